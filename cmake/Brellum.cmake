@@ -1,0 +1,45 @@
+# Shared build conventions: one library target per folder, one test executable per test folder.
+
+set(BRELLUM_RESOURCES_DIR ${PROJECT_SOURCE_DIR}/Resources)
+
+# Adds every direct sub-folder of <root> that has a CMakeLists.txt.
+function(brellum_add_folders root)
+  file(GLOB children LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/${root}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# brellum_library(<target> [DEPS public...] [PRIVATE_DEPS private...])
+# Builds the .cpp files of the current folder (recursively) into a static library
+# that the application links whole, so that self-registering factories survive.
+function(brellum_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY BRELLUM_APP_LIBRARIES ${target})
+endfunction()
+
+# brellum_test(<target> LABEL <label> DEPS <libraries...>)
+# One GoogleTest executable from the .cpp files of the current folder, run as one CTest test.
+function(brellum_test target)
+  cmake_parse_arguments(ARG "" "LABEL" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} BrellumTestSupport GTest::gmock)
+  add_test(NAME ${target} COMMAND ${target})
+  set_tests_properties(${target} PROPERTIES
+    LABELS "${ARG_LABEL}"
+    ENVIRONMENT "BRELLUM_RESOURCES=${BRELLUM_RESOURCES_DIR};BRELLUM_TEST_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+endfunction()
