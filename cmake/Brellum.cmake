@@ -43,3 +43,17 @@ function(brellum_test target)
     LABELS "${ARG_LABEL}"
     ENVIRONMENT "BRELLUM_RESOURCES=${BRELLUM_RESOURCES_DIR};BRELLUM_TEST_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
 endfunction()
+
+# brellum_link_whole(<target> <libraries...>)
+# Links every object of the given static libraries into <target>, so that
+# self-registering factories survive, and their own dependencies as usual.
+# Objects rather than --whole-archive: a library reached twice is then not defined twice.
+function(brellum_link_whole target)
+  foreach(lib ${ARGN})
+    get_target_property(kind ${lib} TYPE)
+    if(kind STREQUAL "STATIC_LIBRARY")
+      target_sources(${target} PRIVATE $<TARGET_OBJECTS:${lib}>)
+    endif()
+    target_link_libraries(${target} PRIVATE ${lib})
+  endforeach()
+endfunction()
