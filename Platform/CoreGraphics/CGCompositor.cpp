@@ -1,0 +1,139 @@
+#include "Platform/CoreGraphics/CGCompositor.h"
+
+#include <algorithm>
+
+#include "Platform/CoreGraphics/CGContext.h"
+
+namespace {
+
+constexpr float kInv255 = 1.0f / 255.0f;
+
+struct Pixel {
+    float r, g, b, a;
+};
+
+// Porter-Duff: result = src * Fa + dst * Fb.
+template <typename Factors>
+Pixel porterDuff(const Pixel& s, const Pixel& d, Factors factors) {
+    float fa, fb;
+    factors(s.a, d.a, fa, fb);
+    return {s.r * fa + d.r * fb, s.g * fa + d.g * fb, s.b * fa + d.b * fb, s.a * fa + d.a * fb};
+}
+
+// Separable blends in premultiplied form: src(1-da) + dst(1-sa) + B(src, dst).
+template <typename Blend>
+Pixel separable(const Pixel& s, const Pixel& d, Blend blend) {
+    auto channel = [&](float sc, float dc) { return sc * (1 - d.a) + dc * (1 - s.a) + blend(sc, dc, s.a, d.a); };
+    return {channel(s.r, d.r), channel(s.g, d.g), channel(s.b, d.b), s.a + d.a - s.a * d.a};
+}
+
+Pixel blendPixel(const Pixel& s, const Pixel& d, CGBlendMode mode) {
+    switch (mode) {
+    case CGBlendMode::clear: return {0, 0, 0, 0};
+    case CGBlendMode::copy: return s;
+    case CGBlendMode::sourceIn: return porterDuff(s, d, [](float, float da, float& fa, float& fb) { fa = da; fb = 0; });
+    case CGBlendMode::sourceOut: return porterDuff(s, d, [](float, float da, float& fa, float& fb) { fa = 1 - da; fb = 0; });
+    case CGBlendMode::sourceAtop: return porterDuff(s, d, [](float sa, float da, float& fa, float& fb) { fa = da; fb = 1 - sa; });
+    case CGBlendMode::destinationOver: return porterDuff(s, d, [](float, float da, float& fa, float& fb) { fa = 1 - da; fb = 1; });
+    case CGBlendMode::destinationIn: return porterDuff(s, d, [](float sa, float, float& fa, float& fb) { fa = 0; fb = sa; });
+    case CGBlendMode::destinationOut: return porterDuff(s, d, [](float sa, float, float& fa, float& fb) { fa = 0; fb = 1 - sa; });
+    case CGBlendMode::destinationAtop: return porterDuff(s, d, [](float sa, float da, float& fa, float& fb) { fa = 1 - da; fb = sa; });
+    case CGBlendMode::xor_: return porterDuff(s, d, [](float sa, float da, float& fa, float& fb) { fa = 1 - da; fb = 1 - sa; });
+    case CGBlendMode::plusLighter:
+        return {std::min(1.0f, s.r + d.r), std::min(1.0f, s.g + d.g), std::min(1.0f, s.b + d.b), std::min(1.0f, s.a + d.a)};
+    case CGBlendMode::plusDarker: {
+        const float a = std::min(1.0f, s.a + d.a);
+        auto ch = [a](float sc, float dc) { return std::max(0.0f, sc + dc - a); };
+        return {ch(s.r, d.r), ch(s.g, d.g), ch(s.b, d.b), a};
+    }
+    case CGBlendMode::multiply: return separable(s, d, [](float sc, float dc, float, float) { return sc * dc; });
+    case CGBlendMode::screen: return separable(s, d, [](float sc, float dc, float sa, float da) { return sc * da + dc * sa - sc * dc; });
+    case CGBlendMode::darken: return separable(s, d, [](float sc, float dc, float sa, float da) { return std::min(sc * da, dc * sa); });
+    case CGBlendMode::lighten: return separable(s, d, [](float sc, float dc, float sa, float da) { return std::max(sc * da, dc * sa); });
+    case CGBlendMode::difference:
+        return separable(s, d, [](float sc, float dc, float sa, float da) { return sc * da + dc * sa - 2 * std::min(sc * da, dc * sa); });
+    case CGBlendMode::exclusion:
+        return separable(s, d, [](float sc, float dc, float sa, float da) { return sc * da + dc * sa - 2 * sc * dc; });
+    default: {
+        const float k = 1 - s.a;
+        return {s.r + d.r * k, s.g + d.g * k, s.b + d.b * k, s.a + d.a * k};
+    }
+    }
+}
+
+inline std::uint8_t toByte(float v) {
+    return static_cast<std::uint8_t>(std::min(255.0f, std::max(0.0f, v * 255.0f + 0.5f)));
+}
+
+inline unsigned toUnit8(float v) { return static_cast<unsigned>(std::min(255.0f, std::max(0.0f, v * 255.0f + 0.5f))); }
+
+// Two channels per 32-bit lane: every byte of p times k / 255, rounded.
+inline std::uint32_t scale(std::uint32_t p, std::uint32_t k) {
+    std::uint32_t rb = (p & 0x00FF00FFu) * k + 0x00800080u;
+    std::uint32_t ga = ((p >> 8) & 0x00FF00FFu) * k + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    ga = (ga + ((ga >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return rb | ga;
+}
+
+// Packs premultiplied bytes; colour never exceeds alpha, so the sums below cannot carry.
+inline std::uint32_t pack(unsigned r, unsigned g, unsigned b, unsigned a) {
+    return std::min(r, a) | std::min(g, a) << 8 | std::min(b, a) << 16 | a << 24;
+}
+
+inline std::uint32_t load(const std::uint8_t* p) {
+    return p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
+           static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+inline void store(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+// Source over destination under coverage c (0...255).
+inline void over(std::uint8_t* dst, std::uint32_t s, unsigned c) {
+    if (c != 255) s = scale(s, c);
+    const unsigned k = 255 - (s >> 24);
+    store(dst, s + (k ? scale(load(dst), k) : 0));
+}
+
+// The common case, in packed integers and kept free of the mode switch.
+void sourceOverRow(std::uint8_t* dst, const float* src, int srcStride, const float* coverage, int count) {
+    if (srcStride == 0) {
+        const std::uint32_t s = pack(toUnit8(src[0]), toUnit8(src[1]), toUnit8(src[2]), toUnit8(src[3]));
+        if ((s >> 24) == 0) return;
+        for (int i = 0; i < count; ++i, dst += 4) {
+            const unsigned c = toUnit8(coverage[i]);
+            if (c != 0) over(dst, s, c);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i, dst += 4, src += 4) {
+        const unsigned c = toUnit8(coverage[i]);
+        if (c == 0) continue;
+        const std::uint32_t s = pack(toUnit8(src[0]), toUnit8(src[1]), toUnit8(src[2]), toUnit8(src[3]));
+        if ((s >> 24) != 0) over(dst, s, c);
+    }
+}
+
+}  // namespace
+
+void CGCompositor::compositeRow(std::uint8_t* dst, const float* src, int srcStride, const float* coverage, int count,
+                                CGBlendMode mode) {
+    if (mode == CGBlendMode::normal) return sourceOverRow(dst, src, srcStride, coverage, count);
+    for (int i = 0; i < count; ++i, dst += 4, src += srcStride) {
+        const float c = coverage[i];
+        if (c <= 0) continue;
+        const Pixel s{src[0], src[1], src[2], src[3]};
+        const Pixel d{dst[0] * kInv255, dst[1] * kInv255, dst[2] * kInv255, dst[3] * kInv255};
+        const Pixel r = blendPixel(s, d, mode);
+        // Coverage fades between the destination and the blended result.
+        dst[0] = toByte(d.r + (r.r - d.r) * c);
+        dst[1] = toByte(d.g + (r.g - d.g) * c);
+        dst[2] = toByte(d.b + (r.b - d.b) * c);
+        dst[3] = toByte(d.a + (r.a - d.a) * c);
+    }
+}

@@ -1,0 +1,392 @@
+#include "Platform/CoreGraphics/CGContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Platform/CoreGraphics/CGCompositor.h"
+#include "Platform/CoreGraphics/CGFont.h"
+#include "Platform/CoreGraphics/CGPaint.h"
+#include "Platform/CoreGraphics/CGRasterizer.h"
+
+namespace {
+
+struct GState {
+    CGAffineTransform ctm;
+    CGColor fill = CGColor::black();
+    CGColor stroke = CGColor::black();
+    CGFloat lineWidth = 1;
+    CGLineCap cap = CGLineCap::butt;
+    CGLineJoin join = CGLineJoin::miter;
+    CGFloat miterLimit = 10;
+    CGFloat dashPhase = 0;
+    std::vector<CGFloat> dashes;
+    CGFloat alpha = 1;
+    CGBlendMode blend = CGBlendMode::normal;
+    bool antialias = true;
+    CGInterpolationQuality interpolation = CGInterpolationQuality::defaultQuality;
+    CGPixelBox clipBox;
+    // Per-pixel clip coverage (width * height); null while the clip is the box alone.
+    std::shared_ptr<const std::vector<std::uint8_t>> clipMask;
+};
+
+// How far a unit of user space stretches in device pixels (for curve tolerance).
+CGFloat deviceScale(const CGAffineTransform& t) {
+    const CGFloat sx = std::hypot(t.a, t.b), sy = std::hypot(t.c, t.d);
+    const CGFloat s = std::max(sx, sy);
+    return s > 1e-9 ? s : 1;
+}
+
+}  // namespace
+
+struct CGContext::Impl {
+    int width = 0, height = 0;
+    std::size_t bytesPerRow = 0;
+    CGBitmapInfo info = 0;
+    CGPixelLayout layout;
+    std::uint8_t* userBytes = nullptr;
+    std::vector<std::uint8_t> ownedBytes;
+    // Drawing always happens in native pixels; other layouts draw into this copy.
+    std::vector<std::uint8_t> shadow;
+    std::uint8_t* pixels = nullptr;
+    std::size_t stride = 0;
+    CGAffineTransform base;
+    std::vector<GState> stack{GState{}};
+    CGPath path;  // device space
+
+    GState& state() { return stack.back(); }
+    const GState& state() const { return stack.back(); }
+    CGAffineTransform toDevice() const { return state().ctm.concatenating(base); }
+
+    void writeBack(int y0, int y1) {
+        if (shadow.empty()) return;
+        for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
+            CGConvertFromNative(pixels + stride * y, userBytes + bytesPerRow * y, width, layout);
+    }
+
+    // Fills the rasterised coverage with the paint under clip, alpha and blend mode.
+    void paint(CGRasterizer& raster, CGPathFillRule rule, const CGPaint& source) {
+        const GState& g = state();
+        const CGFloat alpha = std::clamp<CGFloat>(g.alpha, 0, 1);
+        std::vector<float> row(static_cast<std::size_t>(width) * 4);
+        int top = height, bottom = -1;
+        raster.render(g.clipBox, rule, g.antialias, [&](int y, int x0, int x1, float* coverage) {
+            const int n = x1 - x0;
+            if (g.clipMask) {
+                const std::uint8_t* m = g.clipMask->data() + static_cast<std::size_t>(y) * width + x0;
+                for (int i = 0; i < n; ++i) coverage[i] *= m[i] * (1.0f / 255.0f);
+            }
+            const int stride4 = source.shade(y, x0, x1, row.data(), coverage);
+            if (alpha < 1) {
+                const float a = static_cast<float>(alpha);
+                const int count = stride4 ? n * 4 : 4;
+                for (int i = 0; i < count; ++i) row[i] *= a;
+            }
+            CGCompositor::compositeRow(pixels + stride * y + static_cast<std::size_t>(x0) * 4, row.data(), stride4,
+                                       coverage, n, g.blend);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        });
+        writeBack(top, bottom + 1);
+    }
+
+    void fillDevicePath(const CGPath& devicePath, CGPathFillRule rule, const CGPaint& source) {
+        CGRasterizer raster;
+        raster.addPolygons(devicePath.flattened(CGAffineTransform::identity(), 0.1));
+        paint(raster, rule, source);
+    }
+
+    void strokeDevicePath(const CGPath& devicePath) {
+        const GState& g = state();
+        const CGAffineTransform t = toDevice();
+        if (t.determinant() == 0) return;
+        // Widths, caps and dashes live in user space: stroke there, then map back.
+        CGPath user = devicePath.copy(t.inverted());
+        if (!g.dashes.empty()) user = user.copyDashing(g.dashPhase, g.dashes);
+        const CGPath outline = user.copyStroking(g.lineWidth, g.cap, g.join, g.miterLimit, 0.1 / deviceScale(t));
+        fillDevicePath(outline.copy(t), CGPathFillRule::winding, CGSolidPaint(g.stroke));
+    }
+
+    void fillClipRegion(const CGPaint& source) {
+        CGRasterizer raster;
+        const CGPixelBox& b = state().clipBox;
+        raster.addRect(b.x0, b.y0, b.x1, b.y1);
+        paint(raster, CGPathFillRule::winding, source);
+    }
+
+    void clipTo(const CGPath& devicePath, CGPathFillRule rule) {
+        GState& g = state();
+        const std::vector<CGPolyline> polys = devicePath.flattened(CGAffineTransform::identity(), 0.1);
+        // A pixel-aligned rectangle narrows the box and needs no mask.
+        if (polys.size() == 1 && polys[0].points.size() == 4) {
+            const auto& p = polys[0].points;
+            const bool axisAligned = (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x) ||
+                                     (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y);
+            auto integral = [](CGFloat v) { return v == std::floor(v); };
+            if (axisAligned && std::all_of(p.begin(), p.end(), [&](const CGPoint& q) { return integral(q.x) && integral(q.y); })) {
+                CGFloat x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+                for (const CGPoint& q : p) {
+                    x0 = std::min(x0, q.x); x1 = std::max(x1, q.x);
+                    y0 = std::min(y0, q.y); y1 = std::max(y1, q.y);
+                }
+                auto clampInt = [](CGFloat v, int hi) { return static_cast<int>(std::clamp<CGFloat>(v, 0, hi)); };
+                g.clipBox = g.clipBox.intersection({clampInt(x0, width), clampInt(y0, height), clampInt(x1, width), clampInt(y1, height)});
+                return;
+            }
+        }
+        auto mask = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(width) * height, 0);
+        CGPixelBox touched{width, height, 0, 0};
+        CGRasterizer raster;
+        raster.addPolygons(polys);
+        raster.render(g.clipBox, rule, g.antialias, [&](int y, int x0, int x1, float* coverage) {
+            std::uint8_t* out = mask->data() + static_cast<std::size_t>(y) * width;
+            const std::uint8_t* old = g.clipMask ? g.clipMask->data() + static_cast<std::size_t>(y) * width : nullptr;
+            for (int x = x0; x < x1; ++x) {
+                const float keep = old ? old[x] * (1.0f / 255.0f) : 1.0f;
+                out[x] = static_cast<std::uint8_t>(coverage[x - x0] * keep * 255.0f + 0.5f);
+            }
+            touched = {std::min(touched.x0, x0), std::min(touched.y0, y), std::max(touched.x1, x1), std::max(touched.y1, y + 1)};
+        });
+        g.clipBox = g.clipBox.intersection(touched);
+        g.clipMask = std::move(mask);
+    }
+};
+
+CGContext::CGContext(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+CGContext::~CGContext() = default;
+
+std::shared_ptr<CGContext> CGContext::create(void* data, int width, int height, std::size_t bitsPerComponent,
+                                             std::size_t bytesPerRow, CGBitmapInfo bitmapInfo) {
+    CGPixelLayout layout;
+    if (bitsPerComponent != 8 || !CGPixelLayout::from(bitmapInfo, layout)) return nullptr;
+    if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > (1LL << 28)) return nullptr;
+    if (bytesPerRow == 0 && data == nullptr) bytesPerRow = static_cast<std::size_t>(width) * 4;
+    if (bytesPerRow < static_cast<std::size_t>(width) * 4) return nullptr;
+    auto impl = std::make_unique<Impl>();
+    impl->width = width;
+    impl->height = height;
+    impl->bytesPerRow = bytesPerRow;
+    impl->info = bitmapInfo;
+    impl->layout = layout;
+    if (data == nullptr) {
+        impl->ownedBytes.assign(bytesPerRow * height, 0);
+        data = impl->ownedBytes.data();
+    }
+    impl->userBytes = static_cast<std::uint8_t*>(data);
+    if (layout.isNative()) {
+        impl->pixels = impl->userBytes;
+        impl->stride = bytesPerRow;
+    } else {
+        impl->stride = static_cast<std::size_t>(width) * 4;
+        impl->shadow.resize(impl->stride * height);
+        impl->pixels = impl->shadow.data();
+        for (int y = 0; y < height; ++y)
+            CGConvertToNative(impl->userBytes + bytesPerRow * y, impl->pixels + impl->stride * y, width, layout);
+    }
+    // The platform's bitmap contexts have their origin at the bottom left.
+    impl->base = CGAffineTransform{1, 0, 0, -1, 0, static_cast<CGFloat>(height)};
+    impl->state().clipBox = {0, 0, width, height};
+    return std::make_shared<CGContext>(std::move(impl));
+}
+
+int CGContext::width() const { return impl_->width; }
+int CGContext::height() const { return impl_->height; }
+std::size_t CGContext::bytesPerRow() const { return impl_->bytesPerRow; }
+CGBitmapInfo CGContext::bitmapInfo() const { return impl_->info; }
+std::uint8_t* CGContext::data() { return impl_->userBytes; }
+
+CGImageRef CGContext::makeImage() const {
+    return CGImage::create(impl_->width, impl_->height, impl_->pixels, impl_->stride);
+}
+
+void CGContext::saveGState() { impl_->stack.push_back(impl_->state()); }
+void CGContext::restoreGState() {
+    if (impl_->stack.size() > 1) impl_->stack.pop_back();
+}
+void CGContext::translateBy(CGFloat x, CGFloat y) { concatenate(CGAffineTransform::translation(x, y)); }
+void CGContext::scaleBy(CGFloat sx, CGFloat sy) { concatenate(CGAffineTransform::scale(sx, sy)); }
+void CGContext::rotate(CGFloat angle) { concatenate(CGAffineTransform::rotation(angle)); }
+void CGContext::concatenate(const CGAffineTransform& t) { impl_->state().ctm = t.concatenating(impl_->state().ctm); }
+CGAffineTransform CGContext::ctm() const { return impl_->state().ctm; }
+CGAffineTransform CGContext::userToDevice() const { return impl_->toDevice(); }
+
+void CGContext::setFillColor(const CGColor& color) { impl_->state().fill = color; }
+void CGContext::setStrokeColor(const CGColor& color) { impl_->state().stroke = color; }
+void CGContext::setLineWidth(CGFloat width) { impl_->state().lineWidth = width; }
+void CGContext::setLineCap(CGLineCap cap) { impl_->state().cap = cap; }
+void CGContext::setLineJoin(CGLineJoin join) { impl_->state().join = join; }
+void CGContext::setMiterLimit(CGFloat limit) { impl_->state().miterLimit = limit; }
+void CGContext::setLineDash(CGFloat phase, const std::vector<CGFloat>& lengths) {
+    impl_->state().dashPhase = phase;
+    impl_->state().dashes = lengths;
+}
+void CGContext::setAlpha(CGFloat alpha) { impl_->state().alpha = alpha; }
+void CGContext::setBlendMode(CGBlendMode mode) { impl_->state().blend = mode; }
+void CGContext::setShouldAntialias(bool antialias) { impl_->state().antialias = antialias; }
+CGInterpolationQuality CGContext::interpolationQuality() const { return impl_->state().interpolation; }
+void CGContext::setInterpolationQuality(CGInterpolationQuality q) { impl_->state().interpolation = q; }
+CGColor CGContext::fillColor() const { return impl_->state().fill; }
+CGBlendMode CGContext::blendMode() const { return impl_->state().blend; }
+CGFloat CGContext::alpha() const { return impl_->state().alpha; }
+
+void CGContext::beginPath() { impl_->path = CGPath(); }
+void CGContext::move(CGPoint to) { impl_->path.move(to.applying(impl_->toDevice())); }
+void CGContext::addLine(CGPoint to) { impl_->path.addLine(to.applying(impl_->toDevice())); }
+void CGContext::addLines(const std::vector<CGPoint>& between) {
+    for (std::size_t i = 0; i < between.size(); ++i) i == 0 ? move(between[i]) : addLine(between[i]);
+}
+void CGContext::addQuadCurve(CGPoint to, CGPoint control) {
+    const CGAffineTransform t = impl_->toDevice();
+    impl_->path.addQuadCurve(to.applying(t), control.applying(t));
+}
+void CGContext::addCurve(CGPoint to, CGPoint c1, CGPoint c2) {
+    const CGAffineTransform t = impl_->toDevice();
+    impl_->path.addCurve(to.applying(t), c1.applying(t), c2.applying(t));
+}
+void CGContext::addArc(CGPoint center, CGFloat radius, CGFloat startAngle, CGFloat endAngle, bool clockwise) {
+    const CGAffineTransform t = impl_->toDevice();
+    CGPath arc;
+    // Starting from the current point makes the arc continue the subpath with a line.
+    const bool continuing = !impl_->path.isEmpty();
+    if (continuing) arc.move(impl_->path.currentPoint().applying(t.inverted()));
+    arc.addArc(center, radius, startAngle, endAngle, clockwise);
+    const auto& elements = arc.elements();
+    for (std::size_t i = continuing ? 1 : 0; i < elements.size(); ++i) impl_->path.append(elements[i], t);
+}
+void CGContext::addRect(const CGRect& rect) {
+    CGPath p;
+    p.addRect(rect);
+    addPath(p);
+}
+void CGContext::addEllipse(const CGRect& rect) {
+    CGPath p;
+    p.addEllipse(rect);
+    addPath(p);
+}
+void CGContext::addPath(const CGPath& path) { impl_->path.addPath(path, impl_->toDevice()); }
+void CGContext::closePath() { impl_->path.closeSubpath(); }
+bool CGContext::isPathEmpty() const { return impl_->path.isEmpty(); }
+CGRect CGContext::boundingBoxOfPath() const {
+    return impl_->path.boundingBox().applying(impl_->toDevice().inverted());
+}
+
+void CGContext::fillPath(CGPathFillRule rule) {
+    impl_->fillDevicePath(impl_->path, rule, CGSolidPaint(impl_->state().fill));
+    beginPath();
+}
+
+void CGContext::strokePath() {
+    impl_->strokeDevicePath(impl_->path);
+    beginPath();
+}
+
+void CGContext::drawPath(CGPathDrawingMode mode) {
+    const CGPath path = impl_->path;
+    if (mode == CGPathDrawingMode::fill || mode == CGPathDrawingMode::fillStroke)
+        impl_->fillDevicePath(path, CGPathFillRule::winding, CGSolidPaint(impl_->state().fill));
+    if (mode == CGPathDrawingMode::eoFill || mode == CGPathDrawingMode::eoFillStroke)
+        impl_->fillDevicePath(path, CGPathFillRule::evenOdd, CGSolidPaint(impl_->state().fill));
+    if (mode == CGPathDrawingMode::stroke || mode == CGPathDrawingMode::fillStroke ||
+        mode == CGPathDrawingMode::eoFillStroke)
+        impl_->strokeDevicePath(path);
+    beginPath();
+}
+
+void CGContext::fill(const CGRect& rect) { fill(std::vector<CGRect>{rect}); }
+
+void CGContext::fill(const std::vector<CGRect>& rects) {
+    CGPath p;
+    for (const CGRect& r : rects) p.addRect(r);
+    impl_->fillDevicePath(p.copy(impl_->toDevice()), CGPathFillRule::winding, CGSolidPaint(impl_->state().fill));
+}
+
+void CGContext::stroke(const CGRect& rect) {
+    CGPath p;
+    p.addRect(rect);
+    impl_->strokeDevicePath(p.copy(impl_->toDevice()));
+}
+
+void CGContext::stroke(const CGRect& rect, CGFloat width) {
+    saveGState();
+    setLineWidth(width);
+    stroke(rect);
+    restoreGState();
+}
+
+void CGContext::fillEllipse(const CGRect& rect) {
+    CGPath p;
+    p.addEllipse(rect);
+    impl_->fillDevicePath(p.copy(impl_->toDevice()), CGPathFillRule::winding, CGSolidPaint(impl_->state().fill));
+}
+
+void CGContext::strokeEllipse(const CGRect& rect) {
+    CGPath p;
+    p.addEllipse(rect);
+    impl_->strokeDevicePath(p.copy(impl_->toDevice()));
+}
+
+void CGContext::strokeLineSegments(const std::vector<CGPoint>& between) {
+    CGPath p;
+    for (std::size_t i = 0; i + 1 < between.size(); i += 2) {
+        p.move(between[i]);
+        p.addLine(between[i + 1]);
+    }
+    impl_->strokeDevicePath(p.copy(impl_->toDevice()));
+}
+
+void CGContext::clear(const CGRect& rect) {
+    saveGState();
+    setBlendMode(CGBlendMode::copy);
+    setAlpha(1);
+    setFillColor(CGColor::clear());
+    fill(rect);
+    restoreGState();
+}
+
+void CGContext::clip(const CGRect& rect) {
+    CGPath p;
+    p.addRect(rect);
+    impl_->clipTo(p.copy(impl_->toDevice()), CGPathFillRule::winding);
+}
+
+void CGContext::clip(CGPathFillRule rule) {
+    impl_->clipTo(impl_->path, rule);
+    beginPath();
+}
+
+CGRect CGContext::boundingBoxOfClipPath() const {
+    const CGPixelBox& b = impl_->state().clipBox;
+    return CGRect(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0).applying(impl_->toDevice().inverted());
+}
+
+void CGContext::draw(const CGImageRef& image, const CGRect& rect) {
+    if (!image) return;
+    // Row 0 of the image lands at the rectangle's maximum y: upright in a y-up space.
+    const CGRect r = rect.standardized();
+    drawImage(image, {r.width() / image->width(), 0, 0, -r.height() / image->height(), r.minX(), r.maxY()});
+}
+
+void CGContext::drawImage(const CGImageRef& image, const CGAffineTransform& imageToUser) {
+    if (!image) return;
+    const CGAffineTransform toDevice = imageToUser.concatenating(impl_->toDevice());
+    if (toDevice.determinant() == 0 || !std::isfinite(toDevice.determinant())) return;
+    CGPath p;
+    p.addRect(CGRect(0, 0, image->width(), image->height()));
+    const bool smooth = impl_->state().interpolation != CGInterpolationQuality::none;
+    impl_->fillDevicePath(p.copy(toDevice), CGPathFillRule::winding, CGImagePaint(image, toDevice, smooth));
+}
+
+void CGContext::drawLinearGradient(const CGGradient& gradient, CGPoint start, CGPoint end, unsigned options) {
+    impl_->fillClipRegion(CGLinearGradientPaint(gradient, start, end, options, impl_->toDevice()));
+}
+
+void CGContext::drawRadialGradient(const CGGradient& gradient, CGPoint startCenter, CGFloat startRadius,
+                                   CGPoint endCenter, CGFloat endRadius, unsigned options) {
+    impl_->fillClipRegion(
+        CGRadialGradientPaint(gradient, startCenter, startRadius, endCenter, endRadius, options, impl_->toDevice()));
+}
+
+void CGContext::drawText(const std::string& utf8, CGPoint baselineOrigin, const CGFont& font, CGFloat pointSize) {
+    const CGPath glyphs = font.textPath(utf8, pointSize, baselineOrigin);
+    impl_->fillDevicePath(glyphs.copy(impl_->toDevice()), CGPathFillRule::winding, CGSolidPaint(impl_->state().fill));
+}

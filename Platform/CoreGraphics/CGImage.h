@@ -1,0 +1,47 @@
+#pragma once
+// Immutable 8-bit bitmap. Pixels are stored as R, G, B, A bytes with premultiplied
+// alpha, rows top to bottom, bytesPerRow == width * 4.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Platform/CoreGraphics/CGBitmapInfo.h"
+#include "Platform/CoreGraphics/CGGeometry.h"
+
+class CGImage;
+using CGImageRef = std::shared_ptr<const CGImage>;
+
+class CGImage {
+public:
+    // Copies pixels already in the native layout; nullptr for a zero or oversized size.
+    static CGImageRef create(int width, int height, const std::uint8_t* rgbaPremultiplied,
+                             std::size_t bytesPerRow);
+    // Takes ownership of native pixels (size must be width * height * 4).
+    static CGImageRef create(int width, int height, std::vector<std::uint8_t> rgbaPremultiplied);
+    // Copies and converts pixels of any supported 8-bit, 4-byte layout.
+    static CGImageRef create(int width, int height, std::size_t bitsPerComponent, std::size_t bitsPerPixel,
+                             std::size_t bytesPerRow, CGBitmapInfo bitmapInfo, const std::uint8_t* data);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    std::size_t bytesPerRow() const { return static_cast<std::size_t>(width_) * 4; }
+    std::size_t bitsPerComponent() const { return 8; }
+    std::size_t bitsPerPixel() const { return 32; }
+    CGBitmapInfo bitmapInfo() const { return kCGImageAlphaPremultipliedLast; }
+    const std::uint8_t* data() const { return pixels_.data(); }
+    const std::uint8_t* row(int y) const { return pixels_.data() + bytesPerRow() * y; }
+
+    // The pixels inside rect (pixel units, clipped to the image); nullptr when empty.
+    CGImageRef cropping(const CGRect& rect) const;
+    // Copies the pixels into dst in another layout (rows of dstBytesPerRow).
+    bool copyPixels(std::uint8_t* dst, std::size_t dstBytesPerRow, CGBitmapInfo bitmapInfo) const;
+
+    CGImage(int width, int height, std::vector<std::uint8_t> pixels);
+
+private:
+    int width_;
+    int height_;
+    std::vector<std::uint8_t> pixels_;
+};

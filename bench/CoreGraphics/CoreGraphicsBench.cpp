@@ -1,0 +1,101 @@
+// Drawing throughput on an editor-sized (2048 x 1536) bitmap. Every case reports the
+// bytes of the target it touches, so its rate reads directly against the memcpy line.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Platform/CoreGraphics/CGContext.h"
+
+namespace {
+
+constexpr int kWidth = 2048;
+constexpr int kHeight = 1536;
+constexpr std::int64_t kBytes = static_cast<std::int64_t>(kWidth) * kHeight * 4;
+
+CGContextRef makeTarget() { return CGContext::create(nullptr, kWidth, kHeight, 8, 0, kCGImageAlphaPremultipliedLast); }
+
+CGImageRef makePicture(int width, int height) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = (i % 4 == 3) ? 255 : static_cast<std::uint8_t>(i * 7);
+    return CGImage::create(width, height, std::move(pixels));
+}
+
+void finish(benchmark::State& state, const CGContextRef& context) {
+    benchmark::DoNotOptimize(context->data());
+    state.SetBytesProcessed(state.iterations() * kBytes);
+}
+
+void MemcpyReference(benchmark::State& state) {
+    std::vector<std::uint8_t> from(kBytes, 1), to(kBytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), kBytes);
+        benchmark::DoNotOptimize(to.data());
+    }
+    state.SetBytesProcessed(state.iterations() * kBytes);
+}
+
+void FillRect(benchmark::State& state) {
+    auto context = makeTarget();
+    context->setFillColor({0.2, 0.4, 0.6, 0.5});
+    for (auto _ : state) context->fill(CGRect(0, 0, kWidth, kHeight));
+    finish(state, context);
+}
+
+void FillStarPath(benchmark::State& state) {
+    auto context = makeTarget();
+    CGPath star;
+    for (int i = 0; i < 10; ++i) {
+        const double angle = i * M_PI / 5, r = (i % 2) ? 300 : 760;
+        const CGPoint p{1024 + r * std::sin(angle), 768 + r * std::cos(angle)};
+        i == 0 ? star.move(p) : star.addLine(p);
+    }
+    star.closeSubpath();
+    star.addEllipse(CGRect(100, 100, 1848, 1336));
+    context->setFillColor({1, 0, 0, 0.8});
+    for (auto _ : state) {
+        context->addPath(star);
+        context->fillPath(CGPathFillRule::evenOdd);
+    }
+    finish(state, context);
+}
+
+void StrokeRoundPolyline(benchmark::State& state) {
+    auto context = makeTarget();
+    context->setLineWidth(24);
+    context->setLineCap(CGLineCap::round);
+    context->setLineJoin(CGLineJoin::round);
+    context->setStrokeColor({1, 1, 1, 1});
+    for (auto _ : state) {
+        context->move({0, 768});
+        for (int x = 0; x <= kWidth; x += 16) context->addLine({double(x), 768 + 600 * std::sin(x / 150.0)});
+        context->strokePath();
+    }
+    finish(state, context);
+}
+
+void DrawImage(benchmark::State& state) {
+    auto context = makeTarget();
+    const auto picture = makePicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(0)) * 3 / 4);
+    context->setInterpolationQuality(CGInterpolationQuality::high);
+    for (auto _ : state) context->draw(picture, CGRect(0, 0, kWidth, kHeight));
+    finish(state, context);
+}
+
+void LinearGradient(benchmark::State& state) {
+    auto context = makeTarget();
+    auto gradient = CGGradient::create({{1, 0, 0, 1}, {0, 0, 1, 1}});
+    for (auto _ : state) context->drawLinearGradient(*gradient, {0, 0}, {kWidth, kHeight}, 0);
+    finish(state, context);
+}
+
+}  // namespace
+
+BENCHMARK(MemcpyReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillRect)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillStarPath)->Unit(benchmark::kMillisecond);
+BENCHMARK(StrokeRoundPolyline)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawImage)->Arg(2048)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(LinearGradient)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
