@@ -1,0 +1,197 @@
+#include "Platform/Zip/ZipExtractor.h"
+#include "Platform/Zip/ZipWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string password = "test-secret";
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Outcome {
+    bool called = false;
+    bool succeeded = false;
+    std::optional<ZipError> error;
+    std::string path;
+};
+
+Outcome extract(const fs::path& archive, const fs::path& destination, bool overwrite = false,
+                std::optional<std::string> key = password) {
+    Outcome outcome;
+    ZipExtractor::extract(archive, destination, overwrite, key, nullptr,
+                          [&](const std::string& path, bool ok, const std::optional<ZipError>& error) {
+                              EXPECT_FALSE(outcome.called);
+                              outcome = {true, ok, error, path};
+                          });
+    return outcome;
+}
+
+class ZipExtractorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::path(std::getenv("BRELLUM_HOME")) /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(root);
+        fs::create_directories(root);
+        destination = root / "out";
+    }
+    void TearDown() override { ZipExtractor::setWriteHook(nullptr); }
+
+    fs::path makeArchive(const std::string& name, const std::function<void(ZipWriter&)>& fill) {
+        const fs::path path = root / name;
+        ZipWriter writer(path);
+        EXPECT_TRUE(writer.isOpen());
+        fill(writer);
+        EXPECT_TRUE(writer.close());
+        return path;
+    }
+
+    fs::path packArchive() {
+        return makeArchive("pack.zip", [](ZipWriter& zip) {
+            zip.addFile("top.txt", "top", password);
+            zip.addDirectory("Gold Swirl 2");
+            zip.addFile("Gold Swirl 2/gold_swirl_2_icon.png", std::string(100000, 'x'), password);
+        });
+    }
+
+    // Only the given names (relative to the destination) exist, and no staging folder.
+    void expectOnly(std::vector<std::string> expected) {
+        std::vector<std::string> found;
+        if (fs::exists(destination))
+            for (auto& item : fs::recursive_directory_iterator(destination))
+                found.push_back(fs::relative(item.path(), destination).string());
+        std::sort(found.begin(), found.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(found, expected);
+    }
+
+    fs::path root;
+    fs::path destination;
+};
+
+TEST_F(ZipExtractorTest, ExtractsEncryptedEntriesWithProgress) {
+    const fs::path archive = packArchive();
+    std::vector<std::uint64_t> steps;
+    bool ok = false;
+    ZipExtractor::extract(archive, destination, false, password,
+                          [&](std::uint64_t entry, std::uint64_t total) { steps.push_back(entry * 10 + total); },
+                          [&](const std::string& path, bool succeeded, const std::optional<ZipError>& error) {
+                              ok = succeeded && !error;
+                              EXPECT_EQ(path, archive.string());
+                          });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(steps, (std::vector<std::uint64_t>{13, 23, 33}));
+    EXPECT_EQ(readText(destination / "top.txt"), "top");
+    EXPECT_EQ(fs::file_size(destination / "Gold Swirl 2" / "gold_swirl_2_icon.png"), 100000u);
+    expectOnly({"top.txt", "Gold Swirl 2", "Gold Swirl 2/gold_swirl_2_icon.png"});
+}
+
+TEST_F(ZipExtractorTest, SecondExtractionKeepsExistingFilesUnlessOverwriting) {
+    const fs::path archive = packArchive();
+    ASSERT_TRUE(extract(archive, destination).succeeded);
+    std::ofstream(destination / "top.txt") << "changed";
+
+    EXPECT_TRUE(extract(archive, destination).succeeded);
+    EXPECT_EQ(readText(destination / "top.txt"), "changed");
+
+    EXPECT_TRUE(extract(archive, destination, true).succeeded);
+    EXPECT_EQ(readText(destination / "top.txt"), "top");
+}
+
+TEST_F(ZipExtractorTest, BadArchivesFailWithoutLeavingFiles) {
+    const fs::path good = packArchive();
+    const fs::path truncated = root / "truncated.zip";
+    {
+        std::ifstream in(good, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    const fs::path notZip = root / "text.zip";
+    std::ofstream(notZip) << "plain text";
+
+    struct Case {
+        const char* label;
+        fs::path archive;
+        std::optional<std::string> key;
+        ZipError::Code code;
+    };
+    const Case cases[] = {
+        {"wrong password", good, std::string("other-pass1"), ZipError::Code::wrongPassword},
+        {"no password", good, std::nullopt, ZipError::Code::wrongPassword},
+        {"truncated", truncated, password, ZipError::Code::damaged},
+        {"not a zip", notZip, password, ZipError::Code::damaged},
+        {"missing", root / "missing.zip", password, ZipError::Code::cannotOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Outcome outcome = extract(c.archive, destination, false, c.key);
+        EXPECT_TRUE(outcome.called);
+        EXPECT_FALSE(outcome.succeeded);
+        ASSERT_TRUE(outcome.error.has_value());
+        EXPECT_EQ(outcome.error->code, c.code);
+        expectOnly({});
+    }
+}
+
+TEST_F(ZipExtractorTest, EntriesThatWouldLeaveTheDestinationAreRefused) {
+    const std::vector<std::function<void(ZipWriter&)>> unsafe = {
+        [](ZipWriter& zip) { zip.addFile("../evil.txt", "x"); },
+        [](ZipWriter& zip) { zip.addFile("/tmp/evil.txt", "x"); },
+        [](ZipWriter& zip) { zip.addFile("a/../../evil.txt", "x"); },
+        [](ZipWriter& zip) { zip.addFile("a\\..\\..\\evil.txt", "x"); },
+        [](ZipWriter& zip) { zip.addSymbolicLink("link", "/etc"); },
+    };
+    for (std::size_t i = 0; i < unsafe.size(); ++i) {
+        SCOPED_TRACE(i);
+        const fs::path archive = makeArchive("unsafe" + std::to_string(i) + ".zip", [&](ZipWriter& zip) {
+            zip.addFile("fine.txt", "fine");
+            unsafe[i](zip);
+        });
+        const Outcome outcome = extract(archive, destination, false, std::nullopt);
+        EXPECT_FALSE(outcome.succeeded);
+        ASSERT_TRUE(outcome.error.has_value());
+        EXPECT_EQ(outcome.error->code, ZipError::Code::damaged);
+        expectOnly({});
+        EXPECT_FALSE(fs::exists(root / "evil.txt"));
+    }
+}
+
+TEST_F(ZipExtractorTest, ExistingLinkInDestinationIsNotFollowed) {
+    const fs::path outside = root / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(destination);
+    fs::create_directory_symlink(outside, destination / "sub");
+    const fs::path archive = makeArchive("sub.zip", [](ZipWriter& zip) { zip.addFile("sub/file.txt", "x"); });
+    EXPECT_FALSE(extract(archive, destination, false, std::nullopt).succeeded);
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
+TEST_F(ZipExtractorTest, FullDiskFailsWithoutHalfWrittenFiles) {
+    const fs::path archive = packArchive();
+    std::size_t written = 0;
+    ZipExtractor::setWriteHook([&](std::size_t bytes) {
+        written += bytes;
+        return written < 50000;
+    });
+    const Outcome outcome = extract(archive, destination);
+    EXPECT_FALSE(outcome.succeeded);
+    ASSERT_TRUE(outcome.error.has_value());
+    EXPECT_EQ(outcome.error->code, ZipError::Code::writeFailed);
+    expectOnly({});
+}
+
+}  // namespace
