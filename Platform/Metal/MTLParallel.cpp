@@ -1,0 +1,105 @@
+#include "Platform/Metal/MTLParallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+thread_local bool onPoolThread = false;
+
+// Persistent workers; one job at a time, the submitting thread works on it too.
+class RowPool {
+public:
+    RowPool() {
+        const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 1; i < hardware; ++i) workers_.emplace_back([this] { workerLoop(); });
+        for (auto& worker : workers_) worker.detach();
+    }
+
+    int concurrency() const { return static_cast<int>(workers_.size()) + 1; }
+
+    void run(int begin, int end, int chunk, const std::function<void(int, int)>& body) {
+        std::lock_guard<std::mutex> submit(submitLock_);
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            body_ = &body;
+            end_ = end;
+            chunk_ = chunk;
+            next_.store(begin);
+            ++generation_;
+        }
+        wake_.notify_all();
+        onPoolThread = true;
+        work(&body);
+        onPoolThread = false;
+        std::unique_lock<std::mutex> guard(lock_);
+        // Workers still inside the job keep using body_; wait for them to leave.
+        body_ = nullptr;
+        done_.wait(guard, [this] { return busy_ == 0; });
+    }
+
+private:
+    void work(const std::function<void(int, int)>* body) {
+        for (;;) {
+            const int start = next_.fetch_add(chunk_);
+            if (start >= end_) return;
+            (*body)(start, std::min(end_, start + chunk_));
+        }
+    }
+
+    void workerLoop() {
+        onPoolThread = true;
+        std::uint64_t seen = 0;
+        std::unique_lock<std::mutex> guard(lock_);
+        for (;;) {
+            wake_.wait(guard, [&] { return generation_ != seen && body_ != nullptr; });
+            seen = generation_;
+            ++busy_;
+            const auto* body = body_;
+            guard.unlock();
+            work(body);
+            guard.lock();
+            if (--busy_ == 0) done_.notify_all();
+        }
+    }
+
+    std::vector<std::thread> workers_;
+    std::mutex submitLock_;
+    std::mutex lock_;
+    std::condition_variable wake_, done_;
+    const std::function<void(int, int)>* body_ = nullptr;
+    std::atomic<int> next_{0};
+    int end_ = 0, chunk_ = 1, busy_ = 0;
+    std::uint64_t generation_ = 0;
+};
+
+RowPool& pool() {
+    static RowPool* instance = new RowPool();  // lives for the process; workers never stop
+    return *instance;
+}
+
+}  // namespace
+
+int MTLParallel::concurrency() { return pool().concurrency(); }
+
+void MTLParallel::forRows(int begin, int end, int minRowsPerChunk, const std::function<void(int, int)>& body) {
+    if (end <= begin) return;
+    const int rows = end - begin;
+    minRowsPerChunk = std::max(1, minRowsPerChunk);
+    if (onPoolThread || rows <= minRowsPerChunk) {
+        body(begin, end);
+        return;
+    }
+    auto& rowPool = pool();
+    // About four chunks per thread balances uneven rows without much scheduling.
+    const int chunk = std::max(minRowsPerChunk, rows / (rowPool.concurrency() * 4));
+    if (chunk >= rows) {
+        body(begin, end);
+        return;
+    }
+    rowPool.run(begin, end, chunk, body);
+}

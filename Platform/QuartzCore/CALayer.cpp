@@ -1,0 +1,250 @@
+#include "Platform/QuartzCore/CALayer.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "Platform/Dispatch/RunLoop.h"
+#include "Platform/QuartzCore/CARenderer.h"
+
+namespace {
+
+std::atomic<std::uint64_t> changes{0};
+std::atomic<std::size_t> runningAnimations{0};
+std::atomic<std::uint64_t> animationSerials{0};
+
+CGAffineTransform toRoot(const CALayer* layer) {
+    CGAffineTransform t;
+    for (const CALayer* l = layer; l != nullptr; l = l->superlayer().get()) t = t.concatenating(l->transformToSuperlayer());
+    return t;
+}
+
+template <typename T>
+T lerp(const T& a, const T& b, double p);
+template <>
+double lerp(const double& a, const double& b, double p) { return a + (b - a) * p; }
+template <>
+CGPoint lerp(const CGPoint& a, const CGPoint& b, double p) { return {lerp(a.x, b.x, p), lerp(a.y, b.y, p)}; }
+template <>
+CGRect lerp(const CGRect& a, const CGRect& b, double p) {
+    return {lerp(a.origin, b.origin, p), CGSize{lerp(a.size.width, b.size.width, p), lerp(a.size.height, b.size.height, p)}};
+}
+template <>
+CGAffineTransform lerp(const CGAffineTransform& a, const CGAffineTransform& b, double p) {
+    return {lerp(a.a, b.a, p), lerp(a.b, b.b, p), lerp(a.c, b.c, p), lerp(a.d, b.d, p), lerp(a.tx, b.tx, p), lerp(a.ty, b.ty, p)};
+}
+
+// Interpolates one animated value of type T; leaves `value` alone when the types do not fit.
+template <typename T>
+void blend(T& value, const CABasicAnimation& animation, double progress, bool started) {
+    const T* from = animation.fromValue ? std::get_if<T>(&*animation.fromValue) : nullptr;
+    const T* to = animation.toValue ? std::get_if<T>(&*animation.toValue) : nullptr;
+    T start = from ? *from : value;
+    T end = to ? *to : value;
+    value = started ? lerp(start, end, progress) : start;
+}
+
+}  // namespace
+
+CALayer::CALayer() = default;
+
+CALayer::~CALayer() {
+    for (auto& [key, running] : animations_) {
+        RunLoop::main().cancel(running.timer);
+        --runningAnimations;
+    }
+}
+
+std::uint64_t CALayer::changeCount() { return changes.load(); }
+std::size_t CALayer::runningAnimationCount() { return runningAnimations.load(); }
+void CALayer::didChange() { ++changes; }
+
+CGRect CALayer::frame() const {
+    return CGRect{bounds_.origin, bounds_.size}.applying(transformToSuperlayer());
+}
+
+void CALayer::setFrame(const CGRect& frame) {
+    CGRect f = frame.standardized();
+    // The frame is the transformed bounds; keep the transform, fit the size to it when
+    // the transform is identity (as the platform does) and move the anchor point.
+    if (transform_.isIdentity()) bounds_.size = f.size;
+    position_ = {f.origin.x + anchorPoint_.x * f.size.width, f.origin.y + anchorPoint_.y * f.size.height};
+    didChange();
+}
+
+void CALayer::setBounds(const CGRect& bounds) { bounds_ = bounds; didChange(); }
+void CALayer::setPosition(const CGPoint& position) { position_ = position; didChange(); }
+void CALayer::setAnchorPoint(const CGPoint& anchor) { anchorPoint_ = anchor; didChange(); }
+void CALayer::setZPosition(CGFloat z) { zPosition_ = z; didChange(); }
+void CALayer::setAffineTransform(const CGAffineTransform& transform) { transform_ = transform; didChange(); }
+
+CGAffineTransform CALayer::transformToSuperlayer() const {
+    return geometryTransform(bounds_, position_, anchorPoint_, transform_);
+}
+
+CGAffineTransform CALayer::geometryTransform(const CGRect& bounds, const CGPoint& position, const CGPoint& anchor,
+                                             const CGAffineTransform& transform) {
+    CGFloat ax = bounds.origin.x + anchor.x * bounds.size.width;
+    CGFloat ay = bounds.origin.y + anchor.y * bounds.size.height;
+    return CGAffineTransform::translation(-ax, -ay)
+        .concatenating(transform)
+        .concatenating(CGAffineTransform::translation(position.x, position.y));
+}
+
+void CALayer::setOpacity(float opacity) { opacity_ = std::clamp(opacity, 0.0f, 1.0f); didChange(); }
+void CALayer::setHidden(bool hidden) { hidden_ = hidden; didChange(); }
+void CALayer::setBackgroundColor(CALayerColor color) { backgroundColor_ = color; didChange(); }
+void CALayer::setBorderWidth(CGFloat width) { borderWidth_ = std::max<CGFloat>(0, width); didChange(); }
+void CALayer::setBorderColor(CALayerColor color) { borderColor_ = color; didChange(); }
+void CALayer::setCornerRadius(CGFloat radius) { cornerRadius_ = std::max<CGFloat>(0, radius); didChange(); }
+void CALayer::setMaskedCorners(unsigned corners) { maskedCorners_ = corners & kCALayerAllCorners; didChange(); }
+void CALayer::setMasksToBounds(bool masks) { masksToBounds_ = masks; didChange(); }
+void CALayer::setContents(CGImageRef image) { contents_ = std::move(image); didChange(); }
+void CALayer::setContentsGravity(CALayerContentsGravity gravity) { contentsGravity_ = gravity; didChange(); }
+void CALayer::setContentsScale(CGFloat scale) { contentsScale_ = scale > 0 ? scale : 1; didChange(); }
+void CALayer::setMask(std::shared_ptr<CALayer> mask) { mask_ = std::move(mask); didChange(); }
+
+void CALayer::addSublayer(const std::shared_ptr<CALayer>& layer) {
+    insertSublayer(layer, sublayers_.size());
+}
+
+void CALayer::insertSublayer(const std::shared_ptr<CALayer>& layer, std::size_t index) {
+    if (!layer || layer.get() == this) return;
+    auto keep = layer;  // removing it from its old parent must not free it
+    keep->removeFromSuperlayer();
+    index = std::min(index, sublayers_.size());
+    sublayers_.insert(sublayers_.begin() + static_cast<std::ptrdiff_t>(index), keep);
+    keep->superlayer_ = weak_from_this();
+    didChange();
+}
+
+void CALayer::insertSublayerBelow(const std::shared_ptr<CALayer>& layer, const CALayer* sibling) {
+    auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [&](auto& l) { return l.get() == sibling; });
+    insertSublayer(layer, it == sublayers_.end() ? 0 : static_cast<std::size_t>(it - sublayers_.begin()));
+}
+
+void CALayer::insertSublayerAbove(const std::shared_ptr<CALayer>& layer, const CALayer* sibling) {
+    auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [&](auto& l) { return l.get() == sibling; });
+    std::size_t index = it == sublayers_.end() ? sublayers_.size() : static_cast<std::size_t>(it - sublayers_.begin()) + 1;
+    // The layer may already sit below the sibling: account for its removal.
+    if (layer && layer->superlayer_.lock().get() == this) {
+        auto old = std::find(sublayers_.begin(), sublayers_.end(), layer);
+        if (old != sublayers_.end() && static_cast<std::size_t>(old - sublayers_.begin()) < index) --index;
+    }
+    insertSublayer(layer, index);
+}
+
+void CALayer::removeFromSuperlayer() {
+    auto parent = superlayer_.lock();
+    superlayer_.reset();
+    if (!parent) return;
+    auto& list = parent->sublayers_;
+    list.erase(std::remove_if(list.begin(), list.end(), [&](auto& l) { return l.get() == this; }), list.end());
+    didChange();
+}
+
+CGPoint CALayer::convertPointTo(const CGPoint& point, const CALayer* layer) const {
+    CGPoint root = point.applying(toRoot(this));
+    return layer ? root.applying(toRoot(layer).inverted()) : root;
+}
+
+CGPoint CALayer::convertPointFrom(const CGPoint& point, const CALayer* layer) const {
+    CGPoint root = layer ? point.applying(toRoot(layer)) : point;
+    return root.applying(toRoot(this).inverted());
+}
+
+CGRect CALayer::convertRectTo(const CGRect& rect, const CALayer* layer) const {
+    CGAffineTransform t = toRoot(this);
+    if (layer) t = t.concatenating(toRoot(layer).inverted());
+    return rect.applying(t);
+}
+
+CGRect CALayer::convertRectFrom(const CGRect& rect, const CALayer* layer) const {
+    CGAffineTransform t = layer ? toRoot(layer) : CGAffineTransform::identity();
+    return rect.applying(t.concatenating(toRoot(this).inverted()));
+}
+
+bool CALayer::contains(const CGPoint& point) const { return bounds_.contains(point); }
+
+void CALayer::setNeedsDisplay() { needsDisplay_ = true; didChange(); }
+
+void CALayer::draw(const std::shared_ptr<CGContext>& context) {
+    needsDisplay_ = false;
+    if (auto owner = delegate.lock()) owner->draw(*this, context);
+}
+
+void CALayer::render(const std::shared_ptr<CGContext>& context) { CARenderer::renderContents(*this, context); }
+
+void CALayer::addAnimation(const std::shared_ptr<CABasicAnimation>& animation, const std::string& key) {
+    if (!animation) return;
+    removeAnimation(key);
+    RunningAnimation running;
+    running.animation = animation;
+    running.start = RunLoop::main().now();
+    running.serial = ++animationSerials;
+    std::weak_ptr<CALayer> weak = weak_from_this();
+    std::uint64_t serial = running.serial;
+    running.timer = RunLoop::main().schedule(animation->beginTime + animation->duration, [weak, key, serial, animation] {
+        if (auto layer = weak.lock()) layer->finishAnimation(key, serial);
+        else if (animation->completion) animation->completion(true);
+    });
+    animations_.emplace_back(key, running);
+    ++runningAnimations;
+    didChange();
+}
+
+void CALayer::finishAnimation(const std::string& key, std::uint64_t serial) {
+    auto it = std::find_if(animations_.begin(), animations_.end(),
+                           [&](auto& entry) { return entry.first == key && entry.second.serial == serial; });
+    if (it == animations_.end()) return;
+    auto animation = it->second.animation;
+    animations_.erase(it);
+    --runningAnimations;
+    didChange();
+    if (animation->completion) animation->completion(true);
+}
+
+std::shared_ptr<CABasicAnimation> CALayer::animationForKey(const std::string& key) const {
+    for (auto& [name, running] : animations_) if (name == key) return running.animation;
+    return nullptr;
+}
+
+void CALayer::removeAnimation(const std::string& key) {
+    auto it = std::find_if(animations_.begin(), animations_.end(), [&](auto& entry) { return entry.first == key; });
+    if (it == animations_.end()) return;
+    auto animation = it->second.animation;
+    RunLoop::main().cancel(it->second.timer);
+    animations_.erase(it);
+    --runningAnimations;
+    didChange();
+    if (animation->completion) animation->completion(false);
+}
+
+void CALayer::removeAllAnimations() {
+    while (!animations_.empty()) removeAnimation(animations_.front().first);
+}
+
+std::vector<std::string> CALayer::animationKeys() const {
+    std::vector<std::string> keys;
+    for (auto& entry : animations_) keys.push_back(entry.first);
+    return keys;
+}
+
+CALayer::Presentation CALayer::presentation(double time) const {
+    Presentation p{bounds_, position_, transform_, opacity_};
+    for (auto& [key, running] : animations_) {
+        const CABasicAnimation& a = *running.animation;
+        double begin = running.start + a.beginTime;
+        bool started = time >= begin;
+        double fraction = a.duration > 0 ? (time - begin) / a.duration : 1.0;
+        double progress = CAMediaTimingProgress(a.timingFunction, fraction);
+        if (a.keyPath == "position") blend(p.position, a, progress, started);
+        else if (a.keyPath == "bounds") blend(p.bounds, a, progress, started);
+        else if (a.keyPath == "transform") blend(p.transform, a, progress, started);
+        else if (a.keyPath == "opacity") {
+            double value = p.opacity;
+            blend(value, a, progress, started);
+            p.opacity = static_cast<float>(std::clamp(value, 0.0, 1.0));
+        }
+    }
+    return p;
+}

@@ -1,0 +1,240 @@
+#include "Platform/UIKit/UIScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/Dispatch/RunLoop.h"
+#include "Platform/UIKit/UIPanGestureRecognizer.h"
+#include "Platform/UIKit/UIPinchGestureRecognizer.h"
+
+namespace {
+
+// Release speed (points per second) above which a drag coasts or turns the page.
+constexpr CGFloat flickSpeed = 300;
+constexpr double decelerationDuration = 0.3;
+constexpr double zoomAnimationDuration = 0.3;
+
+// The scroll view's own pan and pinch work together, as on the platform.
+class OwnRecognizers : public UIGestureRecognizerDelegate {
+public:
+    OwnRecognizers(UIGestureRecognizer* a, UIGestureRecognizer* b) : a_(a), b_(b) {}
+    bool gestureRecognizer(UIGestureRecognizer& r, UIGestureRecognizer& other) override {
+        return (&r == a_ && &other == b_) || (&r == b_ && &other == a_);
+    }
+
+private:
+    UIGestureRecognizer* a_;
+    UIGestureRecognizer* b_;
+};
+}  // namespace
+
+UIScrollView::UIScrollView(const CGRect& frame) : UIView(frame) {
+    setClipsToBounds(true);
+    installRecognizers();
+}
+
+// The recognisers act only through this view's touches, so they may hold `this`.
+void UIScrollView::installRecognizers() {
+    pan_ = std::make_shared<UIPanGestureRecognizer>([this](UIGestureRecognizer& g) {
+        handlePan(static_cast<UIPanGestureRecognizer&>(g));
+    });
+    pinch_ = std::make_shared<UIPinchGestureRecognizer>([this](UIGestureRecognizer& g) {
+        handlePinch(static_cast<UIPinchGestureRecognizer&>(g));
+    });
+    ownRecognizers_ = std::make_shared<OwnRecognizers>(pan_.get(), pinch_.get());
+    pan_->delegate = ownRecognizers_;
+    pinch_->delegate = ownRecognizers_;
+    addGestureRecognizer(pan_);
+    addGestureRecognizer(pinch_);
+}
+
+bool UIScrollView::isScrollEnabled() const { return pan_->isEnabled(); }
+
+void UIScrollView::setScrollEnabled(bool enabled) { pan_->setEnabled(enabled); }
+
+void UIScrollView::setContentSize(const CGSize& size) { contentSize_ = size; }
+
+void UIScrollView::setContentInset(const UIEdgeInsets& inset) { contentInset_ = inset; }
+
+CGPoint UIScrollView::minimumContentOffset() const { return {-contentInset_.left, -contentInset_.top}; }
+
+CGPoint UIScrollView::maximumContentOffset() const {
+    CGSize b = bounds().size;
+    CGPoint lo = minimumContentOffset();
+    return {std::max(lo.x, contentSize_.width + contentInset_.right - b.width),
+            std::max(lo.y, contentSize_.height + contentInset_.bottom - b.height)};
+}
+
+CGPoint UIScrollView::clampOffset(CGPoint offset) const {
+    CGPoint lo = minimumContentOffset(), hi = maximumContentOffset();
+    return {std::clamp(offset.x, lo.x, hi.x), std::clamp(offset.y, lo.y, hi.y)};
+}
+
+void UIScrollView::setContentOffset(const CGPoint& offset) {
+    CGRect b = bounds();
+    if (b.origin == offset) return;
+    b.origin = offset;
+    setBounds(b);
+    if (auto d = scrollDelegate.lock()) d->scrollViewDidScroll(*this);
+}
+
+void UIScrollView::setContentOffset(const CGPoint& offset, bool animated) {
+    setContentOffset(offset);
+    if (!animated) return;
+    std::weak_ptr<UIScrollView> weak = std::static_pointer_cast<UIScrollView>(sharedOrNull());
+    RunLoop::main().schedule(0.3, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto d = self->scrollDelegate.lock()) d->scrollViewDidEndScrollingAnimation(*self);
+    });
+}
+
+void UIScrollView::scrollRectToVisible(const CGRect& rect, bool animated) {
+    CGRect b = bounds();
+    CGPoint o = b.origin;
+    if (rect.minX() < o.x) o.x = rect.minX();
+    else if (rect.maxX() > o.x + b.width()) o.x = rect.maxX() - b.width();
+    if (rect.minY() < o.y) o.y = rect.minY();
+    else if (rect.maxY() > o.y + b.height()) o.y = rect.maxY() - b.height();
+    setContentOffset(clampOffset(o), animated);
+}
+
+std::shared_ptr<UIView> UIScrollView::zoomingView() {
+    auto d = scrollDelegate.lock();
+    return d ? d->viewForZooming(*this) : nullptr;
+}
+
+// Scales the zooming view about its top left corner and keeps the content point under
+// the anchor (a point of the bounds) in place.
+void UIScrollView::applyZoom(CGFloat scale, const CGPoint* anchorInBounds) {
+    auto view = zoomingView();
+    if (!view) return;
+    CGFloat old = zoomScale_;
+    zoomScale_ = std::clamp(scale, minimumZoomScale, std::max(minimumZoomScale, maximumZoomScale));
+    view->setTransform(CGAffineTransform::scale(zoomScale_, zoomScale_));
+    CGRect scaled = view->frame();
+    view->setCenter({view->center().x - scaled.origin.x, view->center().y - scaled.origin.y});
+    setContentSize(view->frame().size);
+    if (anchorInBounds && old > 0) {
+        CGPoint offset = contentOffset();
+        CGFloat ratio = zoomScale_ / old;
+        CGPoint anchor = {offset.x + anchorInBounds->x, offset.y + anchorInBounds->y};
+        CGPoint moved = {anchor.x * ratio - anchorInBounds->x, anchor.y * ratio - anchorInBounds->y};
+        setContentOffset(clampOffset(moved));
+    } else {
+        setContentOffset(clampOffset(contentOffset()));
+    }
+    if (auto d = scrollDelegate.lock()) d->scrollViewDidZoom(*this);
+}
+
+void UIScrollView::setZoomScale(CGFloat scale, bool animated) {
+    auto view = zoomingView();
+    if (!view) return;
+    if (!animated) {
+        applyZoom(scale, nullptr);
+        return;
+    }
+    // An animated zoom is told like a gesture: begin, zoom, end when the animation ends.
+    if (auto d = scrollDelegate.lock()) d->scrollViewWillBeginZooming(*this, view.get());
+    UIView::animate(zoomAnimationDuration, [&] { applyZoom(scale, nullptr); });
+    std::weak_ptr<UIScrollView> weak = std::static_pointer_cast<UIScrollView>(sharedOrNull());
+    std::weak_ptr<UIView> zoomed = view;
+    RunLoop::main().schedule(zoomAnimationDuration, [weak, zoomed] {
+        auto self = weak.lock();
+        auto target = zoomed.lock();
+        if (!self || !target) return;
+        if (auto d = self->scrollDelegate.lock()) d->scrollViewDidEndZooming(*self, target.get(), self->zoomScale_);
+    });
+}
+
+void UIScrollView::zoomTo(const CGRect& rect, bool animated) {
+    CGSize b = bounds().size;
+    if (rect.isEmpty() || b.width <= 0 || b.height <= 0) return;
+    // The rectangle is in the zooming view's own (unscaled) space.
+    CGFloat scale = std::min(b.width / rect.width(), b.height / rect.height());
+    setZoomScale(scale, animated);
+    CGFloat s = zoomScale_;
+    setContentOffset(clampOffset({rect.midX() * s - b.width / 2, rect.midY() * s - b.height / 2}));
+}
+
+void UIScrollView::handlePan(UIPanGestureRecognizer& pan) {
+    auto d = scrollDelegate.lock();
+    switch (pan.state()) {
+    case UIGestureRecognizerState::began:
+        dragging_ = true;
+        decelerating_ = false;
+        panStartOffset_ = contentOffset();
+        if (d) d->scrollViewWillBeginDragging(*this);
+        [[fallthrough]];
+    case UIGestureRecognizerState::changed: {
+        CGPoint t = pan.translation(this);
+        setContentOffset(clampOffset({panStartOffset_.x - t.x, panStartOffset_.y - t.y}));
+        break;
+    }
+    case UIGestureRecognizerState::ended:
+    case UIGestureRecognizerState::cancelled: {
+        dragging_ = false;
+        CGPoint target = pan.state() == UIGestureRecognizerState::ended ? restingOffset(pan.velocity(this)) : contentOffset();
+        bool willDecelerate = target != contentOffset();
+        if (d) d->scrollViewDidEndDragging(*this, willDecelerate);
+        if (willDecelerate) decelerate(target);
+        break;
+    }
+    default: break;
+    }
+}
+
+CGPoint UIScrollView::restingOffset(const CGPoint& velocity) const {
+    CGPoint offset = contentOffset();
+    CGSize page = bounds().size;
+    if (isPagingEnabled) {
+        // A flick goes on to the next page in its direction; a slow release settles on the nearest.
+        auto snap = [](CGFloat at, CGFloat length, CGFloat speed) {
+            if (length <= 0) return at;
+            CGFloat pages = at / length;
+            if (speed < -flickSpeed) return std::ceil(pages) * length;
+            if (speed > flickSpeed) return std::floor(pages) * length;
+            return std::round(pages) * length;
+        };
+        return clampOffset({snap(offset.x, page.width, velocity.x), snap(offset.y, page.height, velocity.y)});
+    }
+    if (std::hypot(velocity.x, velocity.y) < flickSpeed) return offset;
+    // The distance the content coasts at this deceleration rate (per millisecond).
+    CGFloat coast = decelerationRate / (1 - decelerationRate) / 1000;
+    return clampOffset({offset.x - velocity.x * coast, offset.y - velocity.y * coast});
+}
+
+void UIScrollView::decelerate(const CGPoint& target) {
+    decelerating_ = true;
+    UIView::animate(decelerationDuration, [&] { setContentOffset(target); });
+    std::weak_ptr<UIScrollView> weak = std::static_pointer_cast<UIScrollView>(sharedOrNull());
+    RunLoop::main().schedule(decelerationDuration, [weak] {
+        auto self = weak.lock();
+        if (!self || !self->decelerating_) return;
+        self->decelerating_ = false;
+        if (auto d = self->scrollDelegate.lock()) d->scrollViewDidEndDecelerating(*self);
+    });
+}
+
+void UIScrollView::handlePinch(UIPinchGestureRecognizer& pinch) {
+    auto view = zoomingView();
+    if (!view) return;
+    CGPoint anchor = pinch.location(this);
+    anchor = {anchor.x - contentOffset().x, anchor.y - contentOffset().y};
+    switch (pinch.state()) {
+    case UIGestureRecognizerState::began:
+        zooming_ = true;
+        pinchStartScale_ = zoomScale_;
+        if (auto d = scrollDelegate.lock()) d->scrollViewWillBeginZooming(*this, view.get());
+        [[fallthrough]];
+    case UIGestureRecognizerState::changed:
+        applyZoom(pinchStartScale_ * pinch.scale(), &anchor);
+        break;
+    case UIGestureRecognizerState::ended:
+    case UIGestureRecognizerState::cancelled:
+        zooming_ = false;
+        if (auto d = scrollDelegate.lock()) d->scrollViewDidEndZooming(*this, view.get(), zoomScale_);
+        break;
+    default: break;
+    }
+}

@@ -1,0 +1,6 @@
+#include "Src/Inference/HumanSeperated.h"
+
+HumanSeperated& HumanSeperated::shared() {
+    static HumanSeperated instance;
+    return instance;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Owns one mask texture (white marks what goes, black what stays) and paints brush stamps,
+// loaded masks and lasso selections into it.
+
+#include <memory>
+
+#include "Platform/Metal/Metal.h"
+#include "Src/ObjectRemoval/OperationType.h"
+
+class UIImage;
+
+class MaskDrawer {
+public:
+    // A width x height mask (truncated) cleared to opaque black.
+    MaskDrawer(bool isSmoothBrush, double width, double height);
+    virtual ~MaskDrawer() = default;
+
+    bool isMaskEmpty = true;
+    std::shared_ptr<MTLTexture> maskTexture;
+    std::shared_ptr<MTLCommandBuffer> commandBuffer;  // the open stroke's
+    bool isSmoothBrush;
+
+    std::shared_ptr<MTLTexture> brushTexture() const;
+
+    virtual std::shared_ptr<MTLTexture> getMaskTexture() { return maskTexture; }
+    // Replaces the mask with a picture of its size; other pictures leave the mask as it is.
+    virtual void loadMask(const std::shared_ptr<UIImage>& mask);
+    virtual void beginStroke();
+    virtual void endStroke();
+    // One brush stamp of size x size pixels centred on (x, y), encoded into the open stroke.
+    virtual void drawBrushStamp(OperationType mode, double x, double y, float size);
+    // Marks every pixel that the texture covers; marked pixels stay marked.
+    virtual void mergeMask(const std::shared_ptr<MTLTexture>& texture);
+
+    static const std::shared_ptr<MTLRenderPipelineState>& brushPipelineState();
+    static const std::shared_ptr<MTLRenderPipelineState>& mergePipelineState();
+};

@@ -1,0 +1,100 @@
+// Clone-stamp and restore dabs. The pipelines blend premultiplied source-over, so a dab changes
+// only the pixels its brush covers and never erases what earlier dabs of a stroke painted.
+
+#include "Src/Rendering/Shaders/ShaderSupport.h"
+
+#include <cmath>
+
+#include "Platform/Metal/MTLLibrary.h"
+
+using namespace shader;
+
+namespace {
+
+// Varyings: 0-1 brush coordinate, 2-3 corner entry of buffer 2, 4-5 corner entry of buffer 3.
+void cloneStampVertex(const MTLVertexArguments& args, std::uint32_t vid, MTLVertexOut& out) {
+    const simd_float2 brush = vertexFloat2(args, 1, vid);
+    const simd_float2 first = vertexFloat2(args, 2, vid), second = vertexFloat2(args, 3, vid);
+    out.position = transformPoint(args, 4, vertexFloat2(args, 0, vid));
+    out.varyings[0] = brush.x, out.varyings[1] = brush.y;
+    out.varyings[2] = first.x, out.varyings[3] = first.y;
+    out.varyings[4] = second.x, out.varyings[5] = second.y;
+}
+
+float brushWeight(const MTLTexture* brush, const MTLFragmentSpan& span, int i) {
+    return brush ? brush->sampleLinear(varying(span, 0, i), varying(span, 1, i)).w : 1.0f;
+}
+
+bool insideUnitSquare(float u, float v) { return u >= 0 && u <= 1 && v >= 0 && v <= 1; }
+
+// The source square's pixels under the brush; sources beyond the picture paint nothing.
+void cloneStampFragment(const MTLFragmentArguments& args, const MTLFragmentSpan& span, simd_float4* out) {
+    const MTLTexture* source = args.textures[0];
+    const float opacity = fragmentFloat(args, 0, 1.0f);
+    for (int i = 0; i < span.count; ++i) {
+        const float u = varying(span, 2, i), v = varying(span, 3, i);
+        if (source == nullptr || !insideUnitSquare(u, v)) {
+            out[i] = {};
+            continue;
+        }
+        out[i] = source->sampleLinear(u, v) * (brushWeight(args.textures[1], span, i) * opacity);
+    }
+}
+
+float fract(float v) { return v - std::floor(v); }
+
+// Paints the reference box tiled over the picture, anchored at the box, so neighbouring dabs join
+// up; the pattern picture adds a fine grain to the brush.
+void cloneStampTextureFragment(const MTLFragmentArguments& args, const MTLFragmentSpan& span, simd_float4* out) {
+    const MTLTexture* pattern = args.textures[2];
+    const MTLTexture* reference = args.textures[3];
+    const simd_float2 target = bufferValue<simd_float2>(args.buffers[0]);
+    const simd_float2 box = bufferValue<simd_float2>(args.buffers[1]);
+    const simd_float2 grain = bufferValue<simd_float2>(args.buffers[2]);
+    const simd_float2 origin = bufferValue<simd_float2>(args.buffers[3]);
+    const float opacity = fragmentFloat(args, 4, 1.0f);
+    for (int i = 0; i < span.count; ++i) {
+        if (reference == nullptr || box.x <= 0 || box.y <= 0) {
+            out[i] = {};
+            continue;
+        }
+        const float px = varying(span, 4, i) * target.x, py = varying(span, 5, i) * target.y;
+        const simd_float4 color = reference->sampleLinear(fract((px - origin.x) / box.x), fract((py - origin.y) / box.y));
+        float weight = brushWeight(args.textures[1], span, i) * opacity;
+        if (pattern != nullptr && grain.x > 0 && grain.y > 0) {
+            const simd_float4 g = pattern->sampleLinear(fract(px / grain.x), fract(py / grain.y));
+            weight *= 0.75f + 0.25f * g.w;
+        }
+        out[i] = color * weight;
+    }
+}
+
+// Varyings: 0-1 brush coordinate, 2-3 the square's coordinate.
+void restoreDrawerVertex(const MTLVertexArguments& args, std::uint32_t vid, MTLVertexOut& out) {
+    const simd_float2 brush = vertexFloat2(args, 1, vid), square = vertexFloat2(args, 2, vid);
+    out.position = transformPoint(args, 3, vertexFloat2(args, 0, vid));
+    out.varyings[0] = brush.x, out.varyings[1] = brush.y;
+    out.varyings[2] = square.x, out.varyings[3] = square.y;
+}
+
+// The picture as opened, under the brush and scaled by the opacity.
+void restoreDrawerFragment(const MTLFragmentArguments& args, const MTLFragmentSpan& span, simd_float4* out) {
+    const MTLTexture* opened = args.textures[0];
+    const float opacity = fragmentFloat(args, 0, 1.0f);
+    for (int i = 0; i < span.count; ++i) {
+        if (opened == nullptr) {
+            out[i] = {};
+            continue;
+        }
+        const float weight = brushWeight(args.textures[2], span, i) * opacity;
+        out[i] = opened->sampleLinear(varying(span, 2, i), varying(span, 3, i)) * weight;
+    }
+}
+
+MTLShaderRegistration cloneVertexRegistration("cloneStampVertex", cloneStampVertex, 6);
+MTLShaderRegistration cloneFragmentRegistration("cloneStampFragment", cloneStampFragment);
+MTLShaderRegistration cloneTextureRegistration("cloneStampTextureFragment", cloneStampTextureFragment);
+MTLShaderRegistration restoreVertexRegistration("restoreDrawerVertex", restoreDrawerVertex, 4);
+MTLShaderRegistration restoreFragmentRegistration("restoreDrawerFragment", restoreDrawerFragment);
+
+}  // namespace

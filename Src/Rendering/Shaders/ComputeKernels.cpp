@@ -1,0 +1,100 @@
+// Whole-texture kernels: overlay tint, inversion, cut-outs and the inpainting blend.
+// Every kernel ignores the threads of the grid that lie outside its output texture.
+
+#include "Src/Rendering/Shaders/ShaderSupport.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "Platform/Metal/MTLLibrary.h"
+
+using namespace shader;
+
+namespace {
+
+// The columns [x0, x1) of row y that lie inside the output; false when none do.
+bool clipRow(const MTLTexture* output, std::uint32_t y, std::uint32_t& x0, std::uint32_t& x1) {
+    if (output == nullptr || y >= output->height()) return false;
+    x1 = std::min<std::uint32_t>(x1, static_cast<std::uint32_t>(output->width()));
+    return x0 < x1;
+}
+
+bool allBGRA8(std::initializer_list<const MTLTexture*> textures) {
+    for (const MTLTexture* t : textures)
+        if (t->pixelFormat() != MTLPixelFormat::bgra8Unorm) return false;
+    return true;
+}
+
+// Lays the colour over the picture at the colour's alpha, weighted by the mask's grey level.
+void overlayDrawer(const MTLComputeArguments& args, std::uint32_t y, std::uint32_t x0, std::uint32_t x1) {
+    MTLTexture* output = args.textures[2];
+    const MTLTexture* picture = args.textures[0];
+    const MTLTexture* mask = args.textures[1];
+    if (!clipRow(output, y, x0, x1) || !picture || !mask) return;
+    const simd_float4 color = bufferValue<simd_float4>(args.buffers[0]);
+    const simd_float4 tint{color.x, color.y, color.z, 1};
+    const bool sameRows = y < picture->height() && y < mask->height() && x1 <= picture->width() && x1 <= mask->width();
+    if (sameRows && allBGRA8({picture, mask, output})) {
+        // Byte rows straight through: B, G, R, A of the picture, the mask's red as the weight.
+        const std::uint8_t* p = picture->row(y) + x0 * 4;
+        const std::uint8_t* m = mask->row(y) + x0 * 4;
+        std::uint8_t* o = output->row(y) + x0 * 4;
+        const float tintBytes[4] = {color.z * 255, color.y * 255, color.x * 255, 255};
+        const float alpha = color.w / 255.0f;
+        for (std::uint32_t i = 0; i < (x1 - x0) * 4; i += 4) {
+            const float w = alpha * m[i + 2];
+            for (int c = 0; c < 4; ++c) o[i + c] = static_cast<std::uint8_t>(p[i + c] + (tintBytes[c] - p[i + c]) * w + 0.5f);
+        }
+        return;
+    }
+    for (std::uint32_t x = x0; x < x1; ++x) {
+        const float weight = color.w * mask->read(x, y).x;
+        output->write(mix(picture->read(x, y), tint, weight), x, y);
+    }
+}
+
+// Inverts the colour and keeps alpha; premultiplied, so the inverse of c is alpha - c.
+void imageInverter(const MTLComputeArguments& args, std::uint32_t y, std::uint32_t x0, std::uint32_t x1) {
+    MTLTexture* output = args.textures[1];
+    if (!clipRow(output, y, x0, x1) || !args.textures[0]) return;
+    for (std::uint32_t x = x0; x < x1; ++x) {
+        const simd_float4 c = args.textures[0]->read(x, y);
+        output->write({c.w - c.x, c.w - c.y, c.w - c.z, c.w}, x, y);
+    }
+}
+
+// Scales the picture by the mask's grey level (or its inverse): grey edges become soft edges.
+void maskPicture(const MTLComputeArguments& args, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, bool keepWhite) {
+    MTLTexture* output = args.textures[2];
+    if (!clipRow(output, y, x0, x1) || !args.textures[0] || !args.textures[1]) return;
+    for (std::uint32_t x = x0; x < x1; ++x) {
+        const float m = args.textures[1]->read(x, y).x;
+        output->write(args.textures[0]->read(x, y) * (keepWhite ? m : 1 - m), x, y);
+    }
+}
+
+void backgroundEraseDrawer(const MTLComputeArguments& args, std::uint32_t y, std::uint32_t x0, std::uint32_t x1) {
+    maskPicture(args, y, x0, x1, true);
+}
+
+void imageMaskingDrawer(const MTLComputeArguments& args, std::uint32_t y, std::uint32_t x0, std::uint32_t x1) {
+    maskPicture(args, y, x0, x1, false);
+}
+
+// The inpainted picture where the mask is white, the original where black, mixed in between.
+void inpaintingBlend(const MTLComputeArguments& args, std::uint32_t y, std::uint32_t x0, std::uint32_t x1) {
+    MTLTexture* output = args.textures[3];
+    if (!clipRow(output, y, x0, x1) || !args.textures[0] || !args.textures[1] || !args.textures[2]) return;
+    for (std::uint32_t x = x0; x < x1; ++x) {
+        const float m = args.textures[2]->read(x, y).x;
+        output->write(mix(args.textures[0]->read(x, y), args.textures[1]->read(x, y), m), x, y);
+    }
+}
+
+MTLShaderRegistration overlayRegistration("overlayDrawer", overlayDrawer);
+MTLShaderRegistration inverterRegistration("imageInverter", imageInverter);
+MTLShaderRegistration eraseRegistration("backgroundEraseDrawer", backgroundEraseDrawer);
+MTLShaderRegistration maskingRegistration("imageMaskingDrawer", imageMaskingDrawer);
+MTLShaderRegistration blendRegistration("InpaintingBlendDrawer", inpaintingBlend);
+
+}  // namespace

@@ -1,0 +1,60 @@
+// The standard quad's vertex functions and the copy fragment of the basic drawer.
+
+#include "Src/Rendering/Shaders/ShaderSupport.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Platform/Metal/MTLLibrary.h"
+
+using namespace shader;
+
+namespace {
+
+void vertexFunc(const MTLVertexArguments& args, std::uint32_t vid, MTLVertexOut& out) {
+    const simd_float2 p = vertexFloat2(args, 0, vid), t = vertexFloat2(args, 1, vid);
+    out.position = {p.x, p.y, 0, 1};
+    out.varyings[0] = t.x, out.varyings[1] = t.y;
+}
+
+void vertexFuncTransform(const MTLVertexArguments& args, std::uint32_t vid, MTLVertexOut& out) {
+    const simd_float2 t = vertexFloat2(args, 1, vid);
+    out.position = transformPoint(args, 2, vertexFloat2(args, 0, vid));
+    out.varyings[0] = t.x, out.varyings[1] = t.y;
+}
+
+// Copies the source with bilinear filtering; the opacity scales all four (premultiplied) channels.
+void basicDrawerFragment(const MTLFragmentArguments& args, const MTLFragmentSpan& span, simd_float4* out) {
+    const MTLTexture* source = args.textures[0];
+    const float alpha = fragmentFloat(args, 0, 1.0f);
+    if (source == nullptr) {
+        for (int i = 0; i < span.count; ++i) out[i] = {};
+        return;
+    }
+    const float tx = span.varyings[0] * static_cast<float>(source->width()) - 0.5f;
+    const float ty = span.varyings[1] * static_cast<float>(source->height()) - 0.5f;
+    const bool oneToOne = span.steps[1] == 0 && span.steps[0] * static_cast<float>(source->width()) == 1.0f &&
+                          tx == std::floor(tx) && ty == std::floor(ty) && tx >= 0 && ty >= 0 &&
+                          static_cast<std::size_t>(tx) + span.count <= source->width() &&
+                          static_cast<std::size_t>(ty) < source->height();
+    // One texel per pixel at texel centres: bilinear filtering reduces to a copy of the row.
+    if (oneToOne && span.directTarget && source->pixelFormat() == MTLPixelFormat::bgra8Unorm) {
+        const std::uint8_t* from = source->row(static_cast<std::size_t>(ty)) + static_cast<std::size_t>(tx) * 4;
+        if (alpha == 1.0f) {
+            std::memcpy(span.directTarget, from, static_cast<std::size_t>(span.count) * 4);
+        } else {
+            const float k = alpha < 0 ? 0 : (alpha > 1 ? 1 : alpha);
+            for (int i = 0; i < span.count * 4; ++i)
+                span.directTarget[i] = static_cast<std::uint8_t>(from[i] * k + 0.5f);
+        }
+        span.wroteTarget = true;
+        return;
+    }
+    for (int i = 0; i < span.count; ++i) out[i] = source->sampleLinear(varying(span, 0, i), varying(span, 1, i)) * alpha;
+}
+
+MTLShaderRegistration vertexFuncRegistration("vertex_func", vertexFunc, 2);
+MTLShaderRegistration vertexFuncTransformRegistration("vertex_func_transform", vertexFuncTransform, 2);
+MTLShaderRegistration basicRegistration("basicDrawerFragment", basicDrawerFragment);
+
+}  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// Draws a texture through a 4 x 4 layer matrix (the double-exposure overlay's placement).
+
+#include <memory>
+#include <vector>
+
+#include "Platform/GLKit/GLKMath.h"
+#include "Platform/Metal/Metal.h"
+
+class TransformDrawer {
+public:
+    // Clears to opaque black; a missing pipeline is a broken invariant. Commits only its own buffer.
+    void draw(const std::shared_ptr<MTLTexture>& source, const GLKMatrix4& matrix,
+              const std::shared_ptr<MTLTexture>& target, const std::vector<float>& vertices = {},
+              const std::vector<float>& textureCoordinates = {},
+              const std::shared_ptr<MTLCommandBuffer>& commandBuffer = nullptr);
+
+    static const std::shared_ptr<MTLRenderPipelineState>& pipelineState();
+};

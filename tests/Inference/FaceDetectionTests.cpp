@@ -1,0 +1,78 @@
+#include "Src/Inference/FaceDetection.h"
+#include "tests/Inference/InferenceTestSupport.h"
+#include "tests/Services/ServicesTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One face whose eyes have the given first points (absent = region missing).
+FaceDetection::Faces faceWithEyes(std::optional<CGPoint> left, std::optional<CGPoint> right) {
+    auto face = std::make_shared<VNFaceObservation>(CGRect{{0.25, 0.25}, {0.5, 0.5}});
+    face->landmarks = std::make_shared<VNFaceLandmarks2D>();
+    if (left) face->landmarks->leftEye = std::make_shared<VNFaceLandmarkRegion2D>(std::vector<CGPoint>{*left, {0, 0}});
+    if (right) face->landmarks->rightEye = std::make_shared<VNFaceLandmarkRegion2D>(std::vector<CGPoint>{*right});
+    return {face};
+}
+
+}  // namespace
+
+TEST(FaceDetection, EyeLineAngleFollowsTheEyes) {
+    struct Case {
+        std::optional<CGPoint> left, right;
+        double angle;
+    };
+    const double tilt = 5 * M_PI / 180;
+    const Case cases[] = {
+        {CGPoint{0.3, 0.6}, CGPoint{0.7, 0.6}, 0},                                       // level
+        {CGPoint{0.3, 0.6}, CGPoint{0.3 + 0.4 * std::cos(tilt), 0.6 + 0.4 * std::sin(tilt)}, 5},  // right eye higher
+        {CGPoint{0.3, 0.6}, CGPoint{0.3 + 0.4 * std::cos(tilt), 0.6 - 0.4 * std::sin(tilt)}, 355},
+        {CGPoint{0.7, 0.6}, CGPoint{0.3, 0.6}, 180},
+        {std::nullopt, CGPoint{0.7, 0.6}, 0},  // one eye missing
+        {CGPoint{0.3, 0.6}, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        FaceDetection detection;
+        detection.setDetectedFaces(faceWithEyes(c.left, c.right));
+        EXPECT_NEAR(detection.eyeLineAngle(), c.angle, 1e-9);
+    }
+}
+
+TEST(FaceDetection, QueriesAnswerAbsentWithoutFaces) {
+    FaceDetection detection;
+    EXPECT_FALSE(detection.faceBoundingBox(0));
+    EXPECT_FALSE(detection.landmarkPoints(FaceComponents::leftEye, 0));
+    EXPECT_EQ(detection.eyeLineAngle(), 0);
+    // An empty list, or an index past it, answers absent instead of reading past the list.
+    detection.setDetectedFaces(FaceDetection::Faces{});
+    EXPECT_FALSE(detection.faceBoundingBox(0));
+    EXPECT_EQ(detection.eyeLineAngle(), 0);
+    detection.setDetectedFaces(faceWithEyes(CGPoint{0.3, 0.6}, CGPoint{0.7, 0.6}));
+    EXPECT_FALSE(detection.faceBoundingBox(1));
+    EXPECT_FALSE(detection.landmarkPoints(FaceComponents::nose, 0));
+    EXPECT_EQ(detection.landmarkPoints(FaceComponents::leftEye, 0)->size(), 2u);
+}
+
+TEST(FaceDetection, FindsTheDrawnFaceAndNotALandscape) {
+    ConsoleCapture console;
+    {
+        FaceDetection detection;
+        const cv::Mat plain(480, 640, CV_8UC4, cv::Scalar(120, 160, 90, 255));
+        EXPECT_FALSE(detection.detectFace(pictureFromRGBA(plain)->cgImage()));
+        EXPECT_FALSE(detection.faceBoundingBox(0));
+
+        ASSERT_TRUE(detection.detectFace(pictureFromRGBA(drawnPortrait(640, 480))->cgImage()));
+        const auto box = detection.faceBoundingBox(0);
+        ASSERT_TRUE(box);
+        // The face is centred horizontally in the upper half; y counts from the bottom.
+        EXPECT_NEAR(box->origin.x + box->size.width / 2, 0.5, 0.08);
+        EXPECT_GT(box->origin.y + box->size.height / 2, 0.5);
+        EXPECT_GT(box->size.width, 0.15);
+
+        // A later miss keeps the faces found before.
+        EXPECT_FALSE(detection.detectFace(pictureFromRGBA(plain)->cgImage()));
+        EXPECT_TRUE(detection.faceBoundingBox(0));
+    }
+    EXPECT_TRUE(console.contains("Face Detection initialized!"));
+    EXPECT_TRUE(console.contains("Face Detection deinitialized!"));
+}

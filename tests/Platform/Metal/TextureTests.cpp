@@ -1,0 +1,90 @@
+// Textures, the Core Video pixel buffer they can borrow, and the GLKit matrices.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "MetalTestSupport.h"
+#include "Platform/CoreVideo/CVPixelBuffer.h"
+#include "Platform/GLKit/GLKMath.h"
+
+using namespace metaltest;
+
+TEST(Texture, DeviceRefusesEmptyAndOversizedTextures) {
+    EXPECT_EQ(makeTexture(0, 10), nullptr);
+    EXPECT_EQ(makeTexture(MTLDevice::maxTextureSide + 1, 1), nullptr);
+    EXPECT_NE(makeTexture(1, 1), nullptr);
+}
+
+TEST(Texture, ReplaceAndGetBytesRoundTripARegion) {
+    auto texture = makeTexture(4, 3);
+    const std::uint8_t bytes[2 * 2 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    texture->replace(MTLRegionMake2D(1, 1, 2, 2), 0, bytes, 8);
+    std::uint8_t out[16] = {};
+    texture->getBytes(out, 8, MTLRegionMake2D(1, 1, 2, 2), 0);
+    EXPECT_EQ(std::memcmp(bytes, out, 16), 0);
+    EXPECT_EQ(bytesAt(*texture, 0, 0)[0], 0);
+}
+
+TEST(Texture, ReadsChannelsByFormatAndSamplesWithClampToEdge) {
+    auto texture = makeTexture(2, 1);
+    texture->row(0)[0] = 0, texture->row(0)[1] = 0, texture->row(0)[2] = 255, texture->row(0)[3] = 255;  // red
+    texture->row(0)[4] = 255, texture->row(0)[5] = 0, texture->row(0)[6] = 0, texture->row(0)[7] = 255;  // blue
+    EXPECT_FLOAT_EQ(texture->read(0, 0).x, 1.0f);
+    EXPECT_FLOAT_EQ(texture->read(1, 0).z, 1.0f);
+    EXPECT_FLOAT_EQ(texture->read(5, 0).w, 0.0f);  // outside reads as transparent black
+    EXPECT_FLOAT_EQ(texture->sampleLinear(0.5f, 0.5f).x, 0.5f);
+    EXPECT_FLOAT_EQ(texture->sampleLinear(-3.0f, 0.5f).x, 1.0f);
+    EXPECT_FLOAT_EQ(texture->sampleNearest(0.9f, 0.5f).z, 1.0f);
+    EXPECT_FLOAT_EQ(texture->sampleLinear(NAN, 0.5f).x, 1.0f);
+}
+
+TEST(CoreVideo, TextureCacheSharesThePixelBufferMemory) {
+    CVPixelBufferRef buffer;
+    const CVPixelBufferAttributes attributes{true, true, true};
+    ASSERT_EQ(CVPixelBufferCreate(nullptr, 5, 3, kCVPixelFormatType_32BGRA, &attributes, &buffer), kCVReturnSuccess);
+    EXPECT_GE(buffer->bytesPerRow(), 20u);
+    CVMetalTextureCacheRef cache;
+    ASSERT_EQ(CVMetalTextureCacheCreate(nullptr, nullptr, MTLCreateSystemDefaultDevice(), nullptr, &cache),
+              kCVReturnSuccess);
+    CVMetalTextureRef entry;
+    ASSERT_EQ(CVMetalTextureCacheCreateTextureFromImage(nullptr, cache, buffer, nullptr, MTLPixelFormat::bgra8Unorm, 5,
+                                                        3, 0, &entry),
+              kCVReturnSuccess);
+    auto texture = CVMetalTextureGetTexture(entry);
+    buffer->baseAddress()[buffer->bytesPerRow() * 2 + 4 * 4] = 77;
+    EXPECT_EQ(bytesAt(*texture, 4, 2)[0], 77);
+    buffer.reset();  // the texture keeps the memory alive
+    EXPECT_EQ(bytesAt(*texture, 4, 2)[0], 77);
+}
+
+TEST(CoreVideo, RefusesBadSizesAndFormats) {
+    CVPixelBufferRef buffer;
+    EXPECT_EQ(CVPixelBufferCreate(nullptr, 0, 3, kCVPixelFormatType_32BGRA, nullptr, &buffer), kCVReturnInvalidSize);
+    EXPECT_EQ(CVPixelBufferCreate(nullptr, 2, 2, 0x52474241, nullptr, &buffer), kCVReturnInvalidPixelFormat);
+    EXPECT_EQ(buffer, nullptr);
+}
+
+namespace {
+
+void expectPoint(const GLKMatrix4& m, GLKVector4 in, GLKVector4 expected) {
+    const GLKVector4 out = GLKMatrix4MultiplyVector4(m, in);
+    EXPECT_NEAR(out.x, expected.x, 1e-5);
+    EXPECT_NEAR(out.y, expected.y, 1e-5);
+    EXPECT_NEAR(out.z, expected.z, 1e-5);
+    EXPECT_NEAR(out.w, expected.w, 1e-5);
+}
+
+}  // namespace
+
+TEST(GLKit, OperationsMultiplyOnTheRight) {
+    // Translate then scale: points are scaled first, then moved.
+    const GLKMatrix4 m = GLKMatrix4Scale(GLKMatrix4MakeTranslation(1, 2, 0), 2, 3, 1);
+    expectPoint(m, {1, 1, 0, 1}, {3, 5, 0, 1});
+    const GLKMatrix4 r = GLKMatrix4Rotate(GLKMatrix4Identity, float(M_PI / 2), 0, 0, 1);
+    expectPoint(r, {1, 0, 0, 1}, {0, 1, 0, 1});
+    expectPoint(GLKMatrix4RotateZ(GLKMatrix4Identity, float(M_PI)), {1, 0, 0, 1}, {-1, 0, 0, 1});
+    const GLKVector3 moved = GLKMatrix4MultiplyVector3WithTranslation(GLKMatrix4MakeTranslation(0, 0, 5), {1, 1, 1});
+    EXPECT_FLOAT_EQ(moved.z, 6);
+}
