@@ -8,7 +8,7 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "Src/Inference/FileDigest.h"
 #include "Src/Inference/ImageResize.h"
-#include "Src/Inference/ModelStorage.h"
+#include "Src/Shell/CommonUtils.h"
 #include "Src/Inference/PytorchModelCommunicator.h"
 #include "Src/Rendering/InpaintingBlendDrawer.h"
 #include "Src/Services/Downloader.h"
@@ -47,7 +47,7 @@ std::shared_ptr<InpaintingModelManager> InpaintingModelManager::make() {
 
 InpaintingModelManager::InpaintingModelManager()
     : expectedArchiveDigest(defaultArchiveDigest()),
-      freeDiskSpaceInMB(homeVolumeFreeSpaceInMB),
+      freeDiskSpaceInMB([] { return CommonUtils::shared().freeDiskSpaceInMB(); }),
       inpaintBlendDrawer_(std::make_shared<InpaintingBlendDrawer>()),
       downloader_(Downloader::make()) {
     Log::print("InpaintingModelManager: init");
