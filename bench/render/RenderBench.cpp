@@ -30,6 +30,10 @@ double processCpuMs() {
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
+const char* onlyPass = nullptr;  // first command-line argument: run only passes whose name contains it
+
+bool selected(const char* name) { return onlyPass == nullptr || std::strstr(name, onlyPass) != nullptr; }
+
 double lastCpuMs = 0;  // processor time of one run of the last timed work, all threads together
 
 // Median milliseconds of kRuns runs after one warm-up.
@@ -66,7 +70,8 @@ std::shared_ptr<MTLTexture> patternTexture(bool maskLike) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) onlyPass = argv[1];
     setenv("BRELLUM_RESOURCES", BRELLUM_RESOURCES_DIR, 0);
     std::printf("Rendering core on %d x %d, %d threads per pass, median of %d runs\n", kWidth, kHeight,
                 MTLParallel::concurrency(), kRuns);
@@ -81,27 +86,42 @@ int main() {
     });
 
     BasicDrawer basic;
-    const double basicMs = timeMs([&] { basic.draw(picture, target, nullptr); });
-    report("BasicDrawer full-target pass", basicMs, copyOne);
+    if (selected("BasicDrawer")) {
+        const double basicMs = timeMs([&] { basic.draw(picture, target, nullptr); });
+        report("BasicDrawer full-target pass", basicMs, copyOne);
+    }
 
     OverlayDrawer overlay({1, 0, 0, 0.5f});
-    const double overlayMs = timeMs([&] { overlay.drawToTexture(picture, mask, target); });
-    report("OverlayDrawer pass (reads two textures)", overlayMs, copyTwo);
+    if (selected("OverlayDrawer")) {
+        const double overlayMs = timeMs([&] { overlay.drawToTexture(picture, mask, target); });
+        report("OverlayDrawer pass (reads two textures)", overlayMs, copyTwo);
+    }
 
     // One stroke segment: 50 stamps of a 257-pixel brush along a diagonal, committed by endStroke.
     MaskDrawer maskDrawer(false, kWidth, kHeight);
+    const auto paintSegment = [&] {
+        maskDrawer.beginStroke();
+        for (int i = 0; i < 50; ++i) maskDrawer.drawBrushStamp(OperationType::draw, 300 + i * 8.0, 300 + i * 6.0, 257);
+        maskDrawer.endStroke();
+    };
     const std::size_t stampBytes = 257 * 257 * 4;
     const double stampCopy = timeMs([&] {
         for (int i = 0; i < 50; ++i) std::memcpy(to.data() + i * stampBytes, from.data() + i * stampBytes, stampBytes);
     });
-    const double segment = timeMs([&] {
-        maskDrawer.beginStroke();
-        for (int i = 0; i < 50; ++i) maskDrawer.drawBrushStamp(OperationType::draw, 300 + i * 8.0, 300 + i * 6.0, 257);
-        maskDrawer.endStroke();
-    });
-    report("MaskDrawer segment, 50 stamps at 257 px", segment, stampCopy);
+    if (selected("MaskDrawer")) report("MaskDrawer segment, 50 stamps at 257 px", timeMs(paintSegment), stampCopy);
 
-    const double readBackMs = timeMs([&] { toUIImage(target); });
-    report("MTLTexture.toUIImage", readBackMs, copyOne);
+    // What the editor does per painted frame: the segment, then the tint of the mask over the picture.
+    if (selected("Painting frame")) {
+        const double frameMs = timeMs([&] {
+            paintSegment();
+            overlay.drawToTexture(picture, maskDrawer.maskTexture, target);
+        });
+        report("Painting frame (segment + overlay)", frameMs, stampCopy + copyTwo);
+    }
+
+    if (selected("toUIImage")) {
+        const double readBackMs = timeMs([&] { toUIImage(target); });
+        report("MTLTexture.toUIImage", readBackMs, copyOne);
+    }
     return 0;
 }

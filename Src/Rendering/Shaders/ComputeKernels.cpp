@@ -4,6 +4,7 @@
 #include "Src/Rendering/Shaders/ShaderSupport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 #include "Platform/Metal/MTLLibrary.h"
@@ -11,6 +12,8 @@
 using namespace shader;
 
 namespace {
+
+constexpr std::uint32_t kOverlayBatch = 256;
 
 // The columns [x0, x1) of row y that lie inside the output; false when none do.
 bool clipRow(const MTLTexture* output, std::uint32_t y, std::uint32_t& x0, std::uint32_t& x1) {
@@ -25,6 +28,25 @@ bool allBGRA8(std::initializer_list<const MTLTexture*> textures) {
     return true;
 }
 
+// One row of BGRA bytes: the mask's red weighs the tint against the picture. Plain arrays and
+// no per-pixel branch, so the compiler vectorises the channels; the output may be the picture.
+void overlayRow(const std::uint8_t* p, const std::uint8_t* m, std::uint8_t* o, std::uint32_t count,
+                const simd_float4& color) {
+    const float tintBytes[4] = {color.z * 255, color.y * 255, color.x * 255, 255};
+    const float alpha = color.w / 255.0f;
+    std::uint8_t in[4 * kOverlayBatch], out[4 * kOverlayBatch];
+    float weight[kOverlayBatch];
+    for (std::uint32_t start = 0; start < count; start += kOverlayBatch) {
+        const std::uint32_t n = std::min<std::uint32_t>(kOverlayBatch, count - start);
+        std::memcpy(in, p + start * 4, n * 4);
+        for (std::uint32_t i = 0; i < n; ++i) weight[i] = alpha * m[(start + i) * 4 + 2];
+        for (std::uint32_t i = 0; i < n; ++i)
+            for (int c = 0; c < 4; ++c)
+                out[i * 4 + c] = static_cast<std::uint8_t>(in[i * 4 + c] + (tintBytes[c] - in[i * 4 + c]) * weight[i] + 0.5f);
+        std::memcpy(o + start * 4, out, n * 4);
+    }
+}
+
 // Lays the colour over the picture at the colour's alpha, weighted by the mask's grey level.
 void overlayDrawer(const MTLComputeArguments& args, std::uint32_t y, std::uint32_t x0, std::uint32_t x1) {
     MTLTexture* output = args.textures[2];
@@ -36,15 +58,7 @@ void overlayDrawer(const MTLComputeArguments& args, std::uint32_t y, std::uint32
     const bool sameRows = y < picture->height() && y < mask->height() && x1 <= picture->width() && x1 <= mask->width();
     if (sameRows && allBGRA8({picture, mask, output})) {
         // Byte rows straight through: B, G, R, A of the picture, the mask's red as the weight.
-        const std::uint8_t* p = picture->row(y) + x0 * 4;
-        const std::uint8_t* m = mask->row(y) + x0 * 4;
-        std::uint8_t* o = output->row(y) + x0 * 4;
-        const float tintBytes[4] = {color.z * 255, color.y * 255, color.x * 255, 255};
-        const float alpha = color.w / 255.0f;
-        for (std::uint32_t i = 0; i < (x1 - x0) * 4; i += 4) {
-            const float w = alpha * m[i + 2];
-            for (int c = 0; c < 4; ++c) o[i + c] = static_cast<std::uint8_t>(p[i + c] + (tintBytes[c] - p[i + c]) * w + 0.5f);
-        }
+        overlayRow(picture->row(y) + x0 * 4, mask->row(y) + x0 * 4, output->row(y) + x0 * 4, x1 - x0, color);
         return;
     }
     for (std::uint32_t x = x0; x < x1; ++x) {

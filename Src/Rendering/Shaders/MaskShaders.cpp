@@ -2,16 +2,68 @@
 
 #include "Src/Rendering/Shaders/ShaderSupport.h"
 
+#include <algorithm>
+
 #include "Platform/Metal/MTLLibrary.h"
 
 using namespace shader;
 
 namespace {
 
+constexpr int kAlphaBatch = 256;  // a multiple of 4: alphas are made four at a time
+
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int IntLanes __attribute__((vector_size(16)));
+
 void maskDrawerVertex(const MTLVertexArguments& args, std::uint32_t vid, MTLVertexOut& out) {
     const simd_float2 t = vertexFloat2(args, 1, vid);
     out.position = transformPoint(args, 2, vertexFloat2(args, 0, vid));
     out.varyings[0] = t.x, out.varyings[1] = t.y;
+}
+
+// Bilinear alpha of a 4-byte brush along one span. The quad is axis-aligned, so the rows and the
+// vertical weight are the span's; only the columns change from pixel to pixel.
+void brushAlphas(const MTLTexture& brush, const MTLFragmentSpan& span, int start, int count,
+                 float* __restrict alphas) {
+    const float w = static_cast<float>(brush.width()), h = static_cast<float>(brush.height());
+    const int lastX = static_cast<int>(brush.width()) - 1, lastY = static_cast<int>(brush.height()) - 1;
+    float ty = span.varyings[1] * h - 0.5f;
+    ty = ty < -1 ? -1 : (ty > h ? h : ty);
+    const int y = static_cast<int>(ty + 1) - 1;
+    const float fy = ty - y;
+    const int y0 = y < 0 ? 0 : (y > lastY ? lastY : y), y1 = y + 1 > lastY ? lastY : (y + 1 < 0 ? 0 : y + 1);
+    const std::uint8_t* __restrict r0 = brush.row(static_cast<std::size_t>(y0)) + 3;
+    const std::uint8_t* __restrict r1 = brush.row(static_cast<std::size_t>(y1)) + 3;
+    const float u = span.varyings[0], du = span.steps[0];
+    // The columns four at a time in vector lanes, the texel loads alone, then the blend over plain
+    // arrays, which the compiler vectorises.
+    alignas(16) int first[kAlphaBatch], second[kAlphaBatch];
+    alignas(16) float fraction[kAlphaBatch];
+    const Lanes lanes = {0, 1, 2, 3}, low = {-1, -1, -1, -1}, high = {w, w, w, w};
+    const IntLanes zero = {0, 0, 0, 0}, last = {lastX, lastX, lastX, lastX};
+    for (int k = 0; k < count; k += 4) {
+        const Lanes index = __builtin_convertvector(IntLanes{start + k, start + k, start + k, start + k}, Lanes) + lanes;
+        Lanes tx = (u + du * index) * w - 0.5f;
+        tx = tx < low ? low : tx;
+        tx = tx > high ? high : tx;
+        const IntLanes x = __builtin_convertvector(tx + 1.0f, IntLanes) - 1;
+        const Lanes fx = tx - __builtin_convertvector(x, Lanes);
+        IntLanes x0 = x < zero ? zero : x, x1 = x + 1;
+        x0 = x0 > last ? last : x0;
+        x1 = x1 > last ? last : (x1 < zero ? zero : x1);
+        std::memcpy(first + k, &x0, sizeof(x0));
+        std::memcpy(second + k, &x1, sizeof(x1));
+        std::memcpy(fraction + k, &fx, sizeof(fx));
+    }
+    std::uint8_t a0[kAlphaBatch], a1[kAlphaBatch], b0[kAlphaBatch], b1[kAlphaBatch];
+    for (int k = 0; k < count; ++k) {
+        a0[k] = r0[first[k] * 4], a1[k] = r0[second[k] * 4], b0[k] = r1[first[k] * 4], b1[k] = r1[second[k] * 4];
+    }
+    for (int k = 0; k < count; ++k) {
+        const float top = a0[k] + (a1[k] - a0[k]) * fraction[k];
+        const float bottom = b0[k] + (b1[k] - b0[k]) * fraction[k];
+        alphas[k] = (top + (bottom - top) * fy) * (1.0f / 255.0f);
+    }
 }
 
 // Bilinear alpha of a 4-byte texture at texel coordinates (tx, ty), clamped to the edge.
@@ -38,6 +90,15 @@ void maskDrawerFragment(const MTLFragmentArguments& args, const MTLFragmentSpan&
     const MTLTexture* brush = args.textures[0];
     if (brush != nullptr && brush->bytesPerPixel() == 4) {
         const float w = static_cast<float>(brush->width()), h = static_cast<float>(brush->height());
+        if (span.steps[1] == 0) {
+            float alphas[kAlphaBatch];  // the batch's last group of four may run past count
+            for (int start = 0; start < span.count; start += kAlphaBatch) {
+                const int count = std::min(kAlphaBatch, span.count - start);
+                brushAlphas(*brush, span, start, count, alphas);
+                for (int k = 0; k < count; ++k) out[start + k] = {color.x, color.y, color.z, color.w * alphas[k]};
+            }
+            return;
+        }
         for (int i = 0; i < span.count; ++i) {
             const float alpha = alphaAt(*brush, varying(span, 0, i) * w - 0.5f, varying(span, 1, i) * h - 0.5f);
             out[i] = {color.x, color.y, color.z, color.w * alpha};

@@ -1,0 +1,66 @@
+// The brush stamp fragment's row-at-a-time path gives exactly the per-pixel bilinear alpha.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Platform/Metal/MTLLibrary.h"
+#include "Platform/Metal/MTLTexture.h"
+#include "Src/Rendering/RenderingResources.h"
+
+namespace {
+
+// The per-pixel bilinear alpha with clamp to edge, written out plainly.
+float referenceAlpha(const MTLTexture& brush, float u, float v) {
+    const float w = float(brush.width()), h = float(brush.height());
+    float tx = u * w - 0.5f, ty = v * h - 0.5f;
+    tx = tx < -1 ? -1 : (tx > w ? w : tx);
+    ty = ty < -1 ? -1 : (ty > h ? h : ty);
+    const int x = int(tx + 1) - 1, y = int(ty + 1) - 1;
+    const float fx = tx - x, fy = ty - y;
+    const int lastX = int(brush.width()) - 1, lastY = int(brush.height()) - 1;
+    const auto clampTo = [](int i, int last) { return i < 0 ? 0 : (i > last ? last : i); };
+    const int x0 = clampTo(x, lastX), x1 = clampTo(x + 1, lastX), y0 = clampTo(y, lastY), y1 = clampTo(y + 1, lastY);
+    const std::uint8_t* r0 = brush.row(std::size_t(y0)) + 3;
+    const std::uint8_t* r1 = brush.row(std::size_t(y1)) + 3;
+    const float top = r0[x0 * 4] + (r0[x1 * 4] - r0[x0 * 4]) * fx;
+    const float bottom = r1[x0 * 4] + (r1[x1 * 4] - r1[x0 * 4]) * fx;
+    return (top + (bottom - top) * fy) * (1.0f / 255.0f);
+}
+
+}  // namespace
+
+TEST(BrushFragment, RowPathMatchesPerPixelBilinearAlpha) {
+    MTLTexture brush(MTLTextureDescriptor::texture2DDescriptor(MTLPixelFormat::bgra8Unorm, 7, 5, false));
+    for (std::size_t y = 0; y < 5; ++y)
+        for (std::size_t x = 0; x < 7; ++x) brush.row(y)[x * 4 + 3] = std::uint8_t((x * 53 + y * 97 + 11) % 256);
+    auto function = RenderingResources::shared().defaultLibrary->makeFunction("maskDrawerFragment");
+    ASSERT_NE(function, nullptr);
+    const simd_float4 color{1, 1, 1, 0.75f};
+
+    struct Case { float u, du, v; int count; };
+    const Case cases[] = {
+        {0.01f, 1 / 257.0f, 0.5f, 257},       // a stamp row inside the brush
+        {-0.3f, 0.01f, 0.1f, 50},             // starts left of the brush
+        {0.9f, 0.013f, 0.95f, 40},            // runs past its right and bottom edges
+        {0.2f, 0.003f, -0.4f, 300},           // above it, longer than one batch
+        {0.5f, 0, 1.7f, 3},                   // one column, below it
+        {1.2f, -0.02f, 0.33f, 97},            // right to left
+        {0.37f, 0.1f, 0.61f, 1},
+    };
+    for (const Case& c : cases) {
+        const float varyings[2] = {c.u, c.v}, steps[2] = {c.du, 0};
+        MTLFragmentArguments args;
+        args.textures[0] = &brush;
+        args.buffers[0] = &color;
+        args.lengths[0] = sizeof(color);
+        MTLFragmentSpan span{0, 0, c.count, varyings, steps};
+        std::vector<simd_float4> out(std::size_t(c.count));
+        function->fragment()(args, span, out.data());
+        for (int i = 0; i < c.count; ++i) {
+            const float expected = color.w * referenceAlpha(brush, c.u + c.du * i, c.v);
+            ASSERT_EQ(out[std::size_t(i)].w, expected) << "u " << c.u << " pixel " << i;
+            ASSERT_EQ(out[std::size_t(i)].x, 1.0f);
+        }
+    }
+}
