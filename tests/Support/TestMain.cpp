@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
     const char* home = mkdtemp(pattern.data());
     if (home == nullptr) return 1;
     setenv("BRELLUM_HOME", home, 1);
+    // Saved pictures stay inside the test home, never in the user's own library.
+    setenv("BRELLUM_PHOTO_LIBRARY", (std::string(home) + "/Pictures").c_str(), 1);
     int result = RUN_ALL_TESTS();
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
