@@ -1,5 +1,7 @@
 #include "Platform/QuartzCore/CALayer.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <atomic>
 
@@ -64,9 +66,12 @@ CGRect CALayer::frame() const {
 
 void CALayer::setFrame(const CGRect& frame) {
     CGRect f = frame.standardized();
-    // The frame is the transformed bounds; keep the transform, fit the size to it when
-    // the transform is identity (as the platform does) and move the anchor point.
-    if (transform_.isIdentity()) bounds_.size = f.size;
+    // The frame is the transformed bounds: under a scale or mirror the size is fitted
+    // through it, so a flipped label keeps its size; other transforms keep the bounds.
+    const CGAffineTransform& t = transform_;
+    if (t.b == 0 && t.c == 0 && t.a != 0 && t.d != 0) {
+        bounds_.size = {f.size.width / std::fabs(t.a), f.size.height / std::fabs(t.d)};
+    }
     position_ = {f.origin.x + anchorPoint_.x * f.size.width, f.origin.y + anchorPoint_.y * f.size.height};
     didChange();
 }
