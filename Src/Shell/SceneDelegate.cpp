@@ -7,7 +7,6 @@
 #include "Platform/UIKit/UIWindow.h"
 #include "Src/Services/RemoteConfigManager.h"
 #include "Src/Shell/CommonUtils.h"
-#include "Src/Shell/FirstScreens.h"
 
 UISCENE_DELEGATE_CLASS(SceneDelegate);
 
@@ -25,11 +24,11 @@ std::shared_ptr<UINavigationController> SceneDelegate::makeRootViewController() 
     RemoteConfigManager::shared().fetch([](bool) {});
     std::shared_ptr<UIViewController> first;
     if (CommonUtils::shared().shouldShowOnboarding()) {
-        first = UIStoryboard::make("Onboarding")
-                    ->instantiateViewController<OnboardingViewController>("OnboardingViewController");
+        // The landing subsystem registers this scene too.
+        first = UIStoryboard::make("Onboarding")->instantiateViewController("OnboardingViewController");
     } else {
-        first = UIStoryboard::make("NewLanding")
-                    ->instantiateViewController<NewLandingViewController>("NewLandingViewController");
+        // The landing subsystem registers this scene.
+        first = UIStoryboard::make("NewLanding")->instantiateViewController("NewLandingViewController");
     }
     auto navigation = UINavigationController::make(first);
     navigation->setNavigationBarHidden(true);

@@ -14,7 +14,8 @@
 #include "Src/Shell/AppDelegate.h"
 #include "Src/Shell/CommonConstants.h"
 #include "Src/Shell/CommonUtils.h"
-#include "Src/Shell/FirstScreens.h"
+#include "LandingStandIn.h"
+#include "OnboardingStandIn.h"
 #include "Src/Shell/SceneDelegate.h"
 
 namespace {
@@ -74,14 +75,14 @@ TEST_F(LaunchTest, FirstLaunchCountsAndShowsOnboardingThenSecondShowsLanding) {
     EXPECT_TRUE(atTracking[0].cloudConfigured);
     EXPECT_EQ(atTracking[0].audioCategory, AVAudioSessionCategoryAmbient);
     EXPECT_EQ(atTracking[0].scenes, 0u);
-    EXPECT_NE(std::dynamic_pointer_cast<OnboardingViewController>(rootScreen()), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<OnboardingStandIn>(rootScreen()), nullptr);
 
     // The user finishes onboarding: the landing screen is pushed and the flag stored.
-    auto onboarding = std::dynamic_pointer_cast<OnboardingViewController>(rootScreen());
+    auto onboarding = std::dynamic_pointer_cast<OnboardingStandIn>(rootScreen());
     onboarding->finishOnboarding();
     RunLoop::main().advance(1);
     auto navigation = onboarding->navigationController();
-    EXPECT_NE(std::dynamic_pointer_cast<NewLandingViewController>(navigation->topViewController()), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<LandingStandIn>(navigation->topViewController()), nullptr);
     EXPECT_TRUE(navigation->isNavigationBarHidden());
     EXPECT_FALSE(defaults()->boolForKey("SHOULD_SHOW_ONBOARDING"));
 
@@ -91,7 +92,7 @@ TEST_F(LaunchTest, FirstLaunchCountsAndShowsOnboardingThenSecondShowsLanding) {
     EXPECT_EQ(defaults()->integerForKey("LAUNCH_COUNT"), 2);
     EXPECT_FALSE(defaults()->boolForKey("SHOULD_SHOW_ONBOARDING"));
     EXPECT_FALSE(defaults()->boolForKey("review_session"));
-    EXPECT_NE(std::dynamic_pointer_cast<NewLandingViewController>(rootScreen()), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<LandingStandIn>(rootScreen()), nullptr);
 }
 
 TEST_F(LaunchTest, OnboardingLeftUnfinishedIsShownAgain) {
@@ -99,7 +100,7 @@ TEST_F(LaunchTest, OnboardingLeftUnfinishedIsShownAgain) {
     startNewProcess();
     launch();
     EXPECT_EQ(defaults()->integerForKey("LAUNCH_COUNT"), 2);
-    EXPECT_NE(std::dynamic_pointer_cast<OnboardingViewController>(rootScreen()), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<OnboardingStandIn>(rootScreen()), nullptr);
 }
 
 TEST_F(LaunchTest, CountOfZeroOrBelowIsAFirstLaunch) {
@@ -158,8 +159,8 @@ TEST_F(LaunchTest, FirstScreenFollowsTheOnboardingFlag) {
         else defaults()->removeObject("SHOULD_SHOW_ONBOARDING");
         auto navigation = SceneDelegate().makeRootViewController();
         auto root = navigation->viewControllers().front();
-        EXPECT_EQ(std::dynamic_pointer_cast<OnboardingViewController>(root) != nullptr, c.onboarding);
-        EXPECT_EQ(std::dynamic_pointer_cast<NewLandingViewController>(root) != nullptr, !c.onboarding);
+        EXPECT_EQ(std::dynamic_pointer_cast<OnboardingStandIn>(root) != nullptr, c.onboarding);
+        EXPECT_EQ(std::dynamic_pointer_cast<LandingStandIn>(root) != nullptr, !c.onboarding);
         EXPECT_TRUE(navigation->isNavigationBarHidden());
     }
 }

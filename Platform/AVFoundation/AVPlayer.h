@@ -1,0 +1,108 @@
+#pragma once
+// Players drive their current item along the run loop's clock: while the rate is not 0 the
+// item time advances with the clock, the frame in view is pushed to the player's layers,
+// periodic observers are told, and the end of the item is posted and acted upon.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/AVFoundation/AVPlayerItem.h"
+#include "Platform/AVFoundation/CMTime.h"
+#include "Platform/Dispatch/RunLoop.h"
+
+class AVPlayerLayer;
+class DispatchQueue;
+
+enum class AVPlayerActionAtItemEnd { advance = 0, pause = 1, none = 2 };
+enum class AVPlayerStatus { unknown = 0, readyToPlay = 1, failed = 2 };
+
+// The registration of a periodic time observer; pass it to removeTimeObserver.
+class AVTimeObserverToken {
+public:
+    virtual ~AVTimeObserverToken() = default;
+};
+
+class AVPlayer : public std::enable_shared_from_this<AVPlayer> {
+public:
+    using SeekCompletion = std::function<void(bool finished)>;
+
+    AVPlayer();
+    explicit AVPlayer(std::shared_ptr<AVPlayerItem> item);
+    virtual ~AVPlayer();
+    AVPlayer(const AVPlayer&) = delete;
+    AVPlayer& operator=(const AVPlayer&) = delete;
+    static std::shared_ptr<AVPlayer> playerWithPlayerItem(std::shared_ptr<AVPlayerItem> item) {
+        return std::make_shared<AVPlayer>(std::move(item));
+    }
+    static std::shared_ptr<AVPlayer> playerWithURL(const URL& url) {
+        return playerWithPlayerItem(AVPlayerItem::playerItemWithURL(url));
+    }
+
+    const std::shared_ptr<AVPlayerItem>& currentItem() const { return item_; }
+    virtual void replaceCurrentItemWithPlayerItem(std::shared_ptr<AVPlayerItem> item);
+    AVPlayerStatus status() const;
+    std::optional<std::string> error() const { return std::nullopt; }
+
+    void play() { setRate(1); }
+    void pause() { setRate(0); }
+    float rate() const { return rate_; }
+    void setRate(float rate);
+    // The current item's time; zero without an item.
+    CMTime currentTime() const;
+
+    // Zero tolerances seek exactly; the default tolerance snaps to the frame at that time.
+    void seekToTime(const CMTime& time, SeekCompletion completion = {});
+    void seekToTime(const CMTime& time, const CMTime& toleranceBefore, const CMTime& toleranceAfter,
+                    SeekCompletion completion = {});
+
+    AVPlayerActionAtItemEnd actionAtItemEnd = AVPlayerActionAtItemEnd::pause;
+    float volume = 1;
+    bool isMuted = false;
+    bool preventsDisplaySleepDuringVideoPlayback = true;
+
+    // The block runs on the queue at every interval of item time during playback, and
+    // whenever the time jumps or the rate changes.
+    std::shared_ptr<AVTimeObserverToken> addPeriodicTimeObserverForInterval(
+        const CMTime& interval, std::shared_ptr<DispatchQueue> queue, std::function<void(CMTime)> block);
+    void removeTimeObserver(const std::shared_ptr<AVTimeObserverToken>& token);
+    std::size_t timeObserverCount() const { return observers_.size(); }
+
+    // For items and layers (main thread).
+    double secondsOf(const AVPlayerItem& item) const;
+    void itemStatusDidChange(AVPlayerItem& item);
+    void addLayer(const std::shared_ptr<AVPlayerLayer>& layer);
+    void removeLayer(const AVPlayerLayer* layer);
+    // The frame in view now; null when there is none.
+    CGImageRef currentFrame();
+
+protected:
+    // Makes the item current at the given anchor, keeping the rate (queue players).
+    void makeCurrent(std::shared_ptr<AVPlayerItem> item);
+    // What happens once an item has played to its end and its end was posted.
+    virtual void itemDidReachEnd();
+    void refresh(bool force);
+    double now() const;
+    bool ready() const;
+
+private:
+    struct TimeObserver;
+    double liveSeconds() const;
+    void freeze();
+    void reschedule();
+    void step();
+    void tellObservers(double seconds, bool all);
+    void pushFrame(bool force);
+
+    std::shared_ptr<AVPlayerItem> item_;
+    float rate_ = 0;
+    double anchorClock_ = 0;
+    RunLoop::TimerID pending_ = 0;
+    int shownIndex_ = -1;
+    const AVPlayerItem* shownItem_ = nullptr;
+    std::vector<std::shared_ptr<TimeObserver>> observers_;
+    std::vector<std::weak_ptr<AVPlayerLayer>> layers_;
+    std::shared_ptr<bool> alive_;
+};

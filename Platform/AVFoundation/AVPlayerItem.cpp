@@ -1,0 +1,117 @@
+#include "Platform/AVFoundation/AVPlayerItem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/AVFoundation/AVPlayer.h"
+#include "Platform/AVFoundation/AVPlayerItemOutput.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+
+AVPlayerItem::AVPlayerItem(std::shared_ptr<AVAsset> asset) : asset_(std::move(asset)) {}
+
+AVPlayerItem::~AVPlayerItem() = default;
+
+CMTime AVPlayerItem::duration() const {
+    if (status_ != AVPlayerItemStatus::readyToPlay) return kCMTimeInvalid;
+    return asset_->duration();
+}
+
+CMTime AVPlayerItem::currentTime() const {
+    const double seconds = player_ ? player_->secondsOf(*this) : seconds_;
+    return CMTimeMakeWithSeconds(seconds, 1000000000);
+}
+
+double AVPlayerItem::endSeconds() const {
+    if (status_ != AVPlayerItemStatus::readyToPlay) return 0;
+    const double whole = CMTimeGetSeconds(asset_->duration());
+    const double forward = CMTimeGetSeconds(forwardPlaybackEndTime);
+    return std::isfinite(forward) && forward >= 0 ? std::min(forward, whole) : whole;
+}
+
+void AVPlayerItem::addOutput(const std::shared_ptr<AVPlayerItemOutput>& output) {
+    if (!output || std::find(outputs_.begin(), outputs_.end(), output) != outputs_.end()) return;
+    output->setItem(weak_from_this());
+    outputs_.push_back(output);
+}
+
+void AVPlayerItem::removeOutput(const std::shared_ptr<AVPlayerItemOutput>& output) {
+    auto found = std::find(outputs_.begin(), outputs_.end(), output);
+    if (found == outputs_.end()) return;
+    (*found)->setItem({});
+    outputs_.erase(found);
+}
+
+void AVPlayerItem::addObserver(const std::weak_ptr<NSKeyValueObserving>& observer, const std::string& keyPath,
+                               unsigned options, void* context) {
+    auto strong = observer.lock();
+    if (!strong) return;
+    observations_.push_back({observer, strong.get(), keyPath, context});
+    if (options & NSKeyValueObservingOptionInitial)
+        strong->observeValueForKeyPath(keyPath, this, {{"new", static_cast<int>(status_)}}, context);
+}
+
+void AVPlayerItem::removeObserver(const void* observer, const std::string& keyPath, void* context) {
+    // One registration per call, the most recent first, as the platform removes them.
+    for (auto it = observations_.rbegin(); it != observations_.rend(); ++it) {
+        if (it->identity == observer && it->keyPath == keyPath && it->context == context) {
+            observations_.erase(std::next(it).base());
+            return;
+        }
+    }
+}
+
+void AVPlayerItem::setPlayer(AVPlayer* player) { player_ = player; }
+
+int AVPlayerItem::frameIndexAt(double seconds) const {
+    const double rate = asset_->nominalFrameRate();
+    if (!(rate > 0) || !std::isfinite(seconds)) return 0;
+    const int last = std::max(asset_->videoInfo().frameCount - 1, 0);
+    return std::clamp(static_cast<int>(std::floor(std::max(seconds, 0.0) * rate + 1e-6)), 0, last);
+}
+
+double AVPlayerItem::frameDuration() const {
+    const double rate = asset_->nominalFrameRate();
+    return rate > 0 ? 1.0 / rate : 0;
+}
+
+CGImageRef AVPlayerItem::frameAt(double seconds) {
+    if (status_ != AVPlayerItemStatus::readyToPlay) return nullptr;
+    if (!decoder_) decoder_ = std::make_unique<AVVideoDecoder>(asset_->url().path());
+    return decoder_->frame(frameIndexAt(seconds));
+}
+
+void AVPlayerItem::load() {
+    if (loading_ || status_ != AVPlayerItemStatus::unknown) return;
+    loading_ = true;
+    std::weak_ptr<AVPlayerItem> weak = weak_from_this();
+    std::shared_ptr<AVAsset> asset = asset_;
+    DispatchQueue::global(DispatchQoS::userInitiated)->async([weak, asset] {
+        asset->videoInfo();
+        DispatchQueue::main()->async([weak] {
+            if (auto self = weak.lock()) self->finishLoading();
+        });
+    });
+}
+
+void AVPlayerItem::finishLoading() {
+    loading_ = false;
+    if (asset_->isPlayable()) {
+        status_ = AVPlayerItemStatus::readyToPlay;
+    } else {
+        status_ = AVPlayerItemStatus::failed;
+        error_ = "The file could not be opened as a video: " + asset_->url().absoluteString();
+    }
+    auto keep = shared_from_this();
+    notifyStatus();
+    if (player_) player_->itemStatusDidChange(*this);
+}
+
+void AVPlayerItem::notifyStatus() {
+    // Observers may remove themselves while they are told.
+    const auto observations = observations_;
+    for (const auto& observation : observations) {
+        if (observation.keyPath != "status") continue;
+        if (auto observer = observation.observer.lock())
+            observer->observeValueForKeyPath("status", this, {{"new", static_cast<int>(status_)}}, observation.context);
+    }
+}

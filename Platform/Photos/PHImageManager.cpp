@@ -1,0 +1,131 @@
+#include "Platform/Photos/PHImageManager.h"
+
+#include "Platform/AVFoundation/AVAsset.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Photos/PHLibraryStore.h"
+#include "Platform/Photos/PHPhotoLibrary.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool canRead() {
+    auto status = PHPhotoLibrary::authorizationStatus(PHAccessLevel::readWrite);
+    return status == PHAuthorizationStatus::authorized || status == PHAuthorizationStatus::limited;
+}
+
+// The path of the asset's current version, or none with the reason.
+std::optional<std::string> currentPath(const std::string& identifier, PHAssetMediaType wanted, std::string& error) {
+    if (!canRead()) {
+        error = "No access to the photo library.";
+        return std::nullopt;
+    }
+    auto& store = PHPhotoLibrary::shared()->store();
+    auto record = store.find(identifier);
+    if (!record || record->mediaType != wanted) {
+        error = "The asset is not in the library.";
+        return std::nullopt;
+    }
+    return wanted == PHAssetMediaType::image ? store.displayPath(record->fileName) : store.originalPath(record->fileName);
+}
+
+}  // namespace
+
+PHImageManager& PHImageManager::defaultManager() {
+    static PHImageManager manager;
+    return manager;
+}
+
+PHImageRequestID PHImageManager::nextID() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ++lastID_;
+}
+
+bool PHImageManager::takeCancelled(PHImageRequestID requestID) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cancelled_.erase(requestID) > 0;
+}
+
+void PHImageManager::cancelImageRequest(PHImageRequestID requestID) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (requestID != PHInvalidImageRequestID && requestID <= lastID_) cancelled_.insert(requestID);
+}
+
+UIImageRef PHImageManager::fittedImage(const std::string& path, CGSize targetSize, PHImageContentMode contentMode) {
+    auto image = UIImage::contentsOfFile(path);
+    if (!image) return nullptr;
+    CGImageRef upright = image->uprightCGImage();
+    const int width = upright->width(), height = upright->height();
+    double scale = 1;
+    if (targetSize.width > 0 && targetSize.height > 0) {
+        double sx = targetSize.width / width, sy = targetSize.height / height;
+        scale = std::min(1.0, contentMode == PHImageContentMode::aspectFill ? std::max(sx, sy) : std::min(sx, sy));
+    }
+    if (scale >= 1) return UIImage::create(upright);
+    const int fittedWidth = std::max(1, static_cast<int>(std::lround(width * scale)));
+    const int fittedHeight = std::max(1, static_cast<int>(std::lround(height * scale)));
+    cv::Mat source(height, width, CV_8UC4, const_cast<std::uint8_t*>(upright->data()), upright->bytesPerRow());
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(fittedWidth) * fittedHeight * 4);
+    cv::Mat fitted(fittedHeight, fittedWidth, CV_8UC4, pixels.data());
+    cv::resize(source, fitted, fitted.size(), 0, 0, cv::INTER_AREA);
+    return UIImage::create(CGImage::create(fittedWidth, fittedHeight, std::move(pixels)));
+}
+
+PHImageRequestID PHImageManager::requestImage(const PHAsset& asset, CGSize targetSize, PHImageContentMode contentMode,
+                                              const std::optional<PHImageRequestOptions>& options,
+                                              ImageHandler resultHandler) {
+    const PHImageRequestID requestID = nextID();
+    auto work = [identifier = asset.localIdentifier(), targetSize, contentMode]() {
+        PHImageResultInfo info;
+        std::string error;
+        UIImageRef image;
+        if (auto path = currentPath(identifier, PHAssetMediaType::image, error)) {
+            image = fittedImage(*path, targetSize, contentMode);
+            if (!image) error = "The picture cannot be read.";
+        }
+        if (!image) info.error = error;
+        return std::make_pair(image, info);
+    };
+    if (options && options->isSynchronous) {
+        auto [image, info] = work();
+        if (resultHandler) resultHandler(image, info);
+        return requestID;
+    }
+    DispatchQueue::global(DispatchQoS::userInitiated)->async([this, requestID, work, handler = std::move(resultHandler)] {
+        auto result = work();
+        // Checked where the answer is delivered, so that a cancel made there always wins.
+        DispatchQueue::main()->async([this, requestID, handler, result]() mutable {
+            if (takeCancelled(requestID)) {
+                result.first = nullptr;
+                result.second.isCancelled = true;
+            }
+            if (handler) handler(result.first, result.second);
+        });
+    });
+    return requestID;
+}
+
+PHImageRequestID PHImageManager::requestAVAsset(const PHAsset& asset, const std::optional<PHVideoRequestOptions>&,
+                                                VideoHandler resultHandler) {
+    const PHImageRequestID requestID = nextID();
+    DispatchQueue::global(DispatchQoS::userInitiated)
+        ->async([this, requestID, identifier = asset.localIdentifier(), handler = std::move(resultHandler)] {
+            PHImageResultInfo info;
+            std::string error;
+            std::shared_ptr<AVAsset> video;
+            if (auto path = currentPath(identifier, PHAssetMediaType::video, error)) {
+                video = AVURLAsset::URLAssetWithURL(URL::fileURL(*path));
+            } else {
+                info.error = error;
+            }
+            if (takeCancelled(requestID)) {
+                video = nullptr;
+                info.isCancelled = true;
+            }
+            if (handler) handler(video, info);
+        });
+    return requestID;
+}

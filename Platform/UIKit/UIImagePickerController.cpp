@@ -1,0 +1,179 @@
+#include "Platform/UIKit/UIImagePickerController.h"
+
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/UUID.h"
+#include "Platform/UIKit/UIButton.h"
+#include "Platform/UIKit/UIColor.h"
+#include "Platform/UIKit/UIGraphics.h"
+#include "Platform/UIKit/UILabel.h"
+#include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UIScrollView.h"
+#include "Platform/UniformTypeIdentifiers/UTType.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+std::mutex& sourceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+UIImagePickerController::LibrarySource& librarySource() {
+    static UIImagePickerController::LibrarySource source;
+    return source;
+}
+
+constexpr CGFloat kHeaderHeight = 56;
+constexpr CGFloat kSpacing = 2;
+constexpr int kColumns = 3;
+// A grid thumbnail is drawn small, so a large library opens quickly.
+constexpr CGFloat kThumbnailSide = 160;
+
+UIImageRef thumbnail(const UIImageRef& picture) {
+    if (!picture) return nullptr;
+    const CGSize size = picture->size();
+    if (size.width <= 0 || size.height <= 0) return nullptr;
+    const CGFloat factor = kThumbnailSide / std::max(size.width, size.height);
+    const CGSize target{std::max<CGFloat>(1, std::floor(size.width * factor)),
+                        std::max<CGFloat>(1, std::floor(size.height * factor))};
+    UIGraphicsBeginImageContextWithOptions(target, false, 1);
+    picture->draw(CGRect{{0, 0}, target});
+    auto small = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return small;
+}
+
+}  // namespace
+
+void UIImagePickerControllerDelegate::imagePickerControllerDidCancel(UIImagePickerController& picker) {
+    picker.dismiss(true);
+}
+
+UIImagePickerController::UIImagePickerController() : mediaTypes{UTType::image().identifier()} {}
+
+void UIImagePickerController::setLibrarySource(LibrarySource source) {
+    std::lock_guard<std::mutex> lock(sourceMutex());
+    librarySource() = std::move(source);
+}
+
+bool UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceType type) {
+    // No camera on this machine.
+    return type != UIImagePickerControllerSourceType::camera;
+}
+
+URL UIImagePickerController::temporaryDirectory() {
+    return FileManager::defaultManager().temporaryDirectory().appendingPathComponent("ImagePicker", true);
+}
+
+bool UIImagePickerController::offers(bool isMovie) const {
+    const auto& wanted = isMovie ? UTType::movie() : UTType::image();
+    return std::find(mediaTypes.begin(), mediaTypes.end(), wanted.identifier()) != mediaTypes.end();
+}
+
+const std::vector<UIImagePickerLibraryItem>& UIImagePickerController::items() {
+    if (!items_) {
+        LibrarySource source;
+        {
+            std::lock_guard<std::mutex> lock(sourceMutex());
+            source = librarySource();
+        }
+        items_.emplace();
+        if (source && sourceType != UIImagePickerControllerSourceType::camera) {
+            for (auto& item : source())
+                if (offers(item.isMovie)) items_->push_back(std::move(item));
+        }
+    }
+    return *items_;
+}
+
+std::optional<URL> UIImagePickerController::copyToTemporaryFolder(const std::string& path) const {
+    const auto& files = FileManager::defaultManager();
+    const URL folder = temporaryDirectory();
+    if (!files.createDirectory(folder.path(), true)) return std::nullopt;
+    // A fresh name per pick: two picks of one file never share a copy.
+    std::string extension = URL::fileURL(path).pathExtension();
+    const URL copy = folder.appendingPathComponent(UUID().uuidString() + (extension.empty() ? "" : "." + extension));
+    if (!files.copyItem(path, copy.path())) return std::nullopt;
+    return copy;
+}
+
+UIImagePickerControllerInfo UIImagePickerController::infoFor(const UIImagePickerLibraryItem& item) const {
+    UIImagePickerControllerInfo info;
+    info.phAsset = item.asset;
+    if (item.isMovie) {
+        info.mediaType = UTType::movie().identifier();
+        info.mediaURL = copyToTemporaryFolder(item.filePath);
+        return info;
+    }
+    info.mediaType = UTType::image().identifier();
+    info.originalImage = UIImage::contentsOfFile(item.filePath);
+    if (info.originalImage) info.imageURL = copyToTemporaryFolder(item.filePath);
+    return info;
+}
+
+bool UIImagePickerController::pickItem(std::size_t index) {
+    const auto& entries = items();
+    if (index >= entries.size() || !viewIfLoaded() || isBeingDismissed()) return false;
+    auto target = delegate.lock();
+    if (!target) return true;
+    const auto info = infoFor(entries[index]);
+    auto keepAlive = std::static_pointer_cast<UIImagePickerController>(shared_from_this());
+    target->imagePickerController(*this, info);
+    return true;
+}
+
+bool UIImagePickerController::cancel() {
+    if (!viewIfLoaded() || isBeingDismissed()) return false;
+    auto keepAlive = std::static_pointer_cast<UIImagePickerController>(shared_from_this());
+    if (auto target = delegate.lock())
+        target->imagePickerControllerDidCancel(*this);
+    else
+        dismiss(true);
+    return true;
+}
+
+void UIImagePickerController::loadView() {
+    const CGRect bounds = UIScreen::main()->bounds();
+    auto root = std::make_shared<UIView>(bounds);
+    root->setBackgroundColor(UIColor::white());
+
+    auto title = std::make_shared<UILabel>(CGRect{{0, 12}, {bounds.size.width, 32}});
+    title->setText("Photos");
+    title->setTextAlignment(NSTextAlignment::center);
+    title->setFont(UIFont::boldSystemFont(17));
+    root->addSubview(title);
+
+    auto cancelButton = std::make_shared<UIButton>(CGRect{{8, 12}, {80, 32}});
+    cancelButton->setTitle("Cancel", UIControlStateNormal);
+    cancelButton->setTitleColor(UIColor::systemBlue(), UIControlStateNormal);
+    std::weak_ptr<UIImagePickerController> weak =
+        std::static_pointer_cast<UIImagePickerController>(shared_from_this());
+    cancelButton->addTarget([weak](UIControl&) { if (auto self = weak.lock()) self->cancel(); },
+                            UIControlEventTouchUpInside);
+    root->addSubview(cancelButton);
+
+    auto grid = std::make_shared<UIScrollView>(
+        CGRect{{0, kHeaderHeight}, {bounds.size.width, bounds.size.height - kHeaderHeight}});
+    const CGFloat side = (bounds.size.width - kSpacing * (kColumns - 1)) / kColumns;
+    const auto& entries = items();
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const CGFloat x = static_cast<CGFloat>(index % kColumns) * (side + kSpacing);
+        const CGFloat y = static_cast<CGFloat>(index / kColumns) * (side + kSpacing);
+        auto cell = std::make_shared<UIButton>(CGRect{{x, y}, {side, side}});
+        cell->setBackgroundColor(UIColor::lightGray());
+        if (!entries[index].isMovie)
+            cell->setImage(thumbnail(UIImage::contentsOfFile(entries[index].filePath)), UIControlStateNormal);
+        else
+            cell->setTitle("Video", UIControlStateNormal);
+        cell->addTarget([weak, index](UIControl&) { if (auto self = weak.lock()) self->pickItem(index); },
+                        UIControlEventTouchUpInside);
+        grid->addSubview(cell);
+    }
+    const auto rows = (entries.size() + kColumns - 1) / kColumns;
+    grid->setContentSize(CGSize{bounds.size.width, static_cast<CGFloat>(rows) * (side + kSpacing)});
+    root->addSubview(grid);
+    setView(root);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Picture operations the cut-out editors share: the person mask of a picture (person
+// white, background black, at the picture's size), the person cut out through such a mask
+// on the GPU, and a 512 × 512 face crop that callers use as the test for a face.
+
+#include "Platform/UIKit/UIImage.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class MLModel;
+class UIViewController;
+
+class BackgroundEraseModel {
+public:
+    using MaskCompletion = std::function<void(const UIImageRef& mask)>;
+
+    // Vision (from 15.0 on) answers before returning; the model path answers later on the
+    // main queue. No mask, no answer.
+    static void generateMask(const UIImageRef& image, MaskCompletion completion);
+    // The model step of the older path; answers on the main queue at most once.
+    static void predictMask(const std::shared_ptr<MLModel>& model, const UIImageRef& image, MaskCompletion completion);
+    // The picture where the mask is white, transparent elsewhere, at the mask's size. Blocks.
+    static UIImageRef makeCutout(const UIImageRef& image, const UIImageRef& mask);
+    // The area around the first face, upright by its eye line, at 512 × 512; null without a face.
+    static UIImageRef cropFace(const UIImageRef& image);
+
+    // The picture turned by the angle (degrees, clockwise as displayed) on a canvas that holds it.
+    static UIImageRef rotatedImage(const UIImage& image, double degrees);
+
+private:
+    static void answerFromModelMask(const UIImageRef& image, const UIImageRef& modelMask, const MaskCompletion& completion);
+};
+
+// The question an editor asks before it closes; "Discard" pops the top screen.
+void presentDiscardEditsAlert(UIViewController& controller);
+// The alert after a picture without a face; titled with the error's description.
+void presentFaceErrorAlert(UIViewController& controller, const std::optional<std::string>& errorDescription);

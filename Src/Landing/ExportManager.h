@@ -1,0 +1,55 @@
+#pragma once
+// Where every editor's result ends: saved into the photo library as a new picture, written
+// into the original asset as an edit with the application's adjustment data, or written to
+// the one share file. Success shows the save-success card; failures are alerts or log lines.
+// All three operations are called on the main thread, and the fields are only touched there.
+
+#include "Platform/Foundation/URL.h"
+#include "Platform/Network/NSError.h"
+#include "Platform/UIKit/UIImage.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class PHAsset;
+class PHContentEditingInput;
+class PHContentEditingOutput;
+class UIViewController;
+
+class ExportManagerDelegate {
+public:
+    virtual ~ExportManagerDelegate() = default;
+    virtual void didSaveImage() = 0;
+};
+
+class ExportManager : public std::enable_shared_from_this<ExportManager> {
+public:
+    virtual ~ExportManager() = default;
+
+    std::shared_ptr<PHContentEditingOutput> editedOutput;
+    std::shared_ptr<PHAsset> originalPhAsset;
+    UIImageRef editedImage;
+    std::weak_ptr<ExportManagerDelegate> exportManagerDelegate;
+
+    virtual void saveAsCopy(const UIImageRef& image);
+    // The album save's answer, on the main thread.
+    virtual void saveCompleted(const UIImageRef& image, const std::optional<NSError>& error, void* contextInfo);
+    // The share file's URL; none when it could not be written.
+    virtual std::optional<URL> makeShareFile(const UIImageRef& image);
+    void modifyOriginal(const std::shared_ptr<PHAsset>& asset, const UIImageRef& image);
+
+    // Under the private temporary folder; each share replaces the file.
+    static constexpr const char* kShareFilePath = "photo/temp/album1/img.jpg";
+    static constexpr const char* kReviewSessionKey = "review_session";
+    static constexpr const char* kAdjustmentFormatVersion = "1.0";
+
+protected:
+    // More than 200 MiB free on the documents volume.
+    virtual bool hasEnoughFreeSpace() const;
+
+private:
+    void prepareEdit(const std::shared_ptr<PHContentEditingInput>& input);
+    void submitEdit(const std::shared_ptr<PHAsset>& asset, const std::shared_ptr<PHContentEditingOutput>& output);
+    void editWasAccepted(const std::shared_ptr<PHContentEditingOutput>& output);
+};

@@ -1,0 +1,60 @@
+#pragma once
+// The landing screen's tile list: one column of full-width tiles, the first a hero tile
+// with a looping video. It fills itself, and tells its owner which feature was tapped.
+
+#include "Platform/UIKit/UICollectionView.h"
+#include "Src/Landing/ActiveVC.h"
+#include "Src/Landing/CellViewModel.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class NewLandingCVDelegate {
+public:
+    virtual ~NewLandingCVDelegate() = default;
+    virtual void didSelectFeature(ActiveVC feature) = 0;
+};
+
+class NewLandingCV : public UICollectionView, public UICollectionViewDataSource, public UICollectionViewDelegate {
+public:
+    explicit NewLandingCV(const CGRect& frame, std::shared_ptr<UICollectionViewFlowLayout> layout = nullptr);
+
+    std::weak_ptr<NewLandingCVDelegate> newLandingCVDelegate;
+    const std::string cellID = "NewLandingCVCell";
+    const std::string quelmoravintCellId = "QuelmoravintCell";
+    CGFloat CELL_GAP = 13;
+    std::vector<CellViewModel> cellViewModels;
+    double bottomGap = 100;
+
+    void awakeFromNib() override;
+    virtual void setupCollectionView();
+    // Replaces the list with the six tiles and reloads.
+    virtual void reloadModels();
+    void draw(const CGRect& rect) override;
+
+    CGFloat tileHeight() const;
+    static std::optional<URL> videoURL(ActiveVC feature);
+
+    // Data source and flow layout.
+    int numberOfSections(UICollectionView& collectionView) override;
+    int numberOfItemsInSection(UICollectionView& collectionView, int section) override;
+    std::shared_ptr<UICollectionViewCell> cellForItemAt(UICollectionView& collectionView,
+                                                        const IndexPath& indexPath) override;
+    void didSelectItemAt(UICollectionView& collectionView, const IndexPath& indexPath) override;
+    std::optional<CGSize> sizeForItemAt(UICollectionView& collectionView, UICollectionViewFlowLayout& layout,
+                                        const IndexPath& indexPath) override;
+    std::optional<UIEdgeInsets> insetForSectionAt(UICollectionView& collectionView, UICollectionViewFlowLayout& layout,
+                                                  int section) override;
+    std::optional<CGFloat> minimumLineSpacingForSectionAt(UICollectionView& collectionView,
+                                                          UICollectionViewFlowLayout& layout, int section) override;
+    std::optional<CGFloat> minimumInteritemSpacingForSectionAt(UICollectionView& collectionView,
+                                                               UICollectionViewFlowLayout& layout, int section) override;
+
+    static constexpr double kTileHeightRatio = 0.3379721669980119;
+
+private:
+    std::shared_ptr<UICollectionViewCell> heroCell(const IndexPath& indexPath, const CellViewModel& model);
+    bool firstDrawDone_ = false;
+};

@@ -1,0 +1,202 @@
+// The object-removal screen's answers to its canvas panel, engines, history, brush popup,
+// save/share sheet and the photo library.
+
+#include "Src/ObjectRemoval/EditingViewController.h"
+
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Photos/PHImageManager.h"
+#include "Platform/UIKit/UIActivityViewController.h"
+#include "Platform/UIKit/UIBarButtonItem.h"
+#include "Platform/UIKit/UIButton.h"
+#include "Platform/UIKit/UIImageView.h"
+#include "Platform/UIKit/UILabel.h"
+#include "Platform/UIKit/UIPopoverPresentationController.h"
+#include "Src/Landing/ExportManager.h"
+#include "Src/ObjectRemoval/WholeNumber.h"
+#include "Src/Shell/AlertManager.h"
+#include "Src/Shell/Outlet.h"
+#include "Src/Shell/ProgressShowViewController.h"
+
+#include <sstream>
+
+namespace {
+constexpr const char* kOwner = "EditingViewController";
+}
+
+void EditingViewController::handleStrokeEnded() {
+    auto canvas = drawingView();
+    const auto mode = canvas ? canvas->drawingMode() : std::nullopt;
+    if (mode == OperationType::quick) performInpaint();
+    else saveUndoState();
+    updateEraseButton();
+    updateApplyButton();
+}
+
+void EditingViewController::setFitButtonActive(bool active) {
+    requireOutlet(imageFitButton, kOwner, "imageFitButton")
+        ->setImage(UIImage::named(active ? "Fit" : "Fit_deactive"), UIControlStateNormal);
+}
+
+void EditingViewController::zoomDidChange(float percent) {
+    const auto whole = truncatedWholeNumber(static_cast<double>(percent));
+    setFitButtonActive(whole != 100);
+    requireOutlet(zoomViewLabel, kOwner, "zoomViewLabel")->setText(std::to_string(whole) + "%");
+}
+
+void EditingViewController::setZoomLabelVisible(bool visible) {
+    requireOutlet(zoomView, kOwner, "zoomView")->setHidden(!visible);
+}
+
+void EditingViewController::dismissMirrorAndHints() {
+    if (mirrorBG) {
+        if (!cloneBarBg) fatalError("EditingViewController: mirror chooser without a clone bar");
+        cloneBarBg->selectBrush();
+    }
+    if (mirrorBG) mirrorBG->removeFromSuperview();
+    mirrorBG = nullptr;
+    if (labelView) labelView->removeFromSuperview();
+    if (triangleView) triangleView->removeFromSuperview();
+}
+
+void EditingViewController::dismissHints() {
+    if (triangleView) triangleView->removeFromSuperview();
+    if (labelView) labelView->removeFromSuperview();
+}
+
+// From the patch engine's queue.
+void EditingViewController::setProgress(float progress) {
+    std::weak_ptr<EditingViewController> weak = self();
+    DispatchQueue::main()->async([weak, progress] {
+        auto screen = weak.lock();
+        if (!screen) return;
+        std::ostringstream line;
+        line << "Print progress " << progress;
+        Log::print(line.str());
+        if (screen->progressShowController) screen->progressShowController->updateProgress(progress);
+    });
+}
+
+// From an engine's queue.
+void EditingViewController::inpaintedImage(const UIImageRef& image) {
+    auto canvas = drawingView();
+    std::weak_ptr<EditingViewController> weak = self();
+    if (!canvas) {
+        DispatchQueue::main()->async([weak] { if (auto s = weak.lock()) s->finishRemoval(); });
+        return;
+    }
+    DispatchQueue::main()->async([weak, canvas, image] {
+        if (auto screen = weak.lock()) screen->applyInpaintResult(canvas, image);
+    });
+}
+
+void EditingViewController::applyInpaintResult(const std::shared_ptr<MTKDrawingView>& canvas, const UIImageRef& image) {
+    updateUndoRedoButtons();
+    canvas->replaceImage(image);
+    saveUndoState();
+    updateEraseButton();
+    updateApplyButton();
+    finishRemoval();
+}
+
+void EditingViewController::restoreFromHistory() {
+    requireContainer()->restoreImageAndMask(undoRedoWrapper->currentImage(), undoRedoWrapper->currentMask());
+    if (currentlySelectedOperation == OperationType::quick && !isMaskEmpty(undoRedoWrapper->currentMask()))
+        selectOperation(OperationType::draw);
+    updateEraseButton();
+    updateApplyButton();
+}
+
+void EditingViewController::brushSizeDidChange(float value) {
+    requireContainer()->setBrushSize(value);
+    brushSliderValue = value;
+}
+
+void EditingViewController::opacityDidChange(float value) {
+    if (auto canvas = drawingView()) canvas->brushOpacity = value;
+    opacityValue = static_cast<double>(value);
+}
+
+void EditingViewController::didSelectSaveAsCopy() {
+    auto canvas = exportCanvas();
+    if (!canvas || !canvas->first) return;
+    if (exportManager) exportManager->saveAsCopy(canvas->first);
+}
+
+void EditingViewController::didSelectModifyOriginal() {
+    auto canvas = exportCanvas();
+    if (!canvas || !canvas->first) return;
+    if (!originalPhAsset) {
+        AlertManager::showPhotoPermissionDeniedAlert(*this);
+    } else if (isAssetDeleted.load()) {
+        AlertManager::showAlert(*this, "Asset Deleted!",
+                                "We cannot modify your original picture as provided image is deleted from your phone.");
+    } else if (exportManager) {
+        exportManager->modifyOriginal(originalPhAsset, canvas->first);
+    }
+}
+
+void EditingViewController::didSelectShare() {
+    auto canvas = exportCanvas();
+    if (!canvas || !canvas->first || !exportManager) return;
+    auto file = exportManager->makeShareFile(canvas->first);
+    if (!file) return;
+    auto sheet = std::make_shared<UIActivityViewController>(std::vector<std::any>{*file});
+    if (auto popover = sheet->popoverPresentationController())
+        popover->setBarButtonItem(std::make_shared<UIBarButtonItem>(requireOutlet(saveButton, kOwner, "saveButton")));
+    std::weak_ptr<EditingViewController> weak = self();
+    DispatchQueue::main()->async([weak, sheet] { if (auto s = weak.lock()) s->present(sheet, true); });
+}
+
+void EditingViewController::becomeActive(const Notification&) { checkOriginalAsset(); }
+
+// On the library's queue.
+void EditingViewController::photoLibraryDidChange(const PHChange& change) {
+    checkOriginalAsset();
+    handleChangeDetails(change);
+}
+
+void EditingViewController::checkOriginalAsset() {
+    auto asset = originalPhAsset;
+    if (!asset) return;
+    if (isOriginalAssetMissing(asset)) {
+        Log::print("SI::: Asset Deleted");
+        isAssetDeleted.store(true);
+    } else {
+        Log::print("SI::: Asset Found");
+    }
+}
+
+bool EditingViewController::isOriginalAssetMissing(const std::shared_ptr<PHAsset>& asset) {
+    PHImageRequestOptions options;
+    options.isSynchronous = true;
+    UIImageRef kept;
+    PHImageManager::defaultManager().requestImage(*asset, CGSize{100, 100}, PHImageContentMode::aspectFit, options,
+                                                  [&kept](UIImageRef image, const PHImageResultInfo&) {
+                                                      if (image) kept = image;
+                                                  });
+    return kept == nullptr;
+}
+
+void EditingViewController::handleChangeDetails(const PHChange& change) {
+    auto asset = originalPhAsset;
+    auto details = asset ? change.changeDetailsForObject(*asset) : nullptr;
+    if (!details) {
+        Log::print("SI::: Update ChangeDetails Not Found.");
+        return;
+    }
+    std::weak_ptr<EditingViewController> weak = self();
+    DispatchQueue::main()->async([weak, details] { if (auto s = weak.lock()) s->applyAssetChangeDetails(details); });
+}
+
+void EditingViewController::applyAssetChangeDetails(const std::shared_ptr<PHObjectChangeDetails>& details) {
+    if (!details->objectAfterChanges()) {
+        Log::print("SI::: Update Asset Deleted");
+        isAssetDeleted.store(true);
+    } else {
+        isAssetDeleted.store(false);
+        Log::print("SI::: Update Asset Found");
+    }
+    checkOriginalAsset();
+}

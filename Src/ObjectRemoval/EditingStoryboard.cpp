@@ -1,0 +1,144 @@
+// The scene "EditingViewController" of storyboard "Editing": the object-removal screen's
+// layout, with its outlets and actions connected.
+
+#include "Src/ObjectRemoval/EditingViewController.h"
+
+#include "Platform/UIKit/UIButton.h"
+#include "Platform/UIKit/UIColor.h"
+#include "Platform/UIKit/UIFont.h"
+#include "Platform/UIKit/UILabel.h"
+#include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UIStoryboard.h"
+
+UISTORYBOARD_SCENE("Editing", "EditingViewController", EditingViewController);
+
+namespace {
+
+using Action = void (EditingViewController::*)(UIControl&);
+
+constexpr CGFloat kTopBarY = 44;
+constexpr CGFloat kTopBarHeight = 50;
+constexpr CGFloat kToolBarHeight = 90;
+constexpr CGFloat kModeRowHeight = 52;
+constexpr CGFloat kApplyRowHeight = 56;
+constexpr CGFloat kToolSide = 52;
+
+UIViewAutoresizing flexible(unsigned mask) { return static_cast<UIViewAutoresizing>(mask); }
+
+std::shared_ptr<UIButton> makeButton(const CGRect& frame, const std::string& picture) {
+    auto button = std::make_shared<UIButton>(frame);
+    if (!picture.empty()) button->setImage(UIImage::named(picture), UIControlStateNormal);
+    button->setContentMode(UIViewContentMode::scaleAspectFit);
+    return button;
+}
+
+void connect(UIButton& button, const std::weak_ptr<EditingViewController>& screen, Action action,
+             unsigned events = UIControlEventTouchUpInside) {
+    button.addTarget([screen, action](UIControl& sender) {
+        if (auto self = screen.lock()) ((*self).*action)(sender);
+    }, events);
+}
+
+}  // namespace
+
+void EditingViewController::loadView() {
+    const CGRect screen = UIScreen::main()->bounds();
+    const CGFloat width = screen.size.width;
+    const CGFloat height = screen.size.height;
+    auto root = std::make_shared<UIView>(screen);
+    root->setBackgroundColor(UIColor::black());
+    std::weak_ptr<EditingViewController> weak = self();
+
+    // Top bar: back, undo, compare, redo, save.
+    auto back = makeButton({{12, kTopBarY + 5}, {40, 40}}, "Back");
+    connect(*back, weak, &EditingViewController::backButtonPressed);
+    auto undo = makeButton({{width / 2 - 86, kTopBarY + 5}, {40, 40}}, "Undo_deactive");
+    connect(*undo, weak, &EditingViewController::undoButtonPressed);
+    auto compare = makeButton({{width / 2 - 20, kTopBarY + 5}, {40, 40}}, "Compare");
+    compare->addTarget([weak](UIControl&) { if (auto s = weak.lock()) s->beginCompare(); }, UIControlEventTouchDown);
+    compare->addTarget([weak](UIControl&) { if (auto s = weak.lock()) s->endCompare(); }, UIControlEventTouchUpInside);
+    // Every other way the touch can end restores too, so the original never stays shown.
+    compare->addTarget([weak](UIControl&) { if (auto s = weak.lock()) s->endCompareOutside(); },
+                       UIControlEventTouchDragOutside | UIControlEventTouchUpOutside | UIControlEventTouchCancel);
+    auto redo = makeButton({{width / 2 + 46, kTopBarY + 5}, {40, 40}}, "Redo_deactive");
+    connect(*redo, weak, &EditingViewController::redoButtonPressed);
+    auto save = makeButton({{width - 92, kTopBarY + 8}, {80, 34}}, "");
+    save->setTitle(std::string("Save"), UIControlStateNormal);
+    save->setTitleColor(UIColor::white(), UIControlStateNormal);
+    save->titleLabel()->setFont(UIFont::boldSystemFont(15));
+    save->setBackgroundColor(UIColor::named("BaseAccentColor"));
+    connect(*save, weak, &EditingViewController::saveButtonPressed);
+    save->autoresizingMask = flexible(UIViewAutoresizingFlexibleLeftMargin);
+
+    // The canvas panel between the bars, with the zoom badge and the fit button over it.
+    const CGFloat canvasTop = kTopBarY + kTopBarHeight;
+    const CGFloat canvasBottom = height - kToolBarHeight - kModeRowHeight - kApplyRowHeight;
+    auto panel = std::make_shared<CanvasPanelView>(CGRect{{0, canvasTop}, {width, canvasBottom - canvasTop}});
+    panel->autoresizingMask = flexible(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    auto badge = std::make_shared<UIView>(CGRect{{width / 2 - 45, canvasTop + 12}, {90, 40}});
+    badge->setBackgroundColor(UIColor::white(0, 0.6));
+    auto badgeLabel = std::make_shared<UILabel>(CGRect{{0, 0}, {90, 40}});
+    badgeLabel->setText("100%");
+    badgeLabel->setTextAlignment(NSTextAlignment::center);
+    badgeLabel->setTextColor(UIColor::white());
+    badgeLabel->setFont(UIFont::boldSystemFont(15));
+    badge->addSubview(badgeLabel);
+    auto fit = makeButton({{width - 52, canvasBottom - 52}, {40, 40}}, "Fit_deactive");
+    connect(*fit, weak, &EditingViewController::imageFitButtonPressed);
+
+    // Apply row, mode row, separator and the tool bar at the bottom.
+    auto apply = makeButton({{width / 2 - 70, canvasBottom + 8}, {140, 40}}, "apply");
+    connect(*apply, weak, &EditingViewController::applyButtonPressed);
+    auto mode = ModeSelectionPanel::loadFromNib();
+    mode->setFrame({{(width - mode->bounds().size.width) / 2, canvasBottom + kApplyRowHeight + 8},
+                    mode->bounds().size});
+    auto separator = std::make_shared<UIView>(CGRect{{width / 2 - 20, height - kToolBarHeight - 6}, {40, 4}});
+    separator->setBackgroundColor(UIColor::named("#BFBFBF"));
+    auto toolBar = std::make_shared<UIView>(CGRect{{0, height - kToolBarHeight}, {width, kToolBarHeight}});
+    toolBar->setBackgroundColor(UIColor::make(0.09, 0.09, 0.10, 1));
+    const std::pair<const char*, Action> tools[] = {
+        {"Quick_active", &EditingViewController::quickButtonPressed},
+        {"Brush", &EditingViewController::brushButtonPressed},
+        {"Lasso", &EditingViewController::lassoButtonPressed},
+        {"Eraser_deactive", &EditingViewController::eraseButtonPressed},
+        {"CloneStamp", &EditingViewController::cloneStampButtonPressed},
+        {"BrushSetting", &EditingViewController::brushSettingButtonPressed},
+    };
+    std::vector<std::shared_ptr<UIButton>> toolButtons;
+    const CGFloat slot = width / 6;
+    for (std::size_t i = 0; i < 6; ++i) {
+        auto button = makeButton({{slot * static_cast<CGFloat>(i) + (slot - kToolSide) / 2, (kToolBarHeight - kToolSide) / 2},
+                                  {kToolSide, kToolSide}},
+                                 tools[i].first);
+        connect(*button, weak, tools[i].second);
+        toolBar->addSubview(button);
+        toolButtons.push_back(button);
+    }
+    // Not placed in the layout: the model removal goes through the apply button.
+    auto modelApply = makeButton({{0, 0}, {0, 0}}, "");
+    modelApply->setHidden(true);
+    connect(*modelApply, weak, &EditingViewController::mlApplyButtonPressed);
+
+    for (const auto& view : std::vector<std::shared_ptr<UIView>>{panel, badge, fit, back, undo, compare, redo, save,
+                                                                 apply, mode, separator, toolBar, modelApply})
+        root->addSubview(view);
+    setView(root);
+
+    seperatorView = separator;
+    containerView = panel;
+    zoomView = badge;
+    zoomViewLabel = badgeLabel;
+    hiddenView = toolBar;
+    brushSettingsButton = toolButtons[5];
+    undoButton = undo;
+    redoButton = redo;
+    imageFitButton = fit;
+    quickButton = toolButtons[0];
+    brushButton = toolButtons[1];
+    lassoButton = toolButtons[2];
+    eraseButton = toolButtons[3];
+    saveButton = save;
+    applyButton = apply;
+    inpaintButton = modelApply;
+    modeSelectionPanel = mode;
+}

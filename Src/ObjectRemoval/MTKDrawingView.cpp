@@ -1,0 +1,152 @@
+#include "Src/ObjectRemoval/MTKDrawingView.h"
+
+#include "Platform/Foundation/Log.h"
+#include "Platform/UIKit/UIImageView.h"
+#include "Src/ObjectRemoval/LassoView.h"
+#include "Src/Rendering/BasicDrawer.h"
+#include "Src/Rendering/CloneStampDrawer.h"
+#include "Src/Rendering/MTLTextureExtensions.h"
+#include "Src/Rendering/MaskDrawer.h"
+#include "Src/Rendering/OverlayDrawer.h"
+#include "Src/Rendering/RenderingResources.h"
+#include "Src/Rendering/RestoreDrawer.h"
+
+namespace {
+const std::vector<float> kTint{1, 0, 0, 0.5f};
+}  // namespace
+
+MTKDrawingView::MTKDrawingView(const CGRect& frame, std::shared_ptr<MTLDevice> device)
+    : MTKView(frame, std::move(device)), resources(RenderingResources::shared()) {
+    // One drawable pixel per point: the drawable is as large as the picture.
+    setContentScaleFactor(1);
+    setClipsToBounds(true);
+}
+
+MTKDrawingView::~MTKDrawingView() { Log::print("DrawingView:: Deallocate"); }
+
+std::shared_ptr<MTLTexture> MTKDrawingView::originalTexture() {
+    if (!_originalTexture) _originalTexture = RenderingResources::makeTexture(image);
+    return _originalTexture;
+}
+
+void MTKDrawingView::setDrawingMode(std::optional<OperationType> mode) {
+    const std::optional<OperationType> old = drawingMode_;
+    if (old == mode) return;
+    drawingMode_ = mode;
+    if (mode == OperationType::cloneStamp || mode == OperationType::quick || mode == OperationType::restore)
+        clearMask();
+    showCloneStampReference(mode == OperationType::cloneStamp);
+    _originalTexture = nullptr;
+}
+
+void MTKDrawingView::clearMask() {
+    maskDrawer = makeMaskDrawer();
+    // Before the first layout there is nothing to tint yet.
+    if (overlayDrawer && imageTexture && finalViewTexture) refreshOverlay();
+}
+
+std::shared_ptr<MaskDrawer> MTKDrawingView::makeMaskDrawer() const {
+    if (!image) fatalError("MTKDrawingView: no picture to size the mask");
+    const CGSize size = image->size();
+    return std::make_shared<MaskDrawer>(false, size.width, size.height);
+}
+
+void MTKDrawingView::refreshOverlay() {
+    required(imageTexture, "picture texture");
+    required(finalViewTexture, "view texture");
+    required(overlayDrawer, "overlay drawer")
+        .drawToTexture(imageTexture, required(maskDrawer, "mask drawer").getMaskTexture(), finalViewTexture);
+    needsPresent_ = true;
+}
+
+void MTKDrawingView::layoutSubviews() {
+    MTKView::layoutSubviews();
+    if (initialized) return;
+    initialized = true;
+    setupCanvas();
+    recordViewSize();
+}
+
+void MTKDrawingView::setupCanvas() {
+    if (!image) fatalError("MTKDrawingView: set-up without a picture");
+    const CGSize size = image->size();
+    cloneStampModel = std::make_shared<CloneStampModel>();
+    imageTexture = RenderingResources::makeTexture(image);
+    required(imageTexture, "picture texture");
+    finalViewTexture = RenderingResources::makeEmptyTexture(size.width, size.height);
+    lassoTexture = RenderingResources::makeEmptyTexture(size.width, size.height);
+    temporaryTexture = RenderingResources::makeEmptyTexture(size.width, size.height);
+    clear(lassoTexture, {1, 1, 1, 1});
+    lassoView = std::make_shared<LassoView>(CGRect{0, 0, size.width, size.height});
+    addSubview(lassoView);
+    maskDrawer = makeMaskDrawer();
+    cloneStampDrawer = std::make_shared<CloneStampDrawer>();
+    overlayDrawer = std::make_shared<OverlayDrawer>(kTint);
+    basicDrawer = std::make_shared<BasicDrawer>();
+    restoreDrawer = std::make_shared<RestoreDrawer>();
+    refreshOverlay();
+}
+
+void MTKDrawingView::recordViewSize() {
+    width = frame().size.width;
+    widthOffset = 1 / *width;
+    height = frame().size.height;
+    heightOffset = 1 / *height;
+}
+
+void MTKDrawingView::setLassoMode(bool lasso) { isLasso = lasso; }
+
+void MTKDrawingView::setLassoBorderWidth(float borderWidth) {
+    if (lassoView) lassoView->setBorderLineWidth(borderWidth);
+}
+
+float MTKDrawingView::lassoBorderWidth() {
+    return static_cast<float>(required(lassoView, "lasso view").lassoBorderLineWidth);
+}
+
+void MTKDrawingView::replaceImage(const UIImageRef& picture) {
+    imageTexture = RenderingResources::makeTexture(picture);
+    required(imageTexture, "picture texture");
+    maskDrawer = makeMaskDrawer();
+    refreshOverlay();
+}
+
+void MTKDrawingView::restoreImageAndMask(const UIImageRef& picture, const UIImageRef& mask) {
+    imageTexture = RenderingResources::makeTexture(picture);
+    required(imageTexture, "picture texture");
+    required(maskDrawer, "mask drawer").loadMask(mask);
+    refreshOverlay();
+}
+
+std::pair<UIImageRef, UIImageRef> MTKDrawingView::exportImageAndMask() {
+    const std::shared_ptr<MTLTexture> picture = imageTexture;
+    required(picture, "picture texture");
+    required(maskDrawer, "mask drawer");
+    isPaused = true;
+    RenderingResources::flush();
+    UIImageRef exportedPicture = toUIImage(picture);
+    UIImageRef exportedMask = toUIImage(maskDrawer->getMaskTexture());
+    isPaused = false;
+    return {exportedPicture, exportedMask};
+}
+
+void MTKDrawingView::drawInMTKView(MTKView& /*view*/) {
+    if (!finalViewTexture) return;
+    // The screen already shows an unchanged view texture: nothing to copy this frame.
+    if (!needsPresent_) return;
+    std::shared_ptr<CAMetalDrawable> drawable = currentDrawable();
+    if (!drawable) return;
+    needsPresent_ = false;
+    const std::shared_ptr<MTLTexture>& target = drawable->texture();
+    if (target->width() == finalViewTexture->width() && target->height() == finalViewTexture->height()) {
+        // One texel per pixel at full opacity: a plain copy is what the quad draw would give.
+        std::shared_ptr<MTLCommandBuffer> commandBuffer = resources.commandQueue->makeCommandBuffer();
+        copyTo(finalViewTexture, target, commandBuffer);
+        commandBuffer->present(drawable);
+        commandBuffer->commit();
+        return;
+    }
+    required(basicDrawer, "basic drawer").draw(finalViewTexture, target, drawable, {}, {}, nullptr, 1);
+}
+
+void MTKDrawingView::drawableSizeWillChange(MTKView& /*view*/, const CGSize& /*size*/) { needsPresent_ = true; }

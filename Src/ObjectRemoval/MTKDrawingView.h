@@ -1,0 +1,144 @@
+#pragma once
+// The object-removal canvas: the picture as a texture, the mask of what goes (through a
+// MaskDrawer) and the view texture the screen shows, the picture tinted red where marked.
+// Strokes become pixels here: quick, brush, eraser and lasso write the mask; clone stamp
+// and restore write the picture. It also carries the clone-stamp reference marker.
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "Platform/Foundation/Log.h"
+#include "Platform/MetalKit/MTKView.h"
+#include "Platform/UIKit/UIImage.h"
+#include "Src/ObjectRemoval/CloneStampModel.h"
+#include "Src/ObjectRemoval/ModelType.h"
+#include "Src/ObjectRemoval/OperationType.h"
+
+class BasicDrawer;
+class CloneStampDrawer;
+class DrawingViewDelegate;
+class LassoView;
+class MaskDrawer;
+class OverlayDrawer;
+class RenderingResources;
+class RestoreDrawer;
+class UIGestureRecognizer;
+class UIImageView;
+
+// What the canvas asks of its owner (the canvas panel).
+class LoadModelTypeDelegate {
+public:
+    virtual ~LoadModelTypeDelegate() = default;
+    // Opens the clone-type popup next to rect, given in canvasPanelCoordinateSpace.
+    virtual void showCloneTypePicker(CloneStampModel::CloneStampType type, const CGRect& rect) = 0;
+    virtual void dismissMirrorAndHints() = 0;
+    virtual CGFloat zoomScale() = 0;
+};
+
+class MTKDrawingView : public MTKView, public MTKViewDelegate {
+public:
+    MTKDrawingView(const CGRect& frame, std::shared_ptr<MTLDevice> device);
+    ~MTKDrawingView() override;
+
+    std::weak_ptr<UIView> canvasPanelCoordinateSpace;
+    bool dontDraw = false;
+    UIImageRef image;
+    bool initialized = false;
+    std::weak_ptr<LoadModelTypeDelegate> loadModelTypeDelegate;
+    RenderingResources& resources;
+    std::optional<float> brushSizeInPixel;
+    std::optional<CGFloat> width;
+    std::optional<CGFloat> height;
+    std::optional<CGFloat> widthOffset;
+    std::optional<CGFloat> heightOffset;
+    std::optional<CGPoint> lastDrawPoint;
+    std::shared_ptr<MTLTexture> _originalTexture;
+    int typeForClassic = 0;
+    std::shared_ptr<MTLTexture> imageTexture;
+    std::shared_ptr<MTLTexture> finalViewTexture;
+    std::shared_ptr<MTLTexture> lassoTexture;
+    std::shared_ptr<MTLTexture> temporaryTexture;
+    std::shared_ptr<LassoView> lassoView;
+    bool isLasso = false;
+    std::shared_ptr<MaskDrawer> maskDrawer;
+    std::shared_ptr<OverlayDrawer> overlayDrawer;
+    std::shared_ptr<BasicDrawer> basicDrawer;
+    std::shared_ptr<CloneStampDrawer> cloneStampDrawer;
+    std::shared_ptr<RestoreDrawer> restoreDrawer;
+    bool isReferencePointMoving = false;
+    std::shared_ptr<UIImageView> cloneStampReferenceView;
+    float brushOpacity = 1.0f;
+    std::shared_ptr<CloneStampModel> cloneStampModel;
+    std::weak_ptr<DrawingViewDelegate> customDelegate;
+
+    // The current tool; every change runs the tool-change rules.
+    std::optional<OperationType> drawingMode() const { return drawingMode_; }
+    void setDrawingMode(std::optional<OperationType> mode);
+
+    // The picture as the canvas received it, made lazily; the restore brush paints it back.
+    std::shared_ptr<MTLTexture> originalTexture();
+
+    // Overridable steps.
+    virtual void resizeCloneStampReference();
+    virtual void setupCanvas();
+    virtual void showCloneStampReference(bool show);
+    virtual void recordViewSize();
+    virtual void setLassoMode(bool isLasso);
+    virtual void setLassoBorderWidth(float width);
+    virtual float lassoBorderWidth();
+
+    void layoutSubviews() override;
+
+    // Picture and mask exchange with the editor.
+    void replaceImage(const UIImageRef& picture);
+    void restoreImageAndMask(const UIImageRef& picture, const UIImageRef& mask);
+    // Waits for the GPU and reads (picture, mask) back.
+    std::pair<UIImageRef, UIImageRef> exportImageAndMask();
+
+    // Strokes.
+    void handlePan(UIGestureRecognizer& gesture);
+    void beginStroke(const CGPoint& point);
+    void continueStroke(const CGPoint& point);
+    void endStroke(const CGPoint& point);
+    void drawStrokeSegment(const CGPoint& point);
+
+    // The clone-stamp reference marker.
+    void handleTap(UIGestureRecognizer& gesture);
+    void handleLongPress(UIGestureRecognizer& gesture);
+    void setCloneStampType(ModelType type);
+    void moveReferencePoint(const CGPoint& point);
+    void resizeTextureBox(int handle, const CGPoint& point);
+    void finishReferenceMove();
+
+    // MTKViewDelegate
+    void drawInMTKView(MTKView& view) override;
+    void drawableSizeWillChange(MTKView& view, const CGSize& size) override;
+    // Without a delegate set the view draws here: it is its own delegate.
+    void drawFrame() override { drawInMTKView(*this); }
+
+private:
+    // The canvas relies on its set-up: a missing part is a broken invariant.
+    template <typename T>
+    static T& required(const std::shared_ptr<T>& value, const char* what) {
+        if (!value) fatalError(std::string("MTKDrawingView: missing ") + what);
+        return *value;
+    }
+    static std::string describe(const CGPoint& point);  // as the console shows points
+    void refreshOverlay();
+    void clearMask();
+    std::shared_ptr<MaskDrawer> makeMaskDrawer() const;
+    void paintCloneSegment(const CGPoint& last, double stepX, double stepY, int count);
+    void paintRestoreSegment(const CGPoint& last, double stepX, double stepY, int count);
+    void paintMaskSegment(const CGPoint& last, double stepX, double stepY, int count);
+    void continueLasso(const CGPoint& point);
+    void endLasso();
+    void mergeLassoLayer(const std::shared_ptr<CALayer>& layer);
+    void pickUpMarker(const CGPoint& point);
+    bool grabsTextureBoxBorder(const CGPoint& point) const;
+    void placeMarker(const CGPoint& center);
+    float requiredBrushSize() const;
+
+    std::optional<OperationType> drawingMode_;
+    bool needsPresent_ = true;  // the view texture changed since the last frame was shown
+};

@@ -1,0 +1,204 @@
+// Stroke painting of the canvas: brush, eraser and quick stamp the mask, the lasso merges its
+// outline and polygon into it, clone stamp and restore paint the picture.
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/Foundation/Log.h"
+#include "Platform/UIKit/UIGestureRecognizer.h"
+#include "Platform/UIKit/UIImageView.h"
+#include "Src/ObjectRemoval/DrawingViewDelegate.h"
+#include "Src/ObjectRemoval/LassoView.h"
+#include "Src/ObjectRemoval/MTKDrawingView.h"
+#include "Src/Rendering/BasicDrawer.h"
+#include "Src/Rendering/CloneStampDrawer.h"
+#include "Src/Rendering/MTLTextureExtensions.h"
+#include "Src/Rendering/MaskDrawer.h"
+#include "Src/Rendering/RenderingResources.h"
+#include "Src/Rendering/RestoreDrawer.h"
+
+namespace {
+// 25 stamps for a short segment, one per fifth of a brush diameter up to 50.
+int stampCount(double distance, float brushSize) {
+    const double perFifth = std::min(distance / static_cast<double>(brushSize) * 5, 50.0);
+    return std::min(std::max(static_cast<int>(perFifth), 25), 50);
+}
+}  // namespace
+
+float MTKDrawingView::requiredBrushSize() const {
+    if (!brushSizeInPixel || !(*brushSizeInPixel > 0)) fatalError("MTKDrawingView: stroke without a brush size");
+    return *brushSizeInPixel;
+}
+
+void MTKDrawingView::handlePan(UIGestureRecognizer& gesture) {
+    const CGPoint location = gesture.location(this);
+    switch (gesture.state()) {
+        case UIGestureRecognizerState::began:
+            if (cloneStampReferenceView && cloneStampModel) {
+                if (cloneStampModel->type != CloneStampModel::CloneStampType::Texture) {
+                    beginStroke(location);
+                } else if (grabsTextureBoxBorder(location)) {
+                    dontDraw = true;
+                    typeForClassic = 0;
+                }
+            }
+            if (auto owner = loadModelTypeDelegate.lock()) owner->dismissMirrorAndHints();
+            if (!dontDraw) beginStroke(location);
+            break;
+        case UIGestureRecognizerState::changed:
+            if (dontDraw)
+                moveReferencePoint(location);
+            else
+                continueStroke(location);
+            break;
+        case UIGestureRecognizerState::ended:
+        case UIGestureRecognizerState::cancelled:
+            // A cancelled pan (a call, a system gesture) ends like a lifted finger: the work
+            // done so far is kept and the loupe goes away.
+            if (dontDraw) {
+                Log::print("loc " + describe(location));
+                finishReferenceMove();
+            } else {
+                endStroke(location);
+            }
+            dontDraw = false;
+            typeForClassic = 0;
+            break;
+        default:
+            break;
+    }
+}
+
+void MTKDrawingView::beginStroke(const CGPoint& point) {
+    if (isLasso) {
+        required(lassoView, "lasso view");
+        lassoView->beginLasso(point);
+    } else {
+        lastDrawPoint.reset();
+        if (drawingMode_ == OperationType::cloneStamp && cloneStampReferenceView &&
+            cloneStampReferenceView->frame().contains(point))
+            pickUpMarker(point);
+    }
+    if (auto loupe = customDelegate.lock()) loupe->placeMagnifier();
+}
+
+void MTKDrawingView::continueStroke(const CGPoint& point) {
+    if (isLasso) {
+        continueLasso(point);
+    } else if (bounds().contains(point)) {
+        if (drawingMode_ == OperationType::cloneStamp && isReferencePointMoving)
+            placeMarker(point);
+        else
+            drawStrokeSegment(point);
+    }
+    if (auto loupe = customDelegate.lock()) {
+        loupe->avoidMagnifier();
+        loupe->drawMagnifier(finalViewTexture, point.x, point.y, static_cast<float>(widthOffset.value_or(0)),
+                             static_cast<float>(heightOffset.value_or(0)));
+    }
+}
+
+void MTKDrawingView::endStroke(const CGPoint& /*point*/) {
+    if (isLasso) {
+        endLasso();
+    } else {
+        lastDrawPoint.reset();
+        if (drawingMode_ == OperationType::cloneStamp && cloneStampModel &&
+            cloneStampModel->type == CloneStampModel::CloneStampType::SlideBack) {
+            if (cloneStampReferenceView) cloneStampReferenceView->setCenter(cloneStampModel->referencePointInitialLocation);
+            cloneStampModel->touchPointInitialLocation.reset();
+        }
+        if (drawingMode_ == OperationType::cloneStamp || drawingMode_ == OperationType::restore) {
+            // The painted view becomes the picture that export reads.
+            required(basicDrawer, "basic drawer").draw(finalViewTexture, imageTexture, nullptr, {}, {}, nullptr, 1);
+        }
+    }
+    isReferencePointMoving = false;
+    if (auto loupe = customDelegate.lock()) loupe->hideMagnifier();
+}
+
+void MTKDrawingView::drawStrokeSegment(const CGPoint& point) {
+    if (!lastDrawPoint) lastDrawPoint = point;
+    const CGPoint last = *lastDrawPoint;
+    const double dx = point.x - last.x;
+    const double dy = point.y - last.y;
+    const int count = stampCount(std::max(std::fabs(dx), std::fabs(dy)), requiredBrushSize());
+    const double stepX = dx / count;
+    const double stepY = dy / count;
+    if (drawingMode_ == OperationType::cloneStamp)
+        paintCloneSegment(last, stepX, stepY, count);
+    else if (drawingMode_ == OperationType::restore)
+        paintRestoreSegment(last, stepX, stepY, count);
+    else if (drawingMode_)
+        paintMaskSegment(last, stepX, stepY, count);
+    lastDrawPoint = point;
+}
+
+void MTKDrawingView::paintCloneSegment(const CGPoint& last, double stepX, double stepY, int count) {
+    required(cloneStampDrawer, "clone-stamp drawer");
+    required(cloneStampModel, "clone-stamp model");
+    const float size = requiredBrushSize();
+    const CGSize canvas = bounds().size;
+    std::shared_ptr<MTLCommandBuffer> commandBuffer = resources.commandQueue->makeCommandBuffer();
+    // The stamps of one segment read the view as it was before the segment.
+    copyTo(finalViewTexture, temporaryTexture, commandBuffer);
+    for (int i = 0; i < count; ++i) {
+        const double x = last.x + i * stepX;
+        const double y = last.y + i * stepY;
+        const CGPoint source = cloneStampModel->sourcePoint(x, y, canvas.width, canvas.height);
+        if (cloneStampReferenceView) cloneStampReferenceView->setCenter(source);
+        cloneStampDrawer->draw(*cloneStampModel, temporaryTexture, finalViewTexture, commandBuffer, x, y, size,
+                               brushOpacity);
+    }
+    commandBuffer->commit();
+    needsPresent_ = true;
+}
+
+void MTKDrawingView::paintRestoreSegment(const CGPoint& last, double stepX, double stepY, int count) {
+    required(restoreDrawer, "restore drawer");
+    const float size = requiredBrushSize();
+    const std::shared_ptr<MTLTexture> original = originalTexture();
+    std::shared_ptr<MTLCommandBuffer> commandBuffer = resources.commandQueue->makeCommandBuffer();
+    copyTo(finalViewTexture, temporaryTexture, commandBuffer);
+    for (int i = 0; i < count; ++i)
+        restoreDrawer->draw(original, temporaryTexture, finalViewTexture, commandBuffer, last.x + i * stepX,
+                            last.y + i * stepY, size, brushOpacity);
+    commandBuffer->commit();
+    needsPresent_ = true;
+}
+
+void MTKDrawingView::paintMaskSegment(const CGPoint& last, double stepX, double stepY, int count) {
+    MaskDrawer& mask = required(maskDrawer, "mask drawer");
+    const float size = requiredBrushSize();
+    mask.beginStroke();
+    for (int i = 0; i < count; ++i) mask.drawBrushStamp(*drawingMode_, last.x + i * stepX, last.y + i * stepY, size);
+    mask.endStroke();
+    refreshOverlay();
+}
+
+void MTKDrawingView::continueLasso(const CGPoint& point) {
+    required(lassoView, "lasso view");
+    lassoView->addLassoPoint(point);
+    lassoView->setAlpha(1);
+    // The band under the outline is marked while the finger moves.
+    mergeLassoLayer(lassoView->selectionBorderLayer);
+    refreshOverlay();
+}
+
+void MTKDrawingView::endLasso() {
+    required(lassoView, "lasso view");
+    lassoView->closeLasso();
+    mergeLassoLayer(lassoView->nonInvertedMask);
+    lassoView->setAlpha(0);
+    refreshOverlay();
+    lassoView->clearLasso();
+}
+
+void MTKDrawingView::mergeLassoLayer(const std::shared_ptr<CALayer>& layer) {
+    UIImageRef picture = LassoView::imageFromLayer(layer);
+    if (!picture) return;
+    std::shared_ptr<MTLTexture> texture = RenderingResources::makeTexture(picture);
+    if (!texture) return;
+    lassoTexture = texture;
+    required(maskDrawer, "mask drawer").mergeMask(lassoTexture);
+}

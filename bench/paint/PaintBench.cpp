@@ -1,0 +1,92 @@
+// Replays a two-second stroke (120 touch moves, one per 60 Hz frame) on a 2048 x 1536 picture
+// through the object-removal canvas in a 390 x 600 panel, where the brush is 257 pixels wide.
+// Each frame does what the application does for one move: stamps into the mask, tints the view
+// texture, draws the loupe and presents the view; the GPU queue is drained before the clock
+// stops so the frame's work is really done. Prints the mean and the worst frame per tool.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "Platform/CoreGraphics/CGImage.h"
+#include "Platform/Dispatch/RunLoop.h"
+#include "Platform/UIKit/UIImage.h"
+#include "Src/ObjectRemoval/CanvasPanelView.h"
+#include "Src/Rendering/RenderingResources.h"
+
+namespace {
+
+constexpr int kWidth = 2048, kHeight = 1536, kMoves = 120;
+
+UIImageRef makePicture() {
+    std::vector<std::uint8_t> pixels(std::size_t(kWidth) * kHeight * 4);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            std::uint8_t* p = &pixels[(std::size_t(y) * kWidth + x) * 4];
+            p[0] = std::uint8_t(x / 8), p[1] = std::uint8_t(y / 6), p[2] = std::uint8_t((x + y) / 14), p[3] = 255;
+        }
+    return UIImage::create(CGImage::create(kWidth, kHeight, std::move(pixels)));
+}
+
+// A wavy stroke across most of the picture, one point per move.
+CGPoint strokePoint(int i) {
+    const double t = double(i) / kMoves;
+    return {200 + t * 1650, 768 + 450 * std::sin(t * 6.28318)};
+}
+
+struct Timing {
+    double mean = 0, worst = 0;
+};
+
+Timing replay(CanvasPanelView& panel, OperationType tool) {
+    MTKDrawingView& canvas = *panel.drawingView;
+    canvas.setDrawingMode(tool);
+    std::vector<double> frames;
+    canvas.beginStroke(strokePoint(0));
+    for (int i = 1; i <= kMoves; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        canvas.continueStroke(strokePoint(i));
+        canvas.drawInMTKView(canvas);
+        RenderingResources::flush();
+        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    canvas.endStroke(strokePoint(kMoves));
+    RenderingResources::flush();
+    Timing timing;
+    for (double f : frames) timing.mean += f / frames.size();
+    timing.worst = *std::max_element(frames.begin(), frames.end());
+    return timing;
+}
+
+}  // namespace
+
+int main() {
+    setenv("BRELLUM_RESOURCES", BRELLUM_RESOURCES_DIR, 0);
+    RunLoop::main().useManualClock(true);
+    auto root = std::make_shared<UIView>(CGRect{0, 0, 390, 600});
+    auto panel = std::make_shared<CanvasPanelView>(CGRect{0, 0, 390, 600});
+    panel->image = makePicture();
+    root->addSubview(panel);
+    root->layoutIfNeeded();
+    RunLoop::main().runUntilIdle();
+    if (!panel->drawingView || !panel->drawingView->brushSizeInPixel) {
+        std::fprintf(stderr, "the canvas did not set up\n");
+        return 1;
+    }
+    std::printf("Paint: %d moves on %d x %d, brush %.2f pixels\n", kMoves, kWidth, kHeight,
+                *panel->drawingView->brushSizeInPixel);
+    struct Tool {
+        const char* name;
+        OperationType type;
+    } tools[] = {{"brush", OperationType::draw}, {"eraser", OperationType::remove},
+                 {"clone stamp", OperationType::cloneStamp}, {"restore", OperationType::restore}};
+    for (const Tool& tool : tools) {
+        replay(*panel, tool.type);  // warm-up: pipelines, lazily made textures
+        const Timing timing = replay(*panel, tool.type);
+        std::printf("  %-12s mean %6.2f ms   worst %6.2f ms per frame\n", tool.name, timing.mean, timing.worst);
+    }
+    return 0;
+}

@@ -1,0 +1,183 @@
+// The clone stamp on the object-removal screen: entry, hint, bar, mirrors, type popup,
+// and painting with every type and mirror, and restore.
+
+#include "EditingScreenFixture.h"
+#include "EditorPictureMatch.h"
+
+#include "../Support/TouchSynthesis.h"
+#include "Platform/CoreGraphics/CGImage.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UIKit/UIButton.h"
+#include "Platform/UIKit/UIImageView.h"
+
+#include <cstdlib>
+
+namespace {
+
+
+// Mean absolute difference of the colour bytes of two pictures of one size inside the area.
+double meanDifference(const UIImage& a, const UIImage& b, const CGRect& area) {
+    double sum = 0;
+    int count = 0;
+    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y) {
+        for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
+            for (int c = 0; c < 3; ++c) sum += std::abs(a.cgImage()->row(y)[x * 4 + c] - b.cgImage()->row(y)[x * 4 + c]);
+            count += 3;
+        }
+    }
+    return sum / count;
+}
+
+class EditingCloneStampTest : public EditingScreenFixture {
+protected:
+    std::shared_ptr<MTKDrawingView> drawing() { return screen->containerView.lock()->drawingView; }
+    void enterCloneStamp() { tap(std::static_pointer_cast<UIView>(cloneButton())); }
+    std::shared_ptr<UIButton> cloneButton() {
+        // The fifth button of the tool bar.
+        return std::static_pointer_cast<UIButton>(screen->hiddenView.lock()->subviews().at(4));
+    }
+    bool onScreen(const std::shared_ptr<UIView>& view) { return view && view->superview() == screen->view(); }
+    int mirrorViewsOnScreen() {
+        int count = 0;
+        for (const auto& view : screen->view()->subviews()) count += std::dynamic_pointer_cast<MirroView>(view) ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(EditingCloneStampTest, EntryResetsTheStampAndShowsTheHintOnlyOnce) {
+    open(pictureWithObject());
+    screen->opacityDidChange(0.4f);
+    drawing()->cloneStampModel->isHorizontallyFlip = true;
+    drawing()->cloneStampModel->type = CloneStampModel::CloneStampType::Texture;
+
+    enterCloneStamp();
+    EXPECT_EQ(screen->currentlySelectedOperation, OperationType::cloneStamp);
+    EXPECT_TRUE(onScreen(screen->cloneBarBg));
+    EXPECT_TRUE(screen->hiddenView.lock()->isHidden());
+    EXPECT_EQ(screen->opacityValue, 1.0);
+    EXPECT_EQ(drawing()->brushOpacity, 1.0f);
+    EXPECT_EQ(drawing()->cloneStampModel->type, CloneStampModel::CloneStampType::Classic);
+    EXPECT_FALSE(drawing()->cloneStampModel->isHorizontallyFlip);
+    EXPECT_TRUE(showsPicture(screen->cloneBarBg->brushBtn, "Brush Selected"));
+    EXPECT_TRUE(onScreen(screen->labelView));
+    EXPECT_TRUE(onScreen(screen->triangleView));
+    EXPECT_EQ(UserDefaults::standard()->integerForKey("showLabel"), 1);
+
+    screen->cloneBarBg->backBtnPressed();
+    settle();
+    EXPECT_EQ(screen->currentlySelectedOperation, OperationType::quick);
+    EXPECT_FALSE(screen->hiddenView.lock()->isHidden());
+    EXPECT_FALSE(onScreen(screen->cloneBarBg));
+    EXPECT_FALSE(onScreen(screen->labelView));
+    EXPECT_EQ(screen->isBlankStateSaved, std::optional<bool>(true));
+
+    enterCloneStamp();
+    EXPECT_FALSE(onScreen(screen->labelView));
+    EXPECT_EQ(UserDefaults::standard()->integerForKey("showLabel"), 2);
+}
+
+TEST_F(EditingCloneStampTest, MirrorChoicesSetFlipsAndReturnToTheCloneBrush) {
+    open(pictureWithObject());
+    enterCloneStamp();
+    struct Case {
+        void (EditingViewController::*choice)();
+        bool horizontal, vertical;
+        const char* selected;
+    };
+    const Case cases[] = {{&EditingViewController::didSelectHorizontal, true, false, "HorizontalSelected"},
+                          {&EditingViewController::didSelectVertical, false, true, "VerticalSelected"},
+                          {&EditingViewController::didSelectDiagonal, true, true, "DiagonalSelected"},
+                          {&EditingViewController::didSelectNone, false, false, "NoneSelected"}};
+    for (const auto& c : cases) {
+        screen->cloneBarBg->restoreBtnPressed();
+        EXPECT_EQ(screen->currentlySelectedOperation, OperationType::restore);
+        screen->cloneBarBg->mirrorBtnPressed();
+        screen->cloneBarBg->mirrorBtnPressed();
+        EXPECT_EQ(mirrorViewsOnScreen(), 1);
+        ((*screen).*c.choice)();
+        EXPECT_EQ(drawing()->cloneStampModel->isHorizontallyFlip, c.horizontal);
+        EXPECT_EQ(drawing()->cloneStampModel->isVerticallyFlip, c.vertical);
+        EXPECT_EQ(screen->currentlySelectedOperation, OperationType::cloneStamp);
+        EXPECT_EQ(mirrorViewsOnScreen(), 0);
+        EXPECT_TRUE(showsPicture(screen->cloneBarBg->brushBtn, "Brush Selected"));
+        // The chooser opens with the current flips marked.
+        screen->didTapMirroring();
+        EXPECT_TRUE(showsPicture(screen->mirrorBG->diagonalBtn, c.selected) ||
+                    showsPicture(screen->mirrorBG->horizontalBtn, c.selected) ||
+                    showsPicture(screen->mirrorBG->verticalBtn, c.selected) ||
+                    showsPicture(screen->mirrorBG->noneBtn, c.selected));
+        screen->dismissMirrorAndHints();
+        EXPECT_EQ(mirrorViewsOnScreen(), 0);
+        EXPECT_FALSE(screen->mirrorBG);
+    }
+}
+
+TEST_F(EditingCloneStampTest, TypePopupIsPlacedBesideTheMarkerAndClosesOnAPickOrOutside) {
+    open(pictureWithObject());
+    enterCloneStamp();
+    const CGRect root = screen->view()->frame();
+    const CGFloat w = 0.552 * root.size.width;
+    const CGFloat h = w * 18 / 23;
+    const CGFloat centreY = screen->view()->center().y;
+    struct Case {
+        CGRect marker;
+        CGFloat x, y;
+    };
+    const std::vector<Case> cases = {
+        {{{0, 100}, {40, 40}}, 10, 150},
+        {{{root.size.width - 40, 100}, {40, 40}}, root.size.width - w - 10, 150},
+        {{{100, centreY - 20}, {40, 40}}, 120 - w / 2, centreY - 20 - 10 - h},
+    };
+    UIImpactFeedbackGenerator::clearRecordedImpacts();
+    for (const auto& c : cases) {
+        screen->showCloneTypePicker(CloneStampModel::CloneStampType::Texture, c.marker);
+        EXPECT_NEAR(screen->modelViewBg->frame().origin.x, c.x, 1e-9);
+        EXPECT_NEAR(screen->modelViewBg->frame().origin.y, c.y, 1e-9);
+        EXPECT_FALSE(screen->modelViewBg->selectedTextureView.lock()->isHidden());
+        screen->backGroundBtn->sendActions(UIControlEventTouchUpInside);
+        EXPECT_FALSE(onScreen(screen->modelViewBg));
+        EXPECT_FALSE(onScreen(screen->backGroundBtn));
+    }
+    EXPECT_EQ(UIImpactFeedbackGenerator::recordedImpacts().size(), cases.size());
+    EXPECT_EQ(drawing()->cloneStampModel->type, CloneStampModel::CloneStampType::Classic);
+    EXPECT_EQ(screen->currentlySelectedOperation, OperationType::cloneStamp);
+
+    screen->showCloneTypePicker(CloneStampModel::CloneStampType::Classic, {{100, 100}, {40, 40}});
+    screen->modelViewBg->slideBtnPressed();
+    EXPECT_EQ(drawing()->cloneStampModel->type, CloneStampModel::CloneStampType::SlideBack);
+    EXPECT_FALSE(onScreen(screen->modelViewBg));
+    EXPECT_FALSE(onScreen(screen->labelView));
+    EXPECT_EQ(UIImpactFeedbackGenerator::recordedImpacts().size(), cases.size() + 1);
+}
+
+TEST_F(EditingCloneStampTest, EveryTypeAndMirrorPaintsAndRestoreBringsThePictureBack) {
+    using Choice = void (EditingViewController::*)();
+    const Choice mirrors[] = {&EditingViewController::didSelectNone, &EditingViewController::didSelectHorizontal,
+                              &EditingViewController::didSelectVertical, &EditingViewController::didSelectDiagonal};
+    // Large enough that the texture type's 300-point box stays clear of the stroke.
+    open(pictureWithObject(800, 600));
+    enterCloneStamp();
+    const CGRect stamped{{404, 148}, {32, 4}};
+    for (ModelType type : {ModelType::classic, ModelType::slideBack, ModelType::texture}) {
+        for (std::size_t m = 0; m < 4; ++m) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(type)) + " mirror " + std::to_string(m));
+            // The mirror choice also selects the clone brush again after a restore.
+            ((*screen).*mirrors[m])();
+            screen->cloneTypeSelected(type);
+            // Move the marker away from the stroke, then paint; restore paints the opening back.
+            touches->tap(windowPoint({150, 450}));
+            settle();
+            auto before = drawing()->exportImageAndMask().first;
+            stroke({{400, 150}, {440, 150}});
+            auto painted = drawing()->exportImageAndMask().first;
+            EXPECT_GT(meanDifference(*before, *painted, stamped), 3);
+
+            screen->cloneBarBg->restoreBtnPressed();
+            stroke({{400, 150}, {440, 150}});
+            auto restored = drawing()->exportImageAndMask().first;
+            EXPECT_LT(meanDifference(*before, *restored, stamped), 3);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// The mask canvas: strokes of each tool, the lasso, tool changes, and the exchange of
+// picture and mask with the editor.
+#include "tests/ObjectRemoval/CanvasFixture.h"
+
+#include "Src/ObjectRemoval/LassoView.h"
+#include "Src/Rendering/MaskDrawer.h"
+
+using namespace canvas_test;
+
+namespace {
+
+// Counts the stamps of each stroke segment.
+class CountingMaskDrawer : public MaskDrawer {
+public:
+    using MaskDrawer::MaskDrawer;
+    std::vector<int> segments;
+    void beginStroke() override {
+        segments.push_back(0);
+        MaskDrawer::beginStroke();
+    }
+    void drawBrushStamp(OperationType mode, double x, double y, float size) override {
+        ++segments.back();
+        MaskDrawer::drawBrushStamp(mode, x, y, size);
+    }
+};
+
+}  // namespace
+
+TEST_F(CanvasTest, StampCountFollowsTheLongerAxisOfEachSegment) {
+    auto counting = std::make_shared<CountingMaskDrawer>(false, 200, 100);
+    canvas().maskDrawer = counting;
+    canvas().setDrawingMode(OperationType::draw);
+    canvas().brushSizeInPixel = 4;
+    canvas().beginStroke({10, 10});
+    // First move: 25 stamps on one spot; then 3, 7.5 and 12 diameters, and a diagonal.
+    for (CGPoint p : {CGPoint{10, 10}, CGPoint{22, 10}, CGPoint{52, 10}, CGPoint{100, 10}, CGPoint{130, 40}})
+        canvas().continueStroke(p);
+    canvas().endStroke({130, 40});
+    EXPECT_EQ(counting->segments, (std::vector<int>{25, 25, 37, 50, 37}));
+}
+
+TEST_F(CanvasTest, BrushMarksEraserUnmarksAndTheExportSeesEveryStroke) {
+    canvas().setDrawingMode(OperationType::draw);
+    drag({40, 50}, {160, 50});
+    UIImageRef mask = exportedMask();
+    EXPECT_GT(pixelAt(mask, 100, 50).r, 200);
+    EXPECT_EQ(pixelAt(mask, 100, 5).r, 0);
+    EXPECT_EQ(screen->count("strokeDidEnd"), 1);
+    // The view shows the picture tinted red where marked.
+    UIImageRef view = toUIImage(canvas().finalViewTexture);
+    EXPECT_GT(pixelAt(view, 150, 50).r, pixelAt(picture, 150, 50).r + 50);
+    EXPECT_EQ(pixelAt(view, 150, 5).r, pixelAt(picture, 150, 5).r);
+
+    canvas().setDrawingMode(OperationType::remove);  // keeps the mask
+    EXPECT_GT(markedCount(exportedMask()), 0);
+    panel->setBrushSize(1);
+    drag({20, 50}, {180, 50});
+    EXPECT_EQ(markedCount(exportedMask()), 0);
+    // Brush opacity is for clone stamp and restore only.
+    canvas().brushOpacity = 0.1f;
+    canvas().setDrawingMode(OperationType::draw);
+    drag({40, 50}, {160, 50});
+    EXPECT_GT(pixelAt(exportedMask(), 100, 50).r, 200);
+    EXPECT_FALSE(canvas().isPaused);
+}
+
+TEST_F(CanvasTest, StrokesOutsideTheCanvasPaintNothingThere) {
+    canvas().setDrawingMode(OperationType::draw);
+    canvas().brushSizeInPixel = 6;
+    canvas().beginStroke({20, 50});
+    canvas().continueStroke({20, 50});
+    canvas().continueStroke({20, 140});  // outside: nothing, the last point stays
+    canvas().continueStroke({60, 50});
+    canvas().endStroke({60, 50});
+    UIImageRef mask = exportedMask();
+    EXPECT_GT(pixelAt(mask, 40, 50).r, 200);
+    EXPECT_EQ(pixelAt(mask, 20, 95).r, 0);
+}
+
+TEST_F(CanvasTest, QuickAndCloneToolsStartFromAnEmptyMask) {
+    struct Case {
+        OperationType next;
+        bool keepsMask;
+    } cases[] = {{OperationType::remove, true},     {OperationType::lasso, true}, {OperationType::quick, false},
+                 {OperationType::cloneStamp, false}, {OperationType::restore, false}};
+    for (const Case& c : cases) {
+        canvas().setDrawingMode(OperationType::draw);
+        drag({40, 50}, {160, 50});
+        canvas().setDrawingMode(c.next);
+        EXPECT_EQ(markedCount(exportedMask()) > 0, c.keepsMask) << static_cast<int>(c.next);
+    }
+    // Setting the tool it already has changes nothing.
+    canvas().setDrawingMode(OperationType::draw);
+    drag({40, 50}, {160, 50});
+    auto drawer = canvas().maskDrawer;
+    canvas().setDrawingMode(OperationType::draw);
+    EXPECT_EQ(canvas().maskDrawer, drawer);
+}
+
+TEST_F(CanvasTest, QuickStrokeEndsWithTheScreenToldAndAPanWithoutMovesPaintsNothing) {
+    // The quick tool is the panel's first tool.
+    EXPECT_EQ(canvas().drawingMode(), OperationType::quick);
+    canvas().beginStroke({50, 50});
+    canvas().endStroke({50, 50});
+    EXPECT_EQ(markedCount(exportedMask()), 0);
+    drag({40, 30}, {120, 30});
+    EXPECT_GT(markedCount(exportedMask()), 0);
+    EXPECT_EQ(screen->count("strokeDidEnd"), 1);
+    EXPECT_GE(screen->count("dismissMirrorAndHints"), 1);
+}
+
+TEST_F(CanvasTest, ACancelledPanEndsLikeALiftedFinger) {
+    canvas().setDrawingMode(OperationType::draw);
+    TouchSynthesis fingers(root);
+    fingers.down({onScreen({40, 50})});
+    for (int i = 1; i <= 6; ++i) fingers.move({onScreen({40.0 + 15 * i, 50})});
+    EXPECT_FALSE(panel->magnifyingView->isHidden());
+    fingers.cancel();
+    RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(panel->magnifyingView->isHidden());
+    EXPECT_EQ(screen->count("strokeDidEnd"), 1);
+    EXPECT_FALSE(canvas().lastDrawPoint.has_value());
+    EXPECT_GT(markedCount(exportedMask()), 0);
+}
+
+TEST_F(CanvasTest, LassoMarksItsOutlineWhileDrawingAndThePolygonOnRelease) {
+    canvas().setDrawingMode(OperationType::lasso);
+    panel->setLassoMode(true);
+    TouchSynthesis fingers(root);
+    const std::vector<CGPoint> path{{40, 20}, {160, 20}, {160, 80}, {40, 80}, {40, 25}};
+    fingers.down({onScreen(path[0])});
+    fingers.move({onScreen({52, 20})});
+    for (const CGPoint& p : path) fingers.move({onScreen(p)});
+    const int whileDrawing = markedCount(exportedMask());
+    EXPECT_GT(whileDrawing, 0);
+    EXPECT_EQ(pixelAt(exportedMask(), 100, 50).r, 0);  // inside: not yet
+    EXPECT_EQ(canvas().lassoView->alpha(), 1);
+    fingers.up();
+    RunLoop::main().runUntilIdle();
+    UIImageRef mask = exportedMask();
+    EXPECT_GT(pixelAt(mask, 100, 50).r, 127);
+    EXPECT_EQ(pixelAt(mask, 10, 50).r, 0);
+    EXPECT_EQ(canvas().lassoView->alpha(), 0);
+    EXPECT_TRUE(canvas().lassoView->nonInvertedMask->sublayers().empty());
+}
+
+TEST_F(CanvasTest, ReplaceShowsTheNewPictureUntintedAndRestoreTintsTheGivenMask) {
+    canvas().setDrawingMode(OperationType::draw);
+    drag({40, 50}, {160, 50});
+    UIImageRef other = solidPicture(200, 100, {10, 200, 10, 255});
+    panel->restoreImageAndMask(other, nullptr);
+    EXPECT_EQ(markedCount(exportedMask()), 0);
+    EXPECT_EQ(pixelAt(toUIImage(canvas().finalViewTexture), 100, 50).g, 200);
+
+    UIImageRef half = makePicture(200, 100, [](int x, int) { return x < 100 ? Pixel{255, 255, 255, 255} : Pixel{0, 0, 0, 255}; });
+    panel->restoreImageAndMask(other, half);
+    auto exported = canvas().exportImageAndMask();
+    EXPECT_EQ(pixelAt(exported.first, 150, 50).g, 200);
+    EXPECT_EQ(markedCount(exported.second), 100 * 100);
+    UIImageRef view = toUIImage(canvas().finalViewTexture);
+    EXPECT_GT(pixelAt(view, 50, 50).r, 100);
+    EXPECT_EQ(pixelAt(view, 150, 50).r, 10);
+}
+
+TEST_F(CanvasTest, RestoreBrushPaintsTheOpenedPictureBackIntoTheExport) {
+    panel->restoreImageAndMask(solidPicture(200, 100, {0, 0, 255, 255}), nullptr);
+    canvas().setDrawingMode(OperationType::restore);
+    TouchSynthesis fingers(root);
+    fingers.down({onScreen({20, 50})});
+    for (int i = 1; i <= 8; ++i) fingers.move({onScreen({20.0 + 10 * i, 50})});
+    // Painted into the view, not yet into the picture.
+    EXPECT_EQ(pixelAt(exportedPicture(), 60, 50).b, 255);
+    fingers.up();
+    RunLoop::main().runUntilIdle();
+    UIImageRef result = exportedPicture();
+    EXPECT_EQ(pixelAt(result, 60, 50).r, 200);
+    EXPECT_EQ(pixelAt(result, 60, 5).b, 255);
+}
+
+TEST_F(CanvasTest, ReleasingTheCanvasSaysSo) {
+    canvas().setDrawingMode(OperationType::draw);
+    console.clear();
+    panel.reset();
+    root.reset();
+    EXPECT_NE(std::find(console.begin(), console.end(), "DrawingView:: Deallocate"), console.end());
+}
+
+TEST_F(CanvasTest, FramesPresentTheViewTextureOnlyWhenItChanged) {
+    CAMetalLayer& layer = canvas().metalLayer();
+    canvas().drawInMTKView(canvas());
+    const unsigned shown = layer.presentedCount();
+    canvas().drawInMTKView(canvas());
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(layer.presentedCount(), shown);
+    canvas().setDrawingMode(OperationType::draw);
+    drag({40, 50}, {160, 50});
+    canvas().drawInMTKView(canvas());
+    RunLoop::main().runUntilIdle();
+    EXPECT_GT(layer.presentedCount(), shown);
+    // What the screen shows is the tinted view texture, pixel for pixel.
+    ASSERT_TRUE(layer.contents());
+    EXPECT_EQ(pixelAt(UIImage::create(layer.contents()), 100, 50).r,
+              pixelAt(toUIImage(canvas().finalViewTexture), 100, 50).r);
+}
