@@ -44,20 +44,16 @@ LoopState& state() {
     return *loop;
 }
 
-// Takes everything that is runnable now: queued blocks first, then due timers in time order.
-std::vector<RunLoop::Block> takeTurnLocked(LoopState& s, bool takeTimers) {
-    std::vector<RunLoop::Block> turn;
-    turn.reserve(s.performed.size());
-    for (auto& block : s.performed) turn.push_back(std::move(block));
-    s.performed.clear();
-    double now = s.nowLocked();
-    while (takeTimers && !s.timers.empty() && s.timers.begin()->first.first <= now) {
-        auto first = s.timers.begin();
-        s.timerKeys.erase(first->first.second);
-        turn.push_back(std::move(first->second));
-        s.timers.erase(first);
-    }
-    return turn;
+// The first timer that was due and scheduled when the turn began. Timers are taken one at a
+// time, so a block that cancels a later timer of the same turn keeps it from running.
+bool takeDueTimerLocked(LoopState& s, double now, RunLoop::TimerID firstNew, RunLoop::Block& due) {
+    if (s.timers.empty()) return false;
+    auto first = s.timers.begin();
+    if (first->first.first > now || first->first.second >= firstNew) return false;
+    s.timerKeys.erase(first->first.second);
+    due = std::move(first->second);
+    s.timers.erase(first);
+    return true;
 }
 
 void runEndOfTurn(LoopState& s) {
@@ -71,26 +67,39 @@ void runEndOfTurn(LoopState& s) {
     }
 }
 
-// Runs one turn and the end-of-turn blocks; false when there was nothing to do.
+// Runs one turn (queued blocks, then due timers in time order) and the end-of-turn blocks;
+// false when there was nothing to do.
 bool runOneTurn(LoopState& s, bool takeTimers) {
-    std::vector<RunLoop::Block> turn;
-    std::vector<RunLoop::Block> endOfTurn;
+    std::deque<RunLoop::Block> performed;
+    double now;
+    RunLoop::TimerID firstNew;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        turn = takeTurnLocked(s, takeTimers);
-        if (turn.empty()) endOfTurn.swap(s.endOfTurn);
+        performed.swap(s.performed);
+        now = s.nowLocked();
+        firstNew = s.nextID;
     }
-    for (auto& block : turn) {
+    bool ran = !performed.empty();
+    for (auto& block : performed) {
         if (block) block();
     }
-    if (!turn.empty()) {
+    for (RunLoop::Block due; takeTimers; due = nullptr) {
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            if (!takeDueTimerLocked(s, now, firstNew, due)) break;
+        }
+        ran = true;
+        if (due) due();
+    }
+    std::vector<RunLoop::Block> endOfTurn;
+    {
         std::lock_guard<std::mutex> lock(s.mutex);
         endOfTurn.swap(s.endOfTurn);
     }
     for (auto& block : endOfTurn) {
         if (block) block();
     }
-    return !turn.empty() || !endOfTurn.empty();
+    return ran || !endOfTurn.empty();
 }
 
 // Without timers, only what is already queued runs: advance() fires the timers itself.

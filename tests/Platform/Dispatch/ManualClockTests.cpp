@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -99,4 +101,25 @@ TEST(SteadyClock, RunServesOtherThreadsUntilStopped) {
     RunLoop::main().useManualClock(true);
     std::sort(order.begin(), order.end());
     EXPECT_EQ(order, (std::vector<std::string>{"from worker", "timer"}));
+}
+
+// Timers due together are taken one by one: one that an earlier timer cancels never runs, and
+// a timer scheduled with no delay during the turn waits for the next turn.
+TEST(SteadyClock, TimerCancelledByAnEarlierTimerOfTheSameTurnNeverRuns) {
+    RunLoop::main().useManualClock(false);
+    std::vector<std::string> order;
+    RunLoop::TimerID second = 0;
+    RunLoop::main().schedule(0.01, [&] {
+        order.push_back("first");
+        RunLoop::main().cancel(second);
+        RunLoop::main().schedule(0, [&] {
+            order.push_back("scheduled during the turn");
+            RunLoop::main().stop();
+        });
+    });
+    second = RunLoop::main().schedule(0.01, [&] { order.push_back("cancelled"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    RunLoop::main().run();
+    RunLoop::main().useManualClock(true);
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "scheduled during the turn"}));
 }
