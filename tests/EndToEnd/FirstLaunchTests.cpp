@@ -1,0 +1,330 @@
+// The application as a new user meets it, in a window on a private X server: onboarding with
+// its videos, the landing screen, photo access and the library, the editor, a stroke that
+// removes an object, and saving a copy. Every click goes through the display server; a
+// screenshot of each screen is kept in screens/ beside the test. Skipped without Xvfb.
+#include "Platform/CoreGraphics/CGImage.h"
+#include "Platform/CoreGraphics/CGImageCodec.h"
+#include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Photos/PHPhotoLibrary.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIApplicationMain.h"
+#include "Platform/UIKit/UIButton.h"
+#include "Platform/UIKit/UIImagePickerController.h"
+#include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UIScrollView.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "Src/Landing/BackEraseExportViewController.h"
+#include "Src/Landing/NewLandingViewController.h"
+#include "Src/Landing/OnboardingCollectionViewCell.h"
+#include "Src/Landing/OnboardingViewController.h"
+#include "Src/Landing/QuelmoravintCell.h"
+#include "Src/ObjectRemoval/CanvasPanelView.h"
+#include "Src/ObjectRemoval/EditingViewController.h"
+#include "Src/ObjectRemoval/MTKDrawingView.h"
+#include "Src/ObjectRemoval/UndoRedoWrapper.h"
+#include "Src/Shell/SaveSuccessView.h"
+#include "tests/Support/DisplayServer.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each screen may take this long to appear on a slow machine under the sanitizers.
+constexpr double kScreenTimeout = 60;
+constexpr double kPollInterval = 0.05;
+constexpr double kNudgeInterval = 5;
+// Turns a screen must stay in place before it is photographed and clicked (animations end).
+constexpr int kSettleTurns = 20;
+// The library picture as stored: landscape pixels with an EXIF tag that turns them upright.
+constexpr int kStoredWidth = 2600, kStoredHeight = 1300, kObjectSide = 40;
+// The same picture in the editor: upright and 2048 on its longer side, the object at its centre.
+const CGSize kEditorSize{1024, 2048};
+const CGRect kObjectCore{{504, 1016}, {16, 16}};
+
+// An EXIF block whose only tag is orientation 6 (rotate a quarter turn clockwise to show).
+const std::vector<std::uint8_t> kExifRightTop = {
+    0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,
+    0x00, 0x01, 0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x06, 0x00, 0x00, 0, 0, 0, 0};
+
+// A plain light picture with a small dark square in the middle, as a JPEG lying on its side.
+void writeLibraryPicture(const fs::path& path) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kStoredWidth) * kStoredHeight * 4, 205);
+    for (int y = 0; y < kStoredHeight; ++y) {
+        for (int x = 0; x < kStoredWidth; ++x) {
+            std::uint8_t* pixel = &rgba[(static_cast<std::size_t>(y) * kStoredWidth + x) * 4];
+            if (std::abs(x - kStoredWidth / 2) < kObjectSide / 2 && std::abs(y - kStoredHeight / 2) < kObjectSide / 2)
+                pixel[0] = pixel[1] = pixel[2] = 20;
+            pixel[3] = 255;
+        }
+    }
+    auto jpeg = CGImageCodec::encodeJPEG(*CGImage::create(kStoredWidth, kStoredHeight, std::move(rgba)), 0.9);
+    ASSERT_TRUE(jpeg);
+    jpeg->insert(jpeg->begin() + 2, kExifRightTop.begin(), kExifRightTop.end());
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
+}
+
+std::size_t picturesIn(const fs::path& folder) {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') ++count;
+    return count;
+}
+
+double meanBrightness(const CGImage& image, const CGRect& rect) {
+    double sum = 0;
+    int count = 0;
+    for (int y = static_cast<int>(rect.origin.y); y < static_cast<int>(rect.origin.y + rect.size.height); ++y) {
+        for (int x = static_cast<int>(rect.origin.x); x < static_cast<int>(rect.origin.x + rect.size.width); ++x) {
+            if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) continue;
+            const std::uint8_t* pixel = image.row(y) + x * 4;
+            sum += (pixel[0] + pixel[1] + pixel[2]) / 3.0;
+            ++count;
+        }
+    }
+    return count ? sum / count : -1;
+}
+
+// The controller the user sees: the top of the root navigation, then whatever it presents.
+std::shared_ptr<UIViewController> visibleController() {
+    auto window = UIWindow::keyWindow();
+    auto controller = window ? window->rootViewController() : nullptr;
+    while (controller) {
+        if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(controller)) {
+            if (auto top = navigation->topViewController()) controller = top;
+        }
+        auto presented = controller->presentedViewController();
+        if (!presented) break;
+        controller = presented;
+    }
+    return controller;
+}
+
+template <typename T>
+std::shared_ptr<T> visible() {
+    return std::dynamic_pointer_cast<T>(visibleController());
+}
+
+// The first view under root, depth first, that is of type T, shown and passes the check.
+template <typename T>
+std::shared_ptr<T> findView(const std::shared_ptr<UIView>& root, const std::function<bool(T&)>& check = nullptr) {
+    if (!root || root->isHidden()) return nullptr;
+    if (auto match = std::dynamic_pointer_cast<T>(root); match && (!check || check(*match))) return match;
+    for (const auto& child : root->subviews())
+        if (auto found = findView<T>(child, check)) return found;
+    return nullptr;
+}
+
+std::shared_ptr<UIView> viewOf(const std::shared_ptr<UIViewController>& controller) {
+    return controller && controller->isViewLoaded() && controller->view()->window() ? controller->view() : nullptr;
+}
+
+// One thing the user waits for, then does.
+struct Step {
+    std::string screenshot;  // empty: nothing to keep
+    std::function<bool()> ready;
+    std::function<void()> act;
+    int settleTurns = kSettleTurns;
+    // Done again every few seconds while the step is not ready: the user's earlier click can
+    // miss when the screen changes under the pointer (a page turning by itself, say).
+    std::function<void()> nudge = nullptr;
+};
+
+class FirstLaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string binary = DisplayServer::find("Xvfb");
+        if (binary.empty()) GTEST_SKIP() << "Xvfb is not installed: the window cannot be tried on a display server";
+        server_ = std::make_unique<DisplayServer>(binary);
+        ASSERT_FALSE(server_->name().empty()) << "Xvfb did not start";
+        ASSERT_TRUE(server_->connect());
+        setenv("DISPLAY", server_->name().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("BRELLUM_HEADLESS");
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+
+        library_ = fs::path(getenv("BRELLUM_HOME")) / "Pictures";
+        fs::create_directories(library_);
+        writeLibraryPicture(library_ / "object.jpg");
+        setenv("BRELLUM_PHOTO_LIBRARY", library_.c_str(), 1);
+        setenv("BRELLUM_PHOTO_ACCESS", "notDetermined", 1);
+        PHPhotoLibrary::setAuthorizationStatusForTesting(std::nullopt);
+        PHPhotoLibrary::resetSharedForTesting(library_.string());
+
+        screens_ = fs::current_path() / "screens";
+        fs::remove_all(screens_);
+        fs::create_directories(screens_);
+        RunLoop::main().useManualClock(false);
+    }
+
+    void TearDown() override { RunLoop::main().useManualClock(true); }
+
+    // A point of a view, on the display server's screen.
+    CGPoint onScreen(const std::shared_ptr<UIView>& view, std::optional<CGPoint> local = std::nullopt) const {
+        const CGRect bounds = view->bounds();
+        const CGPoint point = local.value_or(CGPoint{bounds.size.width / 2, bounds.size.height / 2});
+        const CGPoint inWindow = view->convertTo(point, UIWindow::keyWindow().get());
+        const CGRect window = server_->windowFrame("Brellum");
+        return {window.origin.x + inWindow.x, window.origin.y + inWindow.y};
+    }
+
+    void click(const std::shared_ptr<UIView>& view) { server_->click(onScreen(view)); }
+
+    // Runs the application's main loop with the steps played on it, one after the other.
+    void play(std::vector<Step> steps) {
+        std::size_t index = 0;
+        int stableTurns = 0;
+        double deadline = RunLoop::main().now() + kScreenTimeout;
+        double lastNudge = RunLoop::main().now();
+        std::function<void()> turn = [&] {
+            if (index == steps.size()) return RunLoop::main().stop();
+            Step& step = steps[index];
+            if (RunLoop::main().now() > deadline) {
+                failure_ = "step " + std::to_string(index + 1) + " (" + step.screenshot + ") never became ready";
+                return RunLoop::main().stop();
+            }
+            stableTurns = step.ready() ? stableTurns + 1 : 0;
+            if (stableTurns == 0 && step.nudge && RunLoop::main().now() - lastNudge > kNudgeInterval) {
+                step.nudge();
+                lastNudge = RunLoop::main().now();
+            }
+            if (stableTurns >= step.settleTurns) {
+                if (!step.screenshot.empty()) {
+                    const std::string path = (screens_ / (step.screenshot + ".png")).string();
+                    EXPECT_TRUE(server_->saveScreenshot(server_->windowFrame("Brellum"), path)) << path;
+                }
+                if (step.act) step.act();
+                ++index;
+                stableTurns = 0;
+                deadline = RunLoop::main().now() + kScreenTimeout;
+                lastNudge = RunLoop::main().now();
+            }
+            RunLoop::main().schedule(kPollInterval, turn);
+        };
+        RunLoop::main().schedule(kPollInterval, turn);
+        char name[] = "Quelmoravint";
+        char* argv[] = {name, nullptr};
+        EXPECT_EQ(UIApplicationMain(1, argv, std::nullopt, "AppDelegate"), 0);
+        EXPECT_EQ(failure_, "");
+        EXPECT_EQ(index, steps.size());
+    }
+
+    std::unique_ptr<DisplayServer> server_;
+    fs::path library_;
+    fs::path screens_;
+    std::string failure_;
+};
+
+TEST_F(FirstLaunchTest, OnboardingLandingPickerEditorRemovalAndSavedCopy) {
+    std::vector<Step> steps;
+    // Onboarding with its page video playing; the close button finishes it, or on the last
+    // page (where the close button hides) the next button. Pages turn by themselves when
+    // their video ends, so the button is chosen at the moment of the click.
+    const auto finishOnboarding = [this] {
+        auto onboarding = visible<OnboardingViewController>();
+        if (!onboarding) return;
+        auto close = onboarding->closeButton.lock();
+        click(close && !close->isHidden() ? close : onboarding->nextButton.lock());
+    };
+    // A page video must have played; on a loaded machine the pages may all have played
+    // through before the screen has settled, so playing once is enough.
+    auto videoPlayed = std::make_shared<bool>(false);
+    steps.push_back({"01-onboarding",
+                     [videoPlayed] {
+                         auto onboarding = visible<OnboardingViewController>();
+                         auto root = viewOf(onboarding);
+                         if (!root || !onboarding->closeButton.lock()) return false;
+                         *videoPlayed = *videoPlayed ||
+                                        findView<OnboardingCollectionViewCell>(root, [](OnboardingCollectionViewCell& cell) {
+                                            auto player = cell.videoPlayerView.lock();
+                                            return player && player->isPlayerActive;
+                                        }) != nullptr;
+                         return *videoPlayed;
+                     },
+                     finishOnboarding, 5});
+    // The landing screen; photo access is not yet decided when its first tile is tapped.
+    steps.push_back({"02-landing",
+                     [] { return findView<QuelmoravintCell>(viewOf(visible<NewLandingViewController>())) != nullptr; },
+                     [this] {
+                         EXPECT_EQ(PHPhotoLibrary::authorizationStatus(), PHAuthorizationStatus::notDetermined);
+                         click(findView<QuelmoravintCell>(viewOf(visible<NewLandingViewController>())));
+                     },
+                     kSettleTurns, finishOnboarding});
+    // Access was asked for and granted; the library shows our one picture.
+    const auto firstCell = [] {
+        return findView<UIButton>(viewOf(visible<UIImagePickerController>()), [](UIButton& button) {
+            return std::dynamic_pointer_cast<UIScrollView>(button.superview()) != nullptr;
+        });
+    };
+    steps.push_back({"03-photo-library", [firstCell] { return firstCell() != nullptr; },
+                     [this, firstCell] {
+                         EXPECT_EQ(PHPhotoLibrary::authorizationStatus(), PHAuthorizationStatus::authorized);
+                         click(firstCell());
+                     }});
+    // The editor with the picture upright and scaled; the quick stroke crosses the object.
+    const auto editor = [] { return visible<EditingViewController>(); };
+    const auto canvas = [editor] { return editor()->containerView.lock()->drawingView; };
+    const auto strokePoint = [this, canvas](double t) {
+        const CGFloat y = kObjectCore.origin.y + kObjectCore.size.height / 2;
+        return onScreen(canvas(), CGPoint{kObjectCore.origin.x - 150 + t * (kObjectCore.size.width + 300), y});
+    };
+    steps.push_back({"04-editor",
+                     [editor] {
+                         auto screen = editor();
+                         auto panel = screen && viewOf(screen) ? screen->containerView.lock() : nullptr;
+                         return panel && panel->drawingView && screen->originalImage && !screen->isRemovalRunning();
+                     },
+                     [this, editor, canvas, strokePoint] {
+                         EXPECT_EQ(editor()->originalImage->size().width, kEditorSize.width);
+                         EXPECT_EQ(editor()->originalImage->size().height, kEditorSize.height);
+                         EXPECT_LT(meanBrightness(*canvas()->exportImageAndMask().first->cgImage(), kObjectCore), 60);
+                         server_->press(strokePoint(0));
+                     }});
+    for (int step = 1; step <= 10; ++step)
+        steps.push_back({"", [] { return true; }, [this, strokePoint, step] { server_->moveTo(strokePoint(step / 10.0)); }, 1});
+    steps.push_back({"", [] { return true; }, [this, strokePoint] { server_->release(strokePoint(1)); }, 1});
+    // The object is gone; save.
+    steps.push_back({"05-object-removed",
+                     [editor] {
+                         auto screen = editor();
+                         return screen && screen->undoRedoWrapper && screen->undoRedoWrapper->canUndo() &&
+                                !screen->isRemovalRunning();
+                     },
+                     [this, editor, canvas] {
+                         EXPECT_GT(meanBrightness(*canvas()->exportImageAndMask().first->cgImage(), kObjectCore), 120);
+                         click(editor()->saveButton.lock());
+                     }});
+    const auto saveAsCopy = [] {
+        return findView<UIButton>(viewOf(visible<BackEraseExportViewController>()),
+                                  [](UIButton& button) { return button.currentTitle() == std::string("Save as Copy"); });
+    };
+    steps.push_back({"06-export-sheet", [saveAsCopy] { return saveAsCopy() != nullptr; },
+                     [this, saveAsCopy] { click(saveAsCopy()); }});
+    // The confirmation shows while the copy lands in the library folder. It fades away by
+    // itself, so once seen the step waits no more for it.
+    auto cardSeen = std::make_shared<bool>(false);
+    steps.push_back({"07-save-success",
+                     [this, cardSeen] {
+                         auto card = findView<SaveSuccessView>(UIWindow::keyWindow());
+                         *cardSeen = *cardSeen || (card && picturesIn(library_) == 2);
+                         return *cardSeen;
+                     },
+                     nullptr, 8});
+    play(std::move(steps));
+
+    for (const char* name : {"01-onboarding", "02-landing", "03-photo-library", "04-editor", "05-object-removed",
+                             "06-export-sheet", "07-save-success"})
+        EXPECT_TRUE(fs::exists(screens_ / (std::string(name) + ".png"))) << name;
+}
+
+}  // namespace
