@@ -1,6 +1,7 @@
 #pragma once
 // The store's review prompt. Record-only: each request is kept with its scene so that
-// tests can read it; whether a prompt would show is the system's business.
+// tests can read it, and a rating card (SKReviewSheetView) is laid over the scene's
+// window unless one is already showing.
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 
 #include "Platform/Dispatch/RunLoop.h"
+#include "Platform/StoreKit/SKReviewSheetView.h"
 #include "Platform/StoreKit/SKStoreReviewController.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -14,6 +15,7 @@
 #include "Src/Shell/OverlayViewController.h"
 #include "Src/Shell/ReviewManager.h"
 #include "Src/Shell/UIApplicationVisibleScreen.h"
+#include "tests/Support/TouchSynthesis.h"
 
 namespace {
 
@@ -59,6 +61,44 @@ TEST_F(VisibleScreenTest, StoreReviewGoesToTheActiveSceneOnALaterTurn) {
     RunLoop::main().runUntilIdle();
     ASSERT_EQ(SKStoreReviewController::requests().size(), 1u);
     EXPECT_EQ(SKStoreReviewController::requests()[0].lock(), UIApplication::shared()->connectedScenes().front());
+}
+
+std::vector<std::shared_ptr<SKReviewSheetView>> reviewSheets(const std::shared_ptr<UIWindow>& window) {
+    std::vector<std::shared_ptr<SKReviewSheetView>> sheets;
+    for (const auto& view : window->subviews())
+        if (auto sheet = std::dynamic_pointer_cast<SKReviewSheetView>(view)) sheets.push_back(sheet);
+    return sheets;
+}
+
+// The platform's card lies on the window, not on the screens: nothing is presented, a
+// second request while it shows adds none, a star turns "Not Now" into "Submit", and the
+// button takes the card away.
+TEST_F(VisibleScreenTest, StoreReviewCardLiesOnTheKeyWindowOnceAndGoesWithItsButton) {
+    auto screen = std::make_shared<UIViewController>();
+    showInKeyWindow(screen);
+    auto window = UIWindow::keyWindow();
+    auto scene = UIApplication::shared()->connectedScenes().front();
+    SKStoreReviewController::requestReview(std::static_pointer_cast<UIWindowScene>(scene));
+    SKStoreReviewController::requestReview(std::static_pointer_cast<UIWindowScene>(scene));
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_EQ(SKStoreReviewController::requests().size(), 2u);
+    const auto sheets = reviewSheets(window);
+    ASSERT_EQ(sheets.size(), 1u);
+    auto sheet = sheets.front();
+    EXPECT_EQ(sheet->frame(), window->bounds());
+    EXPECT_EQ(sheet->closeButton()->currentTitle(), std::string("Not Now"));
+
+    TouchSynthesis touches(window, [window](const UIEvent& event) { window->sendEvent(event); });
+    // The fourth of five stars, in the card's star row.
+    auto stars = sheet->starsView();
+    touches.tap(stars->convertTo(CGPoint{stars->bounds().width() * 0.7, stars->bounds().midY()}, window.get()));
+    EXPECT_EQ(sheet->rating(), 4);
+    EXPECT_EQ(sheet->closeButton()->currentTitle(), std::string("Submit"));
+
+    auto button = sheet->closeButton();
+    touches.tap(button->convertTo(CGPoint{button->bounds().midX(), button->bounds().midY()}, window.get()));
+    EXPECT_TRUE(reviewSheets(window).empty());
 }
 
 class ReviewTest : public ShellTest {
