@@ -22,11 +22,7 @@ protected:
     }
 
     static std::shared_ptr<UIButton> button(BackEraseExportViewController& sheet, const std::string& title) {
-        for (const auto& view : sheet.exportView.lock()->subviews()) {
-            auto candidate = std::dynamic_pointer_cast<UIButton>(view);
-            if (candidate && candidate->title(UIControlStateNormal) == title) return candidate;
-        }
-        return nullptr;
+        return panelButton(sheet.exportView, title);
     }
 };
 

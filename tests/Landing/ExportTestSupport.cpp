@@ -8,6 +8,7 @@
 #include "Platform/StoreKit/SKStoreReviewController.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIScene.h"
 #include "Platform/UIKit/UIWindow.h"
@@ -78,4 +79,12 @@ UIImageRef ExportTest::solidImage(int width, int height, std::uint8_t red) {
         pixels[i + 3] = 255;
     }
     return UIImage::create(CGImage::create(width, height, std::move(pixels)));
+}
+
+std::shared_ptr<UIButton> ExportTest::panelButton(const std::weak_ptr<UIView>& panel, const std::string& title) {
+    for (const auto& view : panel.lock()->subviews()) {
+        auto candidate = std::dynamic_pointer_cast<UIButton>(view);
+        if (candidate && candidate->title(UIControlStateNormal) == title) return candidate;
+    }
+    return nullptr;
 }

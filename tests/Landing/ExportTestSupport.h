@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class UIButton;
+class UIView;
 class UIWindow;
 class UIAlertController;
 class SaveSuccessView;
@@ -48,6 +50,8 @@ protected:
     std::shared_ptr<SaveSuccessView> successCard() const;
     bool printed(const std::string& line) const;
     static UIImageRef solidImage(int width, int height, std::uint8_t red);
+    // The button of an export sheet's panel with that title.
+    static std::shared_ptr<UIButton> panelButton(const std::weak_ptr<UIView>& panel, const std::string& title);
 
     std::shared_ptr<ExportTestEditor> editor;
     std::string libraryFolder;
