@@ -124,3 +124,20 @@ UIImageRef image(const UIColor& color, CGSize size) {
         context.fill(rectOfSize(size));
     });
 }
+
+UIImageRef resizedToFitSquare(const UIImage& image, double side) {
+    const CGSize size = image.size();
+    double width = side;
+    double height = std::floor(size.height / size.width * side);
+    if (side < height) {
+        width = std::floor(side / height * side);
+        height = side;
+    }
+    // A strip so thin that a side rounds to 0 cannot be drawn.
+    if (width < 1 || height < 1) return nullptr;
+    UIGraphicsBeginImageContextWithOptions(CGSize{width, height}, false, 1);
+    image.draw(CGRect{{0, 0}, {width, height}});
+    auto result = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return result;
+}

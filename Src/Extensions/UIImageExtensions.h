@@ -22,6 +22,9 @@ UIImageRef loadFromFile(const URL& fileURL, CGFloat scale = 1.0);
 UIImageRef fixedOrientation(const UIImageRef& image);
 // Scaled (up or down) so that the longer side meets the size.
 UIImageRef scaledToFit(const UIImage& image, CGSize size);
+// Redrawn so that its longer side is exactly the side (enlarging smaller pictures), sides
+// rounded down; none when a side would round to 0.
+UIImageRef resizedToFitSquare(const UIImage& image, double side);
 // The background with the shape (the receiver) cut out; mode 1 uses white instead.
 UIImageRef maskedComposite(const UIImage& shape, int fillMode, const UIImageRef& background);
 UIImageRef cropped(const UIImage& image, const CGRect& rect);

@@ -8,14 +8,13 @@
 #include "Platform/Photos/PHPhotoLibrary.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIApplication.h"
-#include "Platform/UIKit/UIGraphics.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/UniformTypeIdentifiers/UTType.h"
+#include "Src/Extensions/UIImageExtensions.h"
 #include "Src/Landing/DDManager.h"
 #include "Src/Landing/UnreadablePictureAlert.h"
 
 #include <atomic>
-#include <cmath>
 #include <mutex>
 
 namespace {
@@ -34,23 +33,6 @@ struct CollectedMedia {
 }  // namespace
 
 bool MediaPickerPresenter::shouldClearPickedVideoDirectory = true;
-
-UIImageRef resizedToFitSquare(const UIImage& image, double side) {
-    const CGSize size = image.size();
-    double width = side;
-    double height = std::floor(size.height / size.width * side);
-    if (side < height) {
-        width = std::floor(side / height * side);
-        height = side;
-    }
-    // A strip so thin that a side rounds to 0 cannot be drawn.
-    if (width < 1 || height < 1) return nullptr;
-    UIGraphicsBeginImageContextWithOptions(CGSize{width, height}, false, 1);
-    image.draw(CGRect{{0, 0}, {width, height}});
-    auto result = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    return result;
-}
 
 std::shared_ptr<MediaPickerPresenter> MediaPickerPresenter::make() {
     clearPickedVideoDirectoryIfNeeded();

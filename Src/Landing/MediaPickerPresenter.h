@@ -60,6 +60,3 @@ private:
     void processPickerResults(const std::vector<PHPickerResult>& results);
     void showUnreadableImageAlert();
 };
-
-// The picture redrawn at scale 1 so that its longer side is exactly the side.
-UIImageRef resizedToFitSquare(const UIImage& image, double side);

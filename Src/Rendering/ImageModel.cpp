@@ -1,32 +1,14 @@
 #include "Src/Rendering/ImageModel.h"
 
-#include <cmath>
-
 #include "Platform/Foundation/Log.h"
-#include "Platform/UIKit/UIGraphics.h"
 #include "Platform/UIKit/UIImage.h"
+#include "Src/Extensions/UIImageExtensions.h"
 #include "Src/Rendering/RenderingResources.h"
 
 namespace {
 
 std::string describe(const CGSize& size) {
     return "(" + std::to_string(size.width) + ", " + std::to_string(size.height) + ")";
-}
-
-// The picture redrawn at scale 1 to fit a side x side square, enlarging smaller pictures.
-std::shared_ptr<UIImage> fittedThumbnail(const UIImage& image, double side) {
-    const CGSize size = image.size();
-    double width = side, height = std::floor(size.height / size.width * side);
-    if (height > side) {
-        width = std::floor(side / height * side);
-        height = side;
-    }
-    if (!(width >= 1 && height >= 1)) return nullptr;
-    UIGraphicsBeginImageContextWithOptions(CGSize{width, height}, false, 1);
-    image.draw(CGRect(0, 0, width, height));
-    auto thumb = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    return thumb;
 }
 
 std::shared_ptr<MTLTexture> requiredTexture(const std::shared_ptr<UIImage>& image) {
@@ -40,7 +22,7 @@ std::shared_ptr<MTLTexture> requiredTexture(const std::shared_ptr<UIImage>& imag
 ImageModel::ImageModel(std::shared_ptr<UIImage> picture)
     : image(std::move(picture)), transformation(std::make_shared<TransformationModel>()) {
     if (!image) fatalError("ImageModel needs a picture");
-    thumb = fittedThumbnail(*image, maxThumbSize);
+    thumb = resizedToFitSquare(*image, maxThumbSize);
     Log::print(describe(image->size()) + " " + describe(thumb ? thumb->size() : CGSize{}));
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/AVFoundation/AVAsset.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/UIKit/UIImagePickerController.h"
+#include "Src/Extensions/UIImageExtensions.h"
 #include "Src/Landing/DDManager.h"
 #include "Src/Landing/MediaPickerPresenter.h"
 #include "tests/Support/RunLoopPump.h"
