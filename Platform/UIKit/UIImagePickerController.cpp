@@ -29,18 +29,16 @@ UIImagePickerController::LibrarySource& librarySource() {
 constexpr CGFloat kHeaderHeight = 56;
 constexpr CGFloat kSpacing = 2;
 constexpr int kColumns = 3;
-// A grid thumbnail is drawn small, so a large library opens quickly.
-constexpr CGFloat kThumbnailSide = 160;
-
-UIImageRef thumbnail(const UIImageRef& picture) {
-    if (!picture) return nullptr;
+// A grid cell shows the middle of its picture, filling the square as the photo grid does; it is
+// drawn at the cell's size, so a large library opens quickly.
+UIImageRef thumbnail(const UIImageRef& picture, CGFloat side) {
+    if (!picture || side < 1) return nullptr;
     const CGSize size = picture->size();
     if (size.width <= 0 || size.height <= 0) return nullptr;
-    const CGFloat factor = kThumbnailSide / std::max(size.width, size.height);
-    const CGSize target{std::max<CGFloat>(1, std::floor(size.width * factor)),
-                        std::max<CGFloat>(1, std::floor(size.height * factor))};
-    UIGraphicsBeginImageContextWithOptions(target, false, 1);
-    picture->draw(CGRect{{0, 0}, target});
+    const CGFloat factor = side / std::min(size.width, size.height);
+    const CGSize drawn{size.width * factor, size.height * factor};
+    UIGraphicsBeginImageContextWithOptions(CGSize{side, side}, true, 1);
+    picture->draw(CGRect{{(side - drawn.width) / 2, (side - drawn.height) / 2}, drawn});
     auto small = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
     return small;
@@ -165,7 +163,8 @@ void UIImagePickerController::loadView() {
         auto cell = std::make_shared<UIButton>(CGRect{{x, y}, {side, side}});
         cell->setBackgroundColor(UIColor::lightGray());
         if (!entries[index].isMovie)
-            cell->setImage(thumbnail(UIImage::contentsOfFile(entries[index].filePath)), UIControlStateNormal);
+            cell->setImage(thumbnail(UIImage::contentsOfFile(entries[index].filePath), std::floor(side)),
+                          UIControlStateNormal);
         else
             cell->setTitle("Video", UIControlStateNormal);
         cell->addTarget([weak, index](UIControl&) { if (auto self = weak.lock()) self->pickItem(index); },

@@ -4,6 +4,9 @@
 #include "Platform/Photos/PHPhotoLibrary.h"
 #include "Platform/PhotosUI/PHPickerViewController.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIButton.h"
+#include "Platform/UIKit/UIImageView.h"
+#include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIGraphics.h"
 #include "Platform/UIKit/UIImagePickerController.h"
@@ -97,6 +100,28 @@ TEST_F(PickerStandInTest, ImagePickerHandsBackThePictureACopyAndTheAssetWhenRead
         picker->dismiss(false);
         RunLoop::main().runUntilIdle();
     }
+}
+
+// Wide and tall pictures alike fill a square cell and stay inside it.
+TEST_F(PickerStandInTest, ImagePickerGridShowsSquareThumbnailsInsideTheirCells) {
+    auto picker = std::make_shared<UIImagePickerController>();
+    show(picker);
+    std::vector<std::shared_ptr<UIButton>> cells;
+    for (const auto& view : picker->view()->subviews()) {
+        if (!std::dynamic_pointer_cast<UIScrollView>(view)) continue;
+        for (const auto& child : view->subviews())
+            if (auto cell = std::dynamic_pointer_cast<UIButton>(child)) cells.push_back(cell);
+    }
+    ASSERT_EQ(cells.size(), 2u);
+    for (const auto& cell : cells) {
+        cell->layoutIfNeeded();
+        auto thumb = cell->currentImage();
+        ASSERT_NE(thumb, nullptr);
+        EXPECT_EQ(thumb->size().width, thumb->size().height);
+        EXPECT_LE(thumb->size().width, cell->bounds().width());
+        EXPECT_TRUE(cell->bounds().contains(cell->imageView()->frame())) << "the picture overflows its cell";
+    }
+    picker->dismiss(false);
 }
 
 TEST_F(PickerStandInTest, ImagePickerOffersMoviesWhenAskedAndCancelClosesIt) {
