@@ -122,7 +122,8 @@ cv::Mat doubleExposure(cv::Size size, double t) {
         std::vector<cv::Point> tree{{x, top}, {x - size.width / 14, size.height * 3 / 4}, {x + size.width / 14, size.height * 3 / 4}};
         cv::fillConvexPoly(forest, tree, cv::Scalar(60, 90 + i * 6, 40), cv::LINE_AA);
     }
-    cv::Mat paper(size, CV_8UC3, cv::Scalar(235, 240, 245));
+    // Dusk rather than white paper: the white titles laid over this picture must stay readable.
+    cv::Mat paper(size, CV_8UC3, cv::Scalar(110, 80, 62));
     cv::Mat silhouette = paper.clone();
     person(silhouette, {size.width / 2.0, double(size.height)}, size.height * 0.7, cv::Scalar(90, 80, 80));
     const cv::Mat inside = blend(forest, silhouette, cv::Mat(size, CV_8UC1, cv::Scalar(255)), phase(t, 0.1, 0.8));
