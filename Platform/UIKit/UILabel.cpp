@@ -17,6 +17,30 @@ void UILabel::setFont(UIFontRef font) { font_ = font ? std::move(font) : UIFont:
 void UILabel::setTextColor(UIColorRef color) { textColor_ = color ? std::move(color) : UIColor::black(); setNeedsDisplay(); }
 void UILabel::setTextAlignment(NSTextAlignment alignment) { alignment_ = alignment; setNeedsDisplay(); }
 
+namespace {
+
+// A word wider than the line is broken between characters (never inside a UTF-8 sequence), as
+// word wrapping does with a long address or path.
+std::vector<std::string> brokenWord(const std::string& word, CGFloat width, const UIFont& font) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (std::size_t i = 0; i < word.size();) {
+        std::size_t next = i + 1;
+        while (next < word.size() && (static_cast<unsigned char>(word[next]) & 0xC0) == 0x80) ++next;
+        std::string longer = piece + word.substr(i, next - i);
+        if (!piece.empty() && font.sizeOfText(longer).width > width) {
+            pieces.push_back(piece);
+            longer = word.substr(i, next - i);
+        }
+        piece = std::move(longer);
+        i = next;
+    }
+    if (!piece.empty()) pieces.push_back(piece);
+    return pieces;
+}
+
+}  // namespace
+
 // Splits at newlines, then wraps words to the width when several lines are allowed.
 std::vector<std::string> UILabel::lines(CGFloat width, const UIFont& font) const {
     std::vector<std::string> result;
@@ -30,6 +54,13 @@ std::vector<std::string> UILabel::lines(CGFloat width, const UIFont& font) const
         std::istringstream words(paragraph);
         std::string word, line;
         while (words >> word) {
+            if (font.sizeOfText(word).width > width) {
+                if (!line.empty()) result.push_back(line);
+                auto pieces = brokenWord(word, width, font);
+                result.insert(result.end(), pieces.begin(), pieces.end() - 1);
+                line = pieces.back();
+                continue;
+            }
             std::string candidate = line.empty() ? word : line + " " + word;
             if (!line.empty() && font.sizeOfText(candidate).width > width) {
                 result.push_back(line);

@@ -1,6 +1,7 @@
 #pragma once
 // One or more lines of text in a font and colour, aligned in the bounds and centred
-// vertically, wrapped at word boundaries when numberOfLines allows.
+// vertically, wrapped at word boundaries when numberOfLines allows (a word wider than the
+// line breaks between characters).
 
 #include <string>
 #include <vector>
@@ -30,9 +31,10 @@ public:
     CGSize sizeThatFits(const CGSize& size) const override;
     CGSize intrinsicContentSize() const override;
     void draw(const CGRect& rect) override;
+    // The lines the text takes at the width in the font, at most numberOfLines of them.
+    std::vector<std::string> lines(CGFloat width, const UIFont& font) const;
 
 private:
-    std::vector<std::string> lines(CGFloat width, const UIFont& font) const;
     UIFontRef fittingFont() const;
 
     std::string text_;

@@ -163,6 +163,28 @@ TEST_F(ViewTest, LabelDrawsItsTextInTheTextColour) {
     EXPECT_GT(label->sizeThatFits({0, 0}).width, 40);
 }
 
+// Words wrap whole; a word wider than the line (an address, a path) breaks between characters,
+// never inside a multi-byte character, and nothing is lost.
+TEST_F(ViewTest, LabelWrapsWordsAndBreaksOnlyThoseWiderThanTheLine) {
+    UILabel label(CGRect{0, 0, 120, 200});
+    label.numberOfLines = 0;
+    const std::string path = "file:///home/tmp/photo/album/img\xC3\xA9.jpg";
+    label.setText("Share this: " + path + " now");
+    const auto font = UIFont::systemFont(17);
+    const auto lines = label.lines(120, *font);
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "Share this:");
+    EXPECT_EQ(lines.back().size() >= 3 ? lines.back().substr(lines.back().size() - 3) : "", "now");
+    std::string joined;
+    for (const auto& line : lines) {
+        EXPECT_LE(font->sizeOfText(line).width, 120) << line;
+        joined += line;
+        EXPECT_NE(static_cast<unsigned char>(line.back()), 0xC3) << "a character was split";
+    }
+    EXPECT_NE(joined.find(path), std::string::npos);
+    EXPECT_LE(label.sizeThatFits({120, 0}).width, 120);
+}
+
 TEST_F(ViewTest, SubviewsMayBeAddedInAConstructor) {
     struct Composite : UIView {
         std::shared_ptr<UIView> inner = std::make_shared<UIView>(CGRect{1, 2, 3, 4});
