@@ -4,8 +4,9 @@ bar ("Quick", "Brush", "Lasso", "Eraser", "CloneStamp", "BrushSetting" with thei
 and "_deactive" variants), "Undo", "Redo", "Fit", "Compare", "Back", the apply pill
 ("apply", "apply_active"), the clone bar ("BackBG", "Mirroring", "Brush Selected",
 "RestoreBG", ... with their "Selected" variants), the mirror chooser ("NoneBG",
-"HorizontalBG", ... and "NoneSelected", ...), the clone-type popup's pictures and the
-hint's arrow ("Triangle").
+"HorizontalBG", ... and "NoneSelected", ...), the clone-type popup's pictures, the
+hint's arrow ("Triangle") and the clone source markers on the canvas ("Classic",
+"Slide-back", "Texture").
 
 Every picture is a glyph of strokes and filled shapes, anti-aliased by distance. The PNGs
 are committed, so the build never runs this; run it again after changing a shape:
@@ -162,6 +163,34 @@ def pill(colour, check_colour, width=280, height=80):
     return pixel
 
 
+# The clone source markers lie on the photo itself and are stretched to the brush or the
+# texture box: thin white lines with a dark halo, so they show on light and dark pictures.
+MW = 0.022
+MARKERS = {
+    "Classic": [ring(0.5, 0.5, 0.46, MW), line([(0.5, 0.4), (0.5, 0.6)], MW), line([(0.4, 0.5), (0.6, 0.5)], MW)],
+    "Slide-back": [ring(0.5, 0.5, 0.46, MW, 20, 340), line([(0.5, 0.4), (0.5, 0.6)], MW),
+                   line([(0.4, 0.5), (0.6, 0.5)], MW), arrow_head((0.9, 0.5), (0.0, -1.0), 0.08)],
+    "Texture": [rect(0.03, 0.03, 0.97, 0.97, MW)] + [rect(x, y, x + 0.1, y + 0.1) for x in (0.0, 0.9) for y in (0.0, 0.9)],
+}
+
+
+def marker(name, width=SIZE * 2):
+    shapes = MARKERS[name]
+
+    def pixel(px, py):
+        x, y = (px + 0.5) / width, (py + 0.5) / width
+        distance = min(shape(x, y) for shape in shapes)
+        ink = max(0.0, min(1.0, 0.5 - distance * width))
+        halo = max(0.0, min(1.0, 0.5 - (distance - MW) * width)) * 0.55
+        out_alpha = ink + halo * (1 - ink)
+        if out_alpha == 0:
+            return bytes(4)
+        grey = int(round(255 * ink / out_alpha))
+        return bytes([grey, grey, grey, int(round(out_alpha * 255))])
+
+    return pixel
+
+
 def pictures():
     out = {}
     for name, glyph in [("Quick", "quick"), ("Brush", "brush"), ("Lasso", "lasso"), ("Eraser", "eraser"),
@@ -196,6 +225,9 @@ def main():
     sizes = {"apply": (280, 80), "apply_active": (280, 80), "Triangle": (62, 38)}
     drawn = pictures()
     drawn["Triangle"] = icon("triangle", ACCENT, width=62, height=38)
+    for name in MARKERS:
+        drawn[name] = marker(name)
+        sizes[name] = (SIZE * 2, SIZE * 2)
     for name, pixel in drawn.items():
         width, height = sizes.get(name, (SIZE, SIZE))
         # Drawn at twice the point size: the buttons are 40 to 56 points, the pill 140 x 40.

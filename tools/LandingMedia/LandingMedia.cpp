@@ -1,4 +1,5 @@
-// Writes the landing, onboarding and splash videos and stills into the given folder.
+// Writes the landing, onboarding and splash videos and stills, and the double-exposure editor's
+// first overlay, into the given folder.
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
         ok &= writeLoop(out + "splash_video_loop" + suffix + ".mp4", size, 2, splashLoop);
     }
     ok &= writeStill(out + "splash_first_frame.jpg", splashMain(kPhone, 0));
+    ok &= writeStill(out + "doubleExpo_demo.jpg", forest(cv::Size(1080, 1350)));
     if (!ok) std::fprintf(stderr, "LandingMedia: some media could not be written\n");
     return ok ? 0 : 1;
 }

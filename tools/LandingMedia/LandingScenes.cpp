@@ -114,19 +114,24 @@ cv::Mat backgroundBlur(cv::Size size, double t) {
     return blend(sharp, blurred, mask);
 }
 
-cv::Mat doubleExposure(cv::Size size, double t) {
-    const cv::Mat mask = personMask(size, 0.7);
-    cv::Mat forest = landscape(size, cv::Scalar(170, 120, 80), cv::Scalar(220, 200, 190));
+cv::Mat forest(cv::Size size) {
+    cv::Mat image = landscape(size, cv::Scalar(170, 120, 80), cv::Scalar(220, 200, 190));
     for (int i = 0; i < 9; ++i) {
         const int x = size.width * (i + 1) / 10, top = size.height * (35 + (i * 17) % 25) / 100;
         std::vector<cv::Point> tree{{x, top}, {x - size.width / 14, size.height * 3 / 4}, {x + size.width / 14, size.height * 3 / 4}};
-        cv::fillConvexPoly(forest, tree, cv::Scalar(60, 90 + i * 6, 40), cv::LINE_AA);
+        cv::fillConvexPoly(image, tree, cv::Scalar(60, 90 + i * 6, 40), cv::LINE_AA);
     }
+    return image;
+}
+
+cv::Mat doubleExposure(cv::Size size, double t) {
+    const cv::Mat mask = personMask(size, 0.7);
+    const cv::Mat trees = forest(size);
     // Dusk rather than white paper: the white titles laid over this picture must stay readable.
     cv::Mat paper(size, CV_8UC3, cv::Scalar(110, 80, 62));
     cv::Mat silhouette = paper.clone();
     person(silhouette, {size.width / 2.0, double(size.height)}, size.height * 0.7, cv::Scalar(90, 80, 80));
-    const cv::Mat inside = blend(forest, silhouette, cv::Mat(size, CV_8UC1, cv::Scalar(255)), phase(t, 0.1, 0.8));
+    const cv::Mat inside = blend(trees, silhouette, cv::Mat(size, CV_8UC1, cv::Scalar(255)), phase(t, 0.1, 0.8));
     return blend(inside, paper, mask);
 }
 

@@ -12,6 +12,8 @@ cv::Mat objectRemoval(cv::Size size, double t);
 cv::Mat backgroundBlur(cv::Size size, double t);
 // A landscape appears inside a person's silhouette.
 cv::Mat doubleExposure(cv::Size size, double t);
+// The forest that fills the silhouette; also the first overlay of a new double-exposure project.
+cv::Mat forest(cv::Size size);
 // The person is lifted onto a new background.
 cv::Mat changeBackground(cv::Size size, double t);
 // A portrait frame and a spiral overlay around the person.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the shell's pictures into Resources/Images/Shell: the 45 frames of the save
-confirmation's check mark ("DoneAnimation__00" ... "DoneAnimation__44"), the success
+confirmation's check mark ("DoneAnimation__00" ... "DoneAnimation__44", and the still
+"DoneAnimation__0" the card shows before they play), the success
 banner's sign ("Net_Success"), the "none" cell's sign ("NoneIcon") and the review card's
 star ("ReviewStar").
 
@@ -158,6 +159,8 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     for i in range(DONE_FRAMES):
         write_png(os.path.join(OUT, "DoneAnimation__%02d.png" % i), DONE_SIZE, DONE_SIZE, done_frame(i))
+    # The still is the first frame, so the animation starts without a jump.
+    write_png(os.path.join(OUT, "DoneAnimation__0.png"), DONE_SIZE, DONE_SIZE, done_frame(0))
     write_png(os.path.join(OUT, "Net_Success.png"), 84, 84, success_sign())
     write_png(os.path.join(OUT, "NoneIcon.png"), 96, 96, none_sign())
     write_png(os.path.join(OUT, "ReviewStar.png"), 192, 192, star())
