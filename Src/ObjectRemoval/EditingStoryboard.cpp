@@ -75,6 +75,8 @@ void EditingViewController::loadView() {
     const CGFloat canvasBottom = height - kToolBarHeight - kModeRowHeight - kApplyRowHeight;
     auto panel = std::make_shared<CanvasPanelView>(CGRect{{0, canvasTop}, {width, canvasBottom - canvasTop}});
     panel->autoresizingMask = flexible(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    // The scroll view inside does not clip, so the zoomed picture would run under the bars.
+    panel->setClipsToBounds(true);
     auto badge = std::make_shared<UIView>(CGRect{{width / 2 - 45, canvasTop + 12}, {90, 40}});
     badge->setBackgroundColor(UIColor::white(0, 0.6));
     auto badgeLabel = std::make_shared<UILabel>(CGRect{{0, 0}, {90, 40}});
