@@ -100,7 +100,8 @@ public:
     const std::shared_ptr<CALayer>& mask() const { return mask_; }
     void setMask(std::shared_ptr<CALayer> mask);
 
-    // Shadow: stored for callers, not drawn.
+    // Shadow, drawn under the layer by the compositor: the alpha of what the layer draws (or of
+    // shadowPath), blurred with shadowRadius as the deviation, moved by shadowOffset.
     CALayerColor shadowColor;
     float shadowOpacity = 0;
     CGSize shadowOffset{0, -3};

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
 #include "Platform/CoreGraphics/CGContext.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/QuartzCore/CALayer.h"
@@ -120,27 +122,90 @@ void renderInOwnSpace(const CALayer& layer, const CALayer::Presentation& p, cons
     drawBorder(context, layer, bounds, radius);
 }
 
+CGRect deviceBounds(const CGContext& context) {
+    return {0, 0, static_cast<CGFloat>(context.width()), static_cast<CGFloat>(context.height())};
+}
+
+// A transparent picture of the whole device pixels around `area`, in which the layer's own
+// space lands where it would on the target; (x0, y0) is its place on the target.
+std::shared_ptr<CGContext> offscreen(const CALayer& layer, const CALayer::Presentation& p,
+                                     const std::shared_ptr<CGContext>& target, const CGRect& area, int& x0, int& y0) {
+    x0 = static_cast<int>(std::floor(area.minX())), y0 = static_cast<int>(std::floor(area.minY()));
+    int w = static_cast<int>(std::ceil(area.maxX())) - x0, h = static_cast<int>(std::ceil(area.maxY())) - y0;
+    auto picture = CGContext::create(nullptr, w, h, 8, static_cast<std::size_t>(w) * 4, kCGImageAlphaPremultipliedLast);
+    if (!picture) return nullptr;
+    CGAffineTransform toDevice = layerToParent(p, layer).concatenating(target->userToDevice());
+    auto wanted = toDevice.concatenating(CGAffineTransform::translation(-x0, -y0));
+    picture->concatenate(wanted.concatenating(picture->userToDevice().inverted()));
+    return picture;
+}
+
+// Draws a picture made by `offscreen` onto the target at device pixel (x, y).
+void drawAtDevicePoint(const std::shared_ptr<CGContext>& target, const CGImageRef& image, CGFloat x, CGFloat y,
+                       CGFloat alpha) {
+    target->saveGState();
+    target->concatenate(target->userToDevice().inverted());
+    target->setAlpha(target->alpha() * alpha);
+    target->drawImage(image, CGAffineTransform::translation(x, y));
+    target->restoreGState();
+}
+
 // Renders into a transparent picture of the device area the layer covers, then
 // composites it with the layer's opacity, so that overlapping sublayers fade as one.
 void renderGroup(const CALayer& layer, const CALayer::Presentation& p, const std::shared_ptr<CGContext>& target,
                  double time) {
     CGAffineTransform toDevice = layerToParent(p, layer).concatenating(target->userToDevice());
-    CGRect area = coverage(layer, p, time).applying(toDevice).intersection(
-        CGRect{0, 0, static_cast<CGFloat>(target->width()), static_cast<CGFloat>(target->height())});
+    CGRect area = coverage(layer, p, time).applying(toDevice).intersection(deviceBounds(*target));
     if (area.isEmpty()) return;
-    int x0 = static_cast<int>(std::floor(area.minX())), y0 = static_cast<int>(std::floor(area.minY()));
-    int w = static_cast<int>(std::ceil(area.maxX())) - x0, h = static_cast<int>(std::ceil(area.maxY())) - y0;
-    auto group = CGContext::create(nullptr, w, h, 8, static_cast<std::size_t>(w) * 4, kCGImageAlphaPremultipliedLast);
+    int x0 = 0, y0 = 0;
+    auto group = offscreen(layer, p, target, area, x0, y0);
     if (!group) return;
-    auto wanted = toDevice.concatenating(CGAffineTransform::translation(-x0, -y0));
-    group->concatenate(wanted.concatenating(group->userToDevice().inverted()));
     renderInOwnSpace(layer, p, group);
+    drawAtDevicePoint(target, group->makeImage(), x0, y0, p.opacity);
+}
 
-    target->saveGState();
-    target->concatenate(target->userToDevice().inverted());
-    target->setAlpha(target->alpha() * p.opacity);
-    target->drawImage(group->makeImage(), CGAffineTransform::translation(x0, y0));
-    target->restoreGState();
+// The layer's shadow: the alpha of what it draws (or of its shadow path), blurred by the
+// shadow radius taken as the Gaussian's deviation, tinted, moved by the offset, under the layer.
+void renderShadow(const CALayer& layer, const CALayer::Presentation& p, const std::shared_ptr<CGContext>& target,
+                  double time) {
+    const CGColor colour = *layer.shadowColor;
+    const CGFloat strength = std::min<CGFloat>(1, layer.shadowOpacity) * colour.alpha * p.opacity;
+    if (!(strength > 0)) return;
+    const CGAffineTransform parent = target->userToDevice();
+    const CGFloat scale = std::sqrt(std::abs(parent.a * parent.d - parent.b * parent.c));
+    const double sigma = std::max<CGFloat>(0, layer.shadowRadius) * scale;
+    const CGFloat reach = static_cast<CGFloat>(std::ceil(3 * sigma)) + 1;
+    const CGSize offset = layer.shadowOffset;
+    const CGPoint shift{parent.a * offset.width + parent.c * offset.height,
+                        parent.b * offset.width + parent.d * offset.height};
+    const CGAffineTransform toDevice = layerToParent(p, layer).concatenating(parent);
+    const CGRect shape = layer.shadowPath ? layer.shadowPath->boundingBox() : coverage(layer, p, time);
+    // Only what can blur onto the target, kept a blur's reach wide so the edge stays soft.
+    const CGRect area = shape.applying(toDevice).insetBy(-reach, -reach).intersection(
+        deviceBounds(*target).insetBy(-reach, -reach).offsetBy(-shift.x, -shift.y));
+    if (area.isEmpty()) return;
+    int x0 = 0, y0 = 0;
+    auto picture = offscreen(layer, p, target, area, x0, y0);
+    if (!picture) return;
+    if (layer.shadowPath) fillShape(*picture, *layer.shadowPath, CGColor::black());
+    else renderInOwnSpace(layer, p, picture);
+
+    cv::Mat pixels(picture->height(), picture->width(), CV_8UC4, picture->data());
+    cv::Mat alpha;
+    cv::extractChannel(pixels, alpha, 3);
+    if (sigma > 0.3) cv::GaussianBlur(alpha, alpha, cv::Size(0, 0), sigma);
+    for (int y = 0; y < pixels.rows; ++y) {
+        const std::uint8_t* a = alpha.ptr<std::uint8_t>(y);
+        std::uint8_t* out = pixels.ptr<std::uint8_t>(y);
+        for (int x = 0; x < pixels.cols; ++x, out += 4) {
+            const CGFloat cover = a[x] * strength;
+            out[0] = static_cast<std::uint8_t>(std::lround(colour.red * cover));
+            out[1] = static_cast<std::uint8_t>(std::lround(colour.green * cover));
+            out[2] = static_cast<std::uint8_t>(std::lround(colour.blue * cover));
+            out[3] = static_cast<std::uint8_t>(std::lround(cover));
+        }
+    }
+    drawAtDevicePoint(target, picture->makeImage(), x0 + shift.x, y0 + shift.y, 1);
 }
 
 }  // namespace
@@ -172,6 +237,7 @@ void CARenderer::render(const CALayer& layer, const std::shared_ptr<CGContext>& 
     double time = RunLoop::main().now();
     CALayer::Presentation p = layer.presentation(time);
     if (layer.isHidden() || p.opacity <= 0) return;
+    if (layer.shadowColor && layer.shadowOpacity > 0) renderShadow(layer, p, context, time);
     if (p.opacity < 1) {
         renderGroup(layer, p, context, time);
         return;

@@ -184,3 +184,53 @@ TEST_F(CompositorTest, HiddenAndTransparentLayersDrawNothing) {
     top->addSublayer(clear);
     expectNear(pixel(CARenderer::image(*top, 1), 5, 5), {0, 0, 0, 0});
 }
+
+// A shadow lies under the layer, moved by the offset (down is positive), scaled with the
+// picture, faded by the shadow's opacity and the layer's own, and soft by the radius.
+TEST_F(CompositorTest, ShadowFallsUnderTheLayerAtItsOffset) {
+    struct Case {
+        CGFloat scale, radius, layerOpacity;
+    };
+    for (const Case& c : {Case{1, 0, 1}, Case{2, 0, 1}, Case{1, 0, 0.5}, Case{1, 2, 1}}) {
+        auto top = root(60, 60);
+        auto card = box({20, 20, 10, 10}, red);
+        card->shadowColor = CGColor{0, 0, 1, 1};
+        card->shadowOpacity = 0.8f;
+        card->shadowRadius = c.radius;
+        card->shadowOffset = {6, 8};
+        card->setOpacity(static_cast<float>(c.layerOpacity));
+        top->addSublayer(card);
+        auto image = CARenderer::image(*top, c.scale);
+        ASSERT_TRUE(image);
+        auto at = [&](CGFloat x, CGFloat y) { return pixel(image, int(x * c.scale), int(y * c.scale)); };
+        const int shadowAlpha = int(std::lround(255 * 0.8 * c.layerOpacity));
+        // Inside the shadow, clear of the layer; the layer itself covers its own shadow.
+        expectNear(at(33, 35), {0, 0, shadowAlpha, shadowAlpha}, c.radius > 0 ? 40 : 3);
+        EXPECT_EQ(at(22, 22)[0], int(std::lround(255 * c.layerOpacity)));
+        expectNear(at(18, 18), {0, 0, 0, 0});
+        if (c.radius == 0) {
+            expectNear(at(37, 39), {0, 0, 0, 0});
+        } else {
+            EXPECT_GT(at(37, 39)[3], 0) << "a radius softens the edge outward";
+            EXPECT_LT(at(35, 37)[3], shadowAlpha) << "and inward";
+        }
+    }
+}
+
+TEST_F(CompositorTest, ShadowPathGivesTheShapeAndNoColourNoShadow) {
+    auto top = root(60, 60);
+    auto card = CALayer::layer();  // draws nothing itself
+    card->setFrame({10, 10, 20, 20});
+    card->shadowOpacity = 1;
+    card->shadowRadius = 0;
+    card->shadowOffset = {0, 0};
+    CGPath square;
+    square.addRect({0, 0, 5, 5});
+    card->shadowPath = square;
+    top->addSublayer(card);
+    expectNear(pixel(CARenderer::image(*top, 1), 12, 12), {0, 0, 0, 0});  // no shadow colour
+    card->shadowColor = CGColor{0, 0, 0, 1};
+    auto image = CARenderer::image(*top, 1);
+    expectNear(pixel(image, 12, 12), {0, 0, 0, 255});
+    expectNear(pixel(image, 17, 17), {0, 0, 0, 0});
+}
