@@ -1,8 +1,10 @@
 // Clone-stamp and restore dabs. The pipelines blend premultiplied source-over, so a dab changes
 // only the pixels its brush covers and never erases what earlier dabs of a stroke painted.
 
+#include "Src/Rendering/Shaders/BrushAlpha.h"
 #include "Src/Rendering/Shaders/ShaderSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Platform/Metal/MTLLibrary.h"
@@ -21,24 +23,20 @@ void cloneStampVertex(const MTLVertexArguments& args, std::uint32_t vid, MTLVert
     out.varyings[4] = second.x, out.varyings[5] = second.y;
 }
 
-float brushWeight(const MTLTexture* brush, const MTLFragmentSpan& span, int i) {
-    return brush ? brush->sampleLinear(varying(span, 0, i), varying(span, 1, i)).w : 1.0f;
-}
-
 bool insideUnitSquare(float u, float v) { return u >= 0 && u <= 1 && v >= 0 && v <= 1; }
 
-// The source square's pixels under the brush; sources beyond the picture paint nothing.
+// The source square's pixels under the brush; sources beyond the picture paint nothing. Pixels
+// the brush leaves untouched are not sampled.
 void cloneStampFragment(const MTLFragmentArguments& args, const MTLFragmentSpan& span, simd_float4* out) {
     const MTLTexture* source = args.textures[0];
     const float opacity = fragmentFloat(args, 0, 1.0f);
-    for (int i = 0; i < span.count; ++i) {
-        const float u = varying(span, 2, i), v = varying(span, 3, i);
-        if (source == nullptr || !insideUnitSquare(u, v)) {
-            out[i] = {};
-            continue;
+    if (source == nullptr) return std::fill(out, out + span.count, simd_float4{});
+    forEachBrushBatch(args.textures[1], span, [&](int start, int count, const float* weights) {
+        for (int k = 0, i = start; k < count; ++k, ++i) {
+            const float u = varying(span, 2, i), v = varying(span, 3, i), weight = weights[k] * opacity;
+            out[i] = weight > 0 && insideUnitSquare(u, v) ? source->sampleLinear(u, v) * weight : simd_float4{};
         }
-        out[i] = source->sampleLinear(u, v) * (brushWeight(args.textures[1], span, i) * opacity);
-    }
+    });
 }
 
 float fract(float v) { return v - std::floor(v); }
@@ -53,20 +51,24 @@ void cloneStampTextureFragment(const MTLFragmentArguments& args, const MTLFragme
     const simd_float2 grain = bufferValue<simd_float2>(args.buffers[2]);
     const simd_float2 origin = bufferValue<simd_float2>(args.buffers[3]);
     const float opacity = fragmentFloat(args, 4, 1.0f);
-    for (int i = 0; i < span.count; ++i) {
-        if (reference == nullptr || box.x <= 0 || box.y <= 0) {
-            out[i] = {};
-            continue;
+    if (reference == nullptr || box.x <= 0 || box.y <= 0) return std::fill(out, out + span.count, simd_float4{});
+    forEachBrushBatch(args.textures[1], span, [&](int start, int count, const float* weights) {
+        for (int k = 0, i = start; k < count; ++k, ++i) {
+            float weight = weights[k] * opacity;
+            if (!(weight > 0)) {
+                out[i] = {};
+                continue;
+            }
+            const float px = varying(span, 4, i) * target.x, py = varying(span, 5, i) * target.y;
+            const simd_float4 color =
+                reference->sampleLinear(fract((px - origin.x) / box.x), fract((py - origin.y) / box.y));
+            if (pattern != nullptr && grain.x > 0 && grain.y > 0) {
+                const simd_float4 g = pattern->sampleLinear(fract(px / grain.x), fract(py / grain.y));
+                weight *= 0.75f + 0.25f * g.w;
+            }
+            out[i] = color * weight;
         }
-        const float px = varying(span, 4, i) * target.x, py = varying(span, 5, i) * target.y;
-        const simd_float4 color = reference->sampleLinear(fract((px - origin.x) / box.x), fract((py - origin.y) / box.y));
-        float weight = brushWeight(args.textures[1], span, i) * opacity;
-        if (pattern != nullptr && grain.x > 0 && grain.y > 0) {
-            const simd_float4 g = pattern->sampleLinear(fract(px / grain.x), fract(py / grain.y));
-            weight *= 0.75f + 0.25f * g.w;
-        }
-        out[i] = color * weight;
-    }
+    });
 }
 
 // Varyings: 0-1 brush coordinate, 2-3 the square's coordinate.
@@ -81,14 +83,14 @@ void restoreDrawerVertex(const MTLVertexArguments& args, std::uint32_t vid, MTLV
 void restoreDrawerFragment(const MTLFragmentArguments& args, const MTLFragmentSpan& span, simd_float4* out) {
     const MTLTexture* opened = args.textures[0];
     const float opacity = fragmentFloat(args, 0, 1.0f);
-    for (int i = 0; i < span.count; ++i) {
-        if (opened == nullptr) {
-            out[i] = {};
-            continue;
+    if (opened == nullptr) return std::fill(out, out + span.count, simd_float4{});
+    forEachBrushBatch(args.textures[2], span, [&](int start, int count, const float* weights) {
+        for (int k = 0, i = start; k < count; ++k, ++i) {
+            const float weight = weights[k] * opacity;
+            out[i] = weight > 0 ? opened->sampleLinear(varying(span, 2, i), varying(span, 3, i)) * weight
+                                : simd_float4{};
         }
-        const float weight = brushWeight(args.textures[2], span, i) * opacity;
-        out[i] = opened->sampleLinear(varying(span, 2, i), varying(span, 3, i)) * weight;
-    }
+    });
 }
 
 MTLShaderRegistration cloneVertexRegistration("cloneStampVertex", cloneStampVertex, 6);

@@ -1,5 +1,6 @@
 // Brush stamps into the mask and the merge of lasso textures into it.
 
+#include "Src/Rendering/Shaders/BrushAlpha.h"
 #include "Src/Rendering/Shaders/ShaderSupport.h"
 
 #include <algorithm>
@@ -10,77 +11,10 @@ using namespace shader;
 
 namespace {
 
-constexpr int kAlphaBatch = 256;  // a multiple of 4: alphas are made four at a time
-
-typedef float Lanes __attribute__((vector_size(16)));
-typedef int IntLanes __attribute__((vector_size(16)));
-
 void maskDrawerVertex(const MTLVertexArguments& args, std::uint32_t vid, MTLVertexOut& out) {
     const simd_float2 t = vertexFloat2(args, 1, vid);
     out.position = transformPoint(args, 2, vertexFloat2(args, 0, vid));
     out.varyings[0] = t.x, out.varyings[1] = t.y;
-}
-
-// Bilinear alpha of a 4-byte brush along one span. The quad is axis-aligned, so the rows and the
-// vertical weight are the span's; only the columns change from pixel to pixel.
-void brushAlphas(const MTLTexture& brush, const MTLFragmentSpan& span, int start, int count,
-                 float* __restrict alphas) {
-    const float w = static_cast<float>(brush.width()), h = static_cast<float>(brush.height());
-    const int lastX = static_cast<int>(brush.width()) - 1, lastY = static_cast<int>(brush.height()) - 1;
-    float ty = span.varyings[1] * h - 0.5f;
-    ty = ty < -1 ? -1 : (ty > h ? h : ty);
-    const int y = static_cast<int>(ty + 1) - 1;
-    const float fy = ty - y;
-    const int y0 = y < 0 ? 0 : (y > lastY ? lastY : y), y1 = y + 1 > lastY ? lastY : (y + 1 < 0 ? 0 : y + 1);
-    const std::uint8_t* __restrict r0 = brush.row(static_cast<std::size_t>(y0)) + 3;
-    const std::uint8_t* __restrict r1 = brush.row(static_cast<std::size_t>(y1)) + 3;
-    const float u = span.varyings[0], du = span.steps[0];
-    // The columns four at a time in vector lanes, the texel loads alone, then the blend over plain
-    // arrays, which the compiler vectorises.
-    alignas(16) int first[kAlphaBatch], second[kAlphaBatch];
-    alignas(16) float fraction[kAlphaBatch];
-    const Lanes lanes = {0, 1, 2, 3}, low = {-1, -1, -1, -1}, high = {w, w, w, w};
-    const IntLanes zero = {0, 0, 0, 0}, last = {lastX, lastX, lastX, lastX};
-    for (int k = 0; k < count; k += 4) {
-        const Lanes index = __builtin_convertvector(IntLanes{start + k, start + k, start + k, start + k}, Lanes) + lanes;
-        Lanes tx = (u + du * index) * w - 0.5f;
-        tx = tx < low ? low : tx;
-        tx = tx > high ? high : tx;
-        const IntLanes x = __builtin_convertvector(tx + 1.0f, IntLanes) - 1;
-        const Lanes fx = tx - __builtin_convertvector(x, Lanes);
-        IntLanes x0 = x < zero ? zero : x, x1 = x + 1;
-        x0 = x0 > last ? last : x0;
-        x1 = x1 > last ? last : (x1 < zero ? zero : x1);
-        std::memcpy(first + k, &x0, sizeof(x0));
-        std::memcpy(second + k, &x1, sizeof(x1));
-        std::memcpy(fraction + k, &fx, sizeof(fx));
-    }
-    std::uint8_t a0[kAlphaBatch], a1[kAlphaBatch], b0[kAlphaBatch], b1[kAlphaBatch];
-    for (int k = 0; k < count; ++k) {
-        a0[k] = r0[first[k] * 4], a1[k] = r0[second[k] * 4], b0[k] = r1[first[k] * 4], b1[k] = r1[second[k] * 4];
-    }
-    for (int k = 0; k < count; ++k) {
-        const float top = a0[k] + (a1[k] - a0[k]) * fraction[k];
-        const float bottom = b0[k] + (b1[k] - b0[k]) * fraction[k];
-        alphas[k] = (top + (bottom - top) * fy) * (1.0f / 255.0f);
-    }
-}
-
-// Bilinear alpha of a 4-byte texture at texel coordinates (tx, ty), clamped to the edge.
-inline float alphaAt(const MTLTexture& brush, float tx, float ty) {
-    const float w = static_cast<float>(brush.width()), h = static_cast<float>(brush.height());
-    tx = tx < -1 ? -1 : (tx > w ? w : tx);
-    ty = ty < -1 ? -1 : (ty > h ? h : ty);
-    const int x = static_cast<int>(tx + 1) - 1, y = static_cast<int>(ty + 1) - 1;
-    const float fx = tx - x, fy = ty - y;
-    const int lastX = static_cast<int>(brush.width()) - 1, lastY = static_cast<int>(brush.height()) - 1;
-    const int x0 = x < 0 ? 0 : (x > lastX ? lastX : x), x1 = x + 1 > lastX ? lastX : (x + 1 < 0 ? 0 : x + 1);
-    const int y0 = y < 0 ? 0 : (y > lastY ? lastY : y), y1 = y + 1 > lastY ? lastY : (y + 1 < 0 ? 0 : y + 1);
-    const std::uint8_t* r0 = brush.row(static_cast<std::size_t>(y0)) + 3;
-    const std::uint8_t* r1 = brush.row(static_cast<std::size_t>(y1)) + 3;
-    const float top = r0[x0 * 4] + (r0[x1 * 4] - r0[x0 * 4]) * fx;
-    const float bottom = r1[x0 * 4] + (r1[x1 * 4] - r1[x0 * 4]) * fx;
-    return (top + (bottom - top) * fy) * (1.0f / 255.0f);
 }
 
 // The stamp colour with the brush picture's alpha; without a brush picture a hard disc.
@@ -88,33 +22,15 @@ void maskDrawerFragment(const MTLFragmentArguments& args, const MTLFragmentSpan&
     const simd_float4 color = args.lengths[0] >= sizeof(simd_float4) ? bufferValue<simd_float4>(args.buffers[0])
                                                                      : simd_float4{1, 1, 1, 1};
     const MTLTexture* brush = args.textures[0];
-    if (brush != nullptr && brush->bytesPerPixel() == 4) {
-        const float w = static_cast<float>(brush->width()), h = static_cast<float>(brush->height());
-        if (span.steps[1] == 0) {
-            float alphas[kAlphaBatch];  // the batch's last group of four may run past count
-            for (int start = 0; start < span.count; start += kAlphaBatch) {
-                const int count = std::min(kAlphaBatch, span.count - start);
-                brushAlphas(*brush, span, start, count, alphas);
-                for (int k = 0; k < count; ++k) out[start + k] = {color.x, color.y, color.z, color.w * alphas[k]};
-            }
-            return;
-        }
-        for (int i = 0; i < span.count; ++i) {
-            const float alpha = alphaAt(*brush, varying(span, 0, i) * w - 0.5f, varying(span, 1, i) * h - 0.5f);
-            out[i] = {color.x, color.y, color.z, color.w * alpha};
-        }
+    if (brush != nullptr) {
+        forEachBrushBatch(brush, span, [&](int start, int count, const float* alphas) {
+            for (int k = 0; k < count; ++k) out[start + k] = {color.x, color.y, color.z, color.w * alphas[k]};
+        });
         return;
     }
     for (int i = 0; i < span.count; ++i) {
-        const float u = varying(span, 0, i), v = varying(span, 1, i);
-        float alpha;
-        if (brush != nullptr) {
-            alpha = brush->sampleLinear(u, v).w;
-        } else {
-            const float dx = u - 0.5f, dy = v - 0.5f;
-            alpha = dx * dx + dy * dy <= 0.25f ? 1.0f : 0.0f;
-        }
-        out[i] = {color.x, color.y, color.z, color.w * alpha};
+        const float dx = varying(span, 0, i) - 0.5f, dy = varying(span, 1, i) - 0.5f;
+        out[i] = {color.x, color.y, color.z, color.w * (dx * dx + dy * dy <= 0.25f ? 1.0f : 0.0f)};
     }
 }
 
