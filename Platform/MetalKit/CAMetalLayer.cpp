@@ -1,6 +1,8 @@
 #include "Platform/MetalKit/CAMetalLayer.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Platform/Dispatch/DispatchQueue.h"
@@ -15,9 +17,17 @@ CGImageRef CGImageFromMetalTexture(const MTLTexture& texture) {
         for (int y = y0; y < y1; ++y) {
             const std::uint8_t* from = texture.row(static_cast<std::size_t>(y));
             std::uint8_t* to = bytes.data() + static_cast<std::size_t>(y) * rowBytes;
-            for (std::size_t x = 0; x < rowBytes; x += 4) {
-                to[x] = from[x + (swap ? 2 : 0)], to[x + 1] = from[x + 1], to[x + 2] = from[x + (swap ? 0 : 2)];
-                to[x + 3] = from[x + 3];
+            if (!swap) {
+                std::memcpy(to, from, rowBytes);
+                continue;
+            }
+            // Whole pixels as little-endian words, red and blue exchanged: a loop the compiler vectorises.
+            static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are read as little-endian words");
+            for (std::size_t x = 0; x < width; ++x) {
+                std::uint32_t pixel;
+                std::memcpy(&pixel, from + x * 4, 4);
+                pixel = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+                std::memcpy(to + x * 4, &pixel, 4);
             }
         }
     });

@@ -104,11 +104,14 @@ TEST(RenderingResources, ToUIImageReadsBGRABytes) {
     const std::uint8_t red[4] = {0, 0, 255, 255};  // B, G, R, A
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) texture->replace(MTLRegionMake2D(x, y, 1, 1), 0, red, 4);
+    const std::uint8_t dim[4] = {10, 20, 30, 40};  // every channel apart, premultiplied
+    texture->replace(MTLRegionMake2D(0, 0, 1, 1), 0, dim, 4);
     auto image = toUIImage(texture);
     EXPECT_EQ(image->scale(), 1);
     EXPECT_EQ(image->size().width, 3);
     EXPECT_EQ(image->size().height, 2);
     EXPECT_EQ(pixel(*image, 2, 1), (RGBA{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(*image, 0, 0), (RGBA{30, 20, 10, 40}));
 }
 
 TEST(RenderingResources, EmptyTextureSizeIsTruncated) {
