@@ -67,13 +67,17 @@ void BrushSettingViewController::loadView() {
     auto opacityLabel = makeLabel({{16, 160}, {120, 20}}, "Opacity", NSTextAlignment::left);
     auto opacityCounter = makeLabel({{w - 66, 160}, {50, 20}}, "100", NSTextAlignment::right);
     auto opacity = makeSlider({{16, 184}, {w - 32, 30}});
-    auto back = std::make_shared<UIButton>(CGRect{{8, 8}, {32, 32}});
+    auto back = std::make_shared<UIButton>(CGRect{{8, 8}, {48, 48}});  // the picture's own size
     back->setImage(UIImage::named("BackBG"), UIControlStateNormal);
+    // The panel is laid out at one width and then resized (and resized again as it pops in):
+    // names and the back button keep to the left, counters to the right, sliders stretch.
+    for (const auto& view : {sizeName, opacityLabel}) view->autoresizingMask = UIViewAutoresizingFlexibleRightMargin;
+    for (const auto& view : {sizeCounter, opacityCounter}) view->autoresizingMask = UIViewAutoresizingFlexibleLeftMargin;
+    for (const auto& view : {sizeSlider, opacity}) view->autoresizingMask = UIViewAutoresizingFlexibleWidth;
+    back->autoresizingMask = UIViewAutoresizingFlexibleRightMargin;
     for (const auto& view : std::vector<std::shared_ptr<UIView>>{sizeName, sizeCounter, sizeSlider, opacityLabel,
-                                                                 opacityCounter, opacity, back}) {
-        view->autoresizingMask = static_cast<UIViewAutoresizing>(UIViewAutoresizingFlexibleWidth);
+                                                                 opacityCounter, opacity, back})
         panel->addSubview(view);
-    }
     setView(root);
 
     std::weak_ptr<BrushSettingViewController> weak =

@@ -75,6 +75,16 @@ TEST(BrushSettingViewController, VariantsSizeThePanelAndPopIn) {
         EXPECT_NEAR(popup->brushSettingViewWidth.lock()->constant(), w / 1.2, 1e-9);
         EXPECT_NEAR(popup->brushSettingViewHeight.lock()->constant(), w * ratio / 1.2, 1e-9);
         EXPECT_NEAR(popup->brushSettingView.lock()->bounds().size.width, w / 1.2, 1e-9);
+
+        // After the resizes every control still lies whole inside the panel, at its own size.
+        auto panel = popup->brushSettingView.lock();
+        for (const auto& view : panel->subviews()) {
+            if (view->isHidden()) continue;
+            EXPECT_TRUE(panel->bounds().contains(view->frame())) << "a control pokes out of the panel";
+            if (std::dynamic_pointer_cast<UILabel>(view)) EXPECT_GE(view->frame().size.width, 50);
+        }
+        EXPECT_NEAR(popup->brushSizeCounterLabel.lock()->frame().maxX(), panel->bounds().width() - 16, 1e-9)
+            << "the counter keeps to the right edge";
     }
 }
 
