@@ -87,6 +87,10 @@ void EditingViewController::loadView() {
     badge->addSubview(badgeLabel);
     auto fit = makeButton({{width - 52, canvasBottom - 52}, {40, 40}}, "Fit_deactive");
     connect(*fit, weak, &EditingViewController::imageFitButtonPressed);
+    // Over the canvas opposite the fit button rather than in the tool bar: the clone-stamp bar
+    // replaces the tool bar, and the clone variant of the brush popup must stay reachable.
+    auto brushSettings = makeButton({{12, canvasBottom - 52}, {40, 40}}, "BrushSetting");
+    connect(*brushSettings, weak, &EditingViewController::brushSettingButtonPressed);
 
     // Apply row, mode row, separator and the tool bar at the bottom.
     auto apply = makeButton({{width / 2 - 70, canvasBottom + 8}, {140, 40}}, "apply");
@@ -104,11 +108,10 @@ void EditingViewController::loadView() {
         {"Lasso", &EditingViewController::lassoButtonPressed},
         {"Eraser_deactive", &EditingViewController::eraseButtonPressed},
         {"CloneStamp", &EditingViewController::cloneStampButtonPressed},
-        {"BrushSetting", &EditingViewController::brushSettingButtonPressed},
     };
     std::vector<std::shared_ptr<UIButton>> toolButtons;
-    const CGFloat slot = width / 6;
-    for (std::size_t i = 0; i < 6; ++i) {
+    const CGFloat slot = width / 5;
+    for (std::size_t i = 0; i < 5; ++i) {
         auto button = makeButton({{slot * static_cast<CGFloat>(i) + (slot - kToolSide) / 2, (kToolBarHeight - kToolSide) / 2},
                                   {kToolSide, kToolSide}},
                                  tools[i].first);
@@ -121,8 +124,9 @@ void EditingViewController::loadView() {
     modelApply->setHidden(true);
     connect(*modelApply, weak, &EditingViewController::mlApplyButtonPressed);
 
-    for (const auto& view : std::vector<std::shared_ptr<UIView>>{panel, badge, fit, back, undo, compare, redo, save,
-                                                                 apply, mode, separator, toolBar, modelApply})
+    for (const auto& view : std::vector<std::shared_ptr<UIView>>{panel, badge, fit, brushSettings, back, undo, compare,
+                                                                 redo, save, apply, mode, separator, toolBar,
+                                                                 modelApply})
         root->addSubview(view);
     setView(root);
 
@@ -131,7 +135,7 @@ void EditingViewController::loadView() {
     zoomView = badge;
     zoomViewLabel = badgeLabel;
     hiddenView = toolBar;
-    brushSettingsButton = toolButtons[5];
+    brushSettingsButton = brushSettings;
     undoButton = undo;
     redoButton = redo;
     imageFitButton = fit;

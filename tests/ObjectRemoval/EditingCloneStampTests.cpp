@@ -9,6 +9,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIImageView.h"
+#include "Platform/UIKit/UISlider.h"
+#include "Src/ObjectRemoval/BrushSettingViewController.h"
 
 #include <cstdlib>
 
@@ -74,6 +76,18 @@ TEST_F(EditingCloneStampTest, EntryResetsTheStampAndShowsTheHintOnlyOnce) {
     enterCloneStamp();
     EXPECT_FALSE(onScreen(screen->labelView));
     EXPECT_EQ(UserDefaults::standard()->integerForKey("showLabel"), 2);
+}
+
+// The clone-stamp bar hides the tool bar, yet the brush-settings button stays reachable and
+// opens the popup's clone variant with its opacity row.
+TEST_F(EditingCloneStampTest, BrushSettingsStayReachableAndOpenTheCloneVariant) {
+    open(pictureWithObject());
+    enterCloneStamp();
+    tap(screen->brushSettingsButton.lock());
+    auto popup = std::dynamic_pointer_cast<BrushSettingViewController>(screen->presentedViewController());
+    ASSERT_TRUE(popup) << "the tap did not reach the brush-settings button";
+    EXPECT_TRUE(popup->isCloneType);
+    EXPECT_FALSE(popup->opacitySlider.lock()->isHidden());
 }
 
 TEST_F(EditingCloneStampTest, MirrorChoicesSetFlipsAndReturnToTheCloneBrush) {
