@@ -5,6 +5,7 @@
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIGraphics.h"
+#include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UILabel.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIScrollView.h"
@@ -35,10 +36,8 @@ UIImageRef thumbnail(const UIImageRef& picture, CGFloat side) {
     if (!picture || side < 1) return nullptr;
     const CGSize size = picture->size();
     if (size.width <= 0 || size.height <= 0) return nullptr;
-    const CGFloat factor = side / std::min(size.width, size.height);
-    const CGSize drawn{size.width * factor, size.height * factor};
     UIGraphicsBeginImageContextWithOptions(CGSize{side, side}, true, 1);
-    picture->draw(CGRect{{(side - drawn.width) / 2, (side - drawn.height) / 2}, drawn});
+    picture->draw(UIImageView::placement(CGRect{{0, 0}, {side, side}}, size, UIViewContentMode::scaleAspectFill));
     auto small = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
     return small;
