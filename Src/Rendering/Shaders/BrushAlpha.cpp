@@ -1,4 +1,5 @@
 #include "Src/Rendering/Shaders/BrushAlpha.h"
+#include "Src/Rendering/Shaders/ShaderSupport.h"
 
 #include <cstring>
 
@@ -80,17 +81,13 @@ void brushWeights(const MTLTexture* brush, const MTLFragmentSpan& span, int star
     }
     if (brush->bytesPerPixel() != 4) {
         for (int k = 0; k < count; ++k)
-            weights[k] = brush->sampleLinear(span.varyings[0] + span.steps[0] * (start + k),
-                                             span.varyings[1] + span.steps[1] * (start + k)).w;
+            weights[k] = brush->sampleLinear(varying(span, 0, start + k), varying(span, 1, start + k)).w;
         return;
     }
     if (span.steps[1] == 0) return brushAlphas(*brush, span, start, count, weights);
     const float w = static_cast<float>(brush->width()), h = static_cast<float>(brush->height());
-    for (int k = 0; k < count; ++k) {
-        const float u = span.varyings[0] + span.steps[0] * (start + k);
-        const float v = span.varyings[1] + span.steps[1] * (start + k);
-        weights[k] = alphaAt(*brush, u * w - 0.5f, v * h - 0.5f);
-    }
+    for (int k = 0; k < count; ++k)
+        weights[k] = alphaAt(*brush, varying(span, 0, start + k) * w - 0.5f, varying(span, 1, start + k) * h - 0.5f);
 }
 
 }  // namespace shader
