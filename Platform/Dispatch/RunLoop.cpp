@@ -56,7 +56,8 @@ bool takeDueTimerLocked(LoopState& s, double now, RunLoop::TimerID firstNew, Run
     return true;
 }
 
-void runEndOfTurn(LoopState& s) {
+// Runs the blocks queued for the end of the turn; false when there were none.
+bool runEndOfTurn(LoopState& s) {
     std::vector<RunLoop::Block> endOfTurn;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -65,6 +66,7 @@ void runEndOfTurn(LoopState& s) {
     for (auto& block : endOfTurn) {
         if (block) block();
     }
+    return !endOfTurn.empty();
 }
 
 // Runs one turn (queued blocks, then due timers in time order) and the end-of-turn blocks;
@@ -91,15 +93,8 @@ bool runOneTurn(LoopState& s, bool takeTimers) {
         ran = true;
         if (due) due();
     }
-    std::vector<RunLoop::Block> endOfTurn;
-    {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        endOfTurn.swap(s.endOfTurn);
-    }
-    for (auto& block : endOfTurn) {
-        if (block) block();
-    }
-    return ran || !endOfTurn.empty();
+    const bool ranEndOfTurn = runEndOfTurn(s);
+    return ran || ranEndOfTurn;
 }
 
 // Without timers, only what is already queued runs: advance() fires the timers itself.
