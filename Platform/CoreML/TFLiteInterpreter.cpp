@@ -12,8 +12,11 @@
 
 namespace {
 
-// Activations of rank 4 live as NCHW tensors; everything else in the file's layout.
+// Activations of rank 4 live as NCHW tensors in channels-last memory, the layout whose
+// convolutions the CPU back end runs fastest (several times faster than plain NCHW here);
+// everything else keeps the file's layout.
 constexpr int kNchwAxisOfNhwc[4] = {0, 2, 3, 1};
+constexpr auto kChannelsLast = at::MemoryFormat::ChannelsLast;
 
 at::Tensor toNchw(const at::Tensor& nhwc) { return nhwc.permute({0, 3, 1, 2}); }
 at::Tensor toNhwc(const at::Tensor& nchw) { return nchw.permute({0, 2, 3, 1}); }
@@ -31,7 +34,7 @@ at::Tensor constantTensor(const TFLiteTensor& tensor) {
 at::Tensor broadcastOperand(const TFLiteTensor& tensor) {
     std::vector<int64_t> sizes = sizesOf(tensor.shape);
     while (sizes.size() < 4) sizes.insert(sizes.begin(), 1);
-    return toNchw(constantTensor(tensor).reshape(sizes)).contiguous();
+    return toNchw(constantTensor(tensor).reshape(sizes)).contiguous(kChannelsLast);
 }
 
 // The format's same padding: the output has ceil(in / stride) samples, and an odd total
@@ -104,7 +107,7 @@ struct TFLiteInterpreter::Impl {
         for (size_t i = 0; i < model->tensors().size(); ++i) {
             const TFLiteTensor& t = model->tensors()[i];
             if (!t.isConstant) continue;
-            values[i] = t.shape.size() == 4 && !t.floats.empty() ? toNchw(constantTensor(t)).contiguous() : constantTensor(t);
+            values[i] = t.shape.size() == 4 && !t.floats.empty() ? toNchw(constantTensor(t)).contiguous(kChannelsLast) : constantTensor(t);
         }
         for (int input : model->inputs()) {
             if (tensor(input).isConstant || tensor(input).elementCount() == 0) throw MLModelError("Model refused: unusable input");
@@ -131,7 +134,7 @@ struct TFLiteInterpreter::Impl {
                 requireRank4(op.inputs[0]);
                 const at::Tensor weight = constantTensor(tensor(op.inputs[1]));  // OHWI, or 1HW(C·m) when depthwise
                 const bool depthwise = op.op == TFLiteOp::depthwiseConv2d;
-                step.weight = (depthwise ? weight.permute({3, 0, 1, 2}) : weight.permute({0, 3, 1, 2})).contiguous();
+                step.weight = (depthwise ? weight.permute({3, 0, 1, 2}) : weight.permute({0, 3, 1, 2})).contiguous(kChannelsLast);
                 step.bias = constantTensor(tensor(op.inputs[2])).reshape({-1});
                 step.groups = depthwise ? in[3] : 1;
                 const int64_t kh = step.weight.size(2), kw = step.weight.size(3);
@@ -142,7 +145,7 @@ struct TFLiteInterpreter::Impl {
             case TFLiteOp::transposeConv2dBias: {
                 requireRank4(op.inputs[0]);
                 const at::Tensor weight = constantTensor(tensor(op.inputs[1]));  // OHWI
-                step.weight = weight.permute({3, 0, 1, 2}).contiguous();           // IOHW
+                step.weight = weight.permute({3, 0, 1, 2}).contiguous(kChannelsLast);  // IOHW
                 step.bias = constantTensor(tensor(op.inputs[2])).reshape({-1});
                 // Full output is (in - 1)·2 + k; same padding keeps in·2, dropping the
                 // smaller half of the surplus before.
@@ -306,7 +309,7 @@ struct TFLiteInterpreter::Impl {
         for (size_t i = 0; i < model->inputs().size(); ++i) {
             const int index = model->inputs()[i];
             const at::Tensor raw = at::from_blob(inputBuffers[i].data(), sizesOf(tensor(index).shape), at::kFloat);
-            values[index] = raw.dim() == 4 ? toNchw(raw).contiguous() : raw.clone();
+            values[index] = raw.dim() == 4 ? toNchw(raw).contiguous(kChannelsLast) : raw.clone();
         }
         for (const Step& step : steps) values[step.op->outputs[0]] = run(step);
         for (size_t i = 0; i < model->outputs().size(); ++i) {

@@ -1,5 +1,6 @@
 #include "Src/Inference/FaceDetection.h"
 #include "tests/Inference/InferenceTestSupport.h"
+#include "tests/Support/SamplePhotos.h"
 #include "tests/Services/ServicesTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ TEST(FaceDetection, QueriesAnswerAbsentWithoutFaces) {
     EXPECT_EQ(detection.landmarkPoints(FaceComponents::leftEye, 0)->size(), 2u);
 }
 
-TEST(FaceDetection, FindsTheDrawnFaceAndNotALandscape) {
+TEST(FaceDetection, FindsTheFaceInAPhotoAndNotInAPlainPicture) {
     ConsoleCapture console;
     {
         FaceDetection detection;
@@ -61,13 +62,17 @@ TEST(FaceDetection, FindsTheDrawnFaceAndNotALandscape) {
         EXPECT_FALSE(detection.detectFace(pictureFromRGBA(plain)->cgImage()));
         EXPECT_FALSE(detection.faceBoundingBox(0));
 
-        ASSERT_TRUE(detection.detectFace(pictureFromRGBA(drawnPortrait(640, 480))->cgImage()));
+        ASSERT_TRUE(detection.detectFace(pictureFromRGBA(personPhotoRGBA(640, 480))->cgImage()));
         const auto box = detection.faceBoundingBox(0);
         ASSERT_TRUE(box);
-        // The face is centred horizontally in the upper half; y counts from the bottom.
-        EXPECT_NEAR(box->origin.x + box->size.width / 2, 0.5, 0.08);
-        EXPECT_GT(box->origin.y + box->size.height / 2, 0.5);
-        EXPECT_GT(box->size.width, 0.15);
+        // y counts from the bottom.
+        EXPECT_NEAR(box->origin.x + box->size.width / 2, PersonPhoto::face.x, 0.04);
+        EXPECT_NEAR(box->origin.y + box->size.height / 2, 1 - PersonPhoto::face.y, 0.05);
+        // The eyes and mouth come from the detector's keypoints; the head is only slightly tilted.
+        ASSERT_TRUE(detection.landmarkPoints(FaceComponents::nose, 0));
+        ASSERT_TRUE(detection.landmarkPoints(FaceComponents::outerLips, 0));
+        const double tilt = detection.eyeLineAngle();
+        EXPECT_TRUE(tilt < 30 || tilt > 330) << tilt;
 
         // A later miss keeps the faces found before.
         EXPECT_FALSE(detection.detectFace(pictureFromRGBA(plain)->cgImage()));
