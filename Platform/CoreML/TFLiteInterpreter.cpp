@@ -1,10 +1,10 @@
 #include "Platform/CoreML/TFLiteInterpreter.h"
 
 #include <ATen/ATen.h>
-#include <ATen/Parallel.h>
 #include <torch/torch.h>
 
 #include <malloc.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <limits>
@@ -63,6 +63,18 @@ LegacyResize legacyResize(int64_t in, int64_t out) {
     return axis;
 }
 
+// Limits the OpenMP threads that work for the calling thread, and only while it lives:
+// at::set_num_threads would rebuild the process's thread pools on every change, which costs
+// more than a run, and would slow every other user of LibTorch.
+class ThreadLimit {
+public:
+    explicit ThreadLimit(int threads) : previous_(omp_get_max_threads()) { omp_set_num_threads(threads); }
+    ~ThreadLimit() { omp_set_num_threads(previous_); }
+
+private:
+    int previous_;
+};
+
 void configureAllocatorOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -87,7 +99,7 @@ struct TFLiteInterpreter::Impl {
         std::vector<int64_t> axes;                 // mean
         std::vector<int64_t> sizes;                // reshape / resize target
         int64_t groups = 1, crop = 0;
-        bool meanInNhwc = false;
+        bool meanInNhwc = false, shuffle = false;
         LegacyResize rows, cols;
     };
 
@@ -145,8 +157,17 @@ struct TFLiteInterpreter::Impl {
             case TFLiteOp::transposeConv2dBias: {
                 requireRank4(op.inputs[0]);
                 const at::Tensor weight = constantTensor(tensor(op.inputs[1]));  // OHWI
-                step.weight = weight.permute({3, 0, 1, 2}).contiguous(kChannelsLast);  // IOHW
                 step.bias = constantTensor(tensor(op.inputs[2])).reshape({-1});
+                if (weight.size(1) == 2 && weight.size(2) == 2) {
+                    // A 2 × 2 kernel at stride 2 gives each output sample exactly one tap: a 1 × 1
+                    // convolution to four channels per output channel, shuffled into place, is
+                    // many times faster than the general transposed convolution.
+                    step.weight = weight.reshape({weight.size(0) * 4, weight.size(3), 1, 1}).contiguous(kChannelsLast);
+                    step.bias = step.bias.repeat_interleave(4);
+                    step.shuffle = true;
+                    break;
+                }
+                step.weight = weight.permute({3, 0, 1, 2}).contiguous(kChannelsLast);  // IOHW
                 // Full output is (in - 1)·2 + k; same padding keeps in·2, dropping the
                 // smaller half of the surplus before.
                 step.crop = std::max<int64_t>(weight.size(1) - 2, 0) / 2;
@@ -247,6 +268,7 @@ struct TFLiteInterpreter::Impl {
                                 op.activation);
             }
             case TFLiteOp::transposeConv2dBias: {
+                if (step.shuffle) return at::pixel_shuffle(at::conv2d(x, step.weight, step.bias), 2);
                 const at::Tensor full = at::conv_transpose2d(x, step.weight, step.bias, {2, 2});
                 return full.narrow(2, step.crop, step.sizes[0]).narrow(3, step.crop, step.sizes[1]);
             }
@@ -304,8 +326,7 @@ struct TFLiteInterpreter::Impl {
     void invoke() {
         std::lock_guard<std::mutex> lock(running);
         at::NoGradGuard noGrad;
-        const int previousThreads = at::get_num_threads();
-        if (previousThreads != threads) at::set_num_threads(threads);
+        const ThreadLimit limit(threads);
         for (size_t i = 0; i < model->inputs().size(); ++i) {
             const int index = model->inputs()[i];
             const at::Tensor raw = at::from_blob(inputBuffers[i].data(), sizesOf(tensor(index).shape), at::kFloat);
@@ -320,7 +341,6 @@ struct TFLiteInterpreter::Impl {
         }
         // Activations of this run go back to the allocator now, not at the next run.
         for (const Step& step : steps) values[step.op->outputs[0]].reset();
-        if (previousThreads != threads) at::set_num_threads(previousThreads);
     }
 };
 

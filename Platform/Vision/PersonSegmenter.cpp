@@ -52,7 +52,9 @@ cv::Mat personMask(const cv::Mat& rgba, Timing* timing) {
     const cv::Size working(std::max(1, static_cast<int>(rgba.cols * scale)), std::max(1, static_cast<int>(rgba.rows * scale)));
     cv::Mat guide, rough, filtered;
     cv::resize(rgba, guide, working, 0, 0, cv::INTER_AREA);
-    cv::cvtColor(guide, guide, cv::COLOR_RGBA2RGB);
+    // A grey guide: a third of the colour guide's cost, and hair and shoulders still stand
+    // out from the background by brightness in nearly every photo.
+    cv::cvtColor(guide, guide, cv::COLOR_RGBA2GRAY);
     cv::resize(probability, rough, working, 0, 0, cv::INTER_LINEAR);
     // About two model pixels of context on each side of an edge.
     const int radius = std::max(2, 2 * std::max(working.width, working.height) / std::max(probability.cols, probability.rows));
