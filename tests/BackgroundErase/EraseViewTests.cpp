@@ -40,7 +40,9 @@ public:
 
 // Left half red, right half blue, opaque.
 UIImageRef twoTonePicture() {
-    return makePicture(200, 100, [](int x, int) { return x < 100 ? Pixel{220, 30, 30, 255} : Pixel{30, 30, 220, 255}; });
+    return makePicture(200, 100, [](int x, int) {
+        return x < 100 ? Pixel{220, 30, 30, 255} : Pixel{30, 30, 220, 255};
+    });
 }
 
 // White (erased) over the right half.
