@@ -69,8 +69,12 @@ void MTKEraseView::drawStrokeSegment(const CGPoint& point) {
     lastDrawPoint = point;
     required(imageTexture, "picture texture");
     required(finalTexture, "cut-out texture");
-    required(imageMaskingDrawer, "masking drawer").draw(imageTexture, mask.getMaskTexture(), finalTexture);
-    refreshViewTexture();
+    // Only the segment's pixels changed: the cut-out and the view are redone there alone.
+    const TextureRegion region = segmentRegion(last, point, size);
+    if (region.width > 0 && region.height > 0) {
+        required(imageMaskingDrawer, "masking drawer").draw(imageTexture, mask.getMaskTexture(), finalTexture, region);
+        refreshViewTexture(region);
+    }
     updateCursorViews();
 }
 

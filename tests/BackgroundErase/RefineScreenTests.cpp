@@ -16,13 +16,14 @@
 #include "Platform/UIKit/UIWindow.h"
 #include "Src/BackgroundErase/EditImageBackgroundVC.h"
 #include "Src/BackgroundErase/EraseCanvasView.h"
-#include "tests/ObjectRemoval/CanvasFixture.h"
+#include "tests/BackgroundErase/EraseCanvasFixture.h"
 #include "tests/Support/TouchSynthesis.h"
 
 using canvas_test::makePicture;
 using canvas_test::markedCount;
 using canvas_test::Pixel;
 using canvas_test::pixelAt;
+using erase_test::samePixels;
 
 namespace {
 
@@ -46,14 +47,6 @@ public:
         return {MTKEraseView::exportImageAndMask().first, nullptr};
     }
 };
-
-bool samePixels(const UIImageRef& a, const UIImageRef& b) {
-    if (!a || !b) return false;
-    const CGImage& x = *a->cgImage();
-    const CGImage& y = *b->cgImage();
-    if (x.width() != y.width() || x.height() != y.height()) return false;
-    return std::equal(x.data(), x.data() + x.bytesPerRow() * x.height(), y.data());
-}
 
 class RefineScreenTest : public ::testing::Test {
 protected:
