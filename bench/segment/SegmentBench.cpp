@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -71,6 +73,11 @@ double overlap(const cv::Mat& mask, const cv::Mat& truth) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the application does: OpenMP workers wait passively (read by the runtime at load).
+    if (!std::getenv("OMP_WAIT_POLICY")) {
+        setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+        execv("/proc/self/exe", argv);
+    }
     setenv("BRELLUM_RESOURCES", BRELLUM_RESOURCES_DIR, 0);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s PICTURE [--out MASK.png] [--side N] [--truth MASK.png] [--repeat N]\n", argv[0]);
