@@ -4,6 +4,9 @@
 #include "tests/Services/ServicesTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
 
 namespace {
 
@@ -80,4 +83,28 @@ TEST(FaceDetection, FindsTheFaceInAPhotoAndNotInAPlainPicture) {
     }
     EXPECT_TRUE(console.contains("Face Detection initialized!"));
     EXPECT_TRUE(console.contains("Face Detection deinitialized!"));
+}
+
+TEST(FaceDetection, EyeLineFollowsATurnedPhoto) {
+    // The eyes come from the detector's keypoints, so turning the photo turns the eye line
+    // by the same angle (counter-clockwise in the picture is positive with y up).
+    // Head and shoulders cut from the photo and enlarged, so the face fills a good part of it.
+    cv::Mat upright;
+    const cv::Rect head(140, 40, 200, 240);
+    cv::resize(personPhotoRGBA(548, 342)(head), upright, cv::Size(500, 600), 0, 0, cv::INTER_CUBIC);
+    const cv::Point2f face((PersonPhoto::face.x * 548 - head.x) * 2.5f, (PersonPhoto::face.y * 342 - head.y) * 2.5f);
+    auto angleOf = [](const cv::Mat& rgba) {
+        FaceDetection detection;
+        EXPECT_TRUE(detection.detectFace(pictureFromRGBA(rgba)->cgImage()));
+        return detection.eyeLineAngle();
+    };
+    const double base = angleOf(upright);
+    for (const double turn : {20.0, -25.0}) {
+        SCOPED_TRACE(turn);
+        cv::Mat turned;
+        cv::warpAffine(upright, turned, cv::getRotationMatrix2D(face, turn, 1.0), upright.size(), cv::INTER_LINEAR,
+                       cv::BORDER_REPLICATE);
+        const double change = std::remainder(angleOf(turned) - base, 360.0);
+        EXPECT_NEAR(change, turn, 7);
+    }
 }
