@@ -31,6 +31,7 @@ struct LoopState {
     Clock::time_point start = Clock::now();
     long outstanding = 0;
     bool stopRequested = false;
+    double idle = 0;
 
     double nowLocked() const {
         if (manual) return manualNow;
@@ -198,6 +199,7 @@ void RunLoop::run() {
         std::unique_lock<std::mutex> lock(s.mutex);
         if (s.stopRequested) return;
         if (!s.performed.empty()) continue;
+        const auto asleep = Clock::now();
         if (s.timers.empty()) {
             s.changed.wait(lock);
         } else if (s.manual) {
@@ -207,7 +209,14 @@ void RunLoop::run() {
             double wait = s.timers.begin()->first.first - s.nowLocked();
             s.changed.wait_for(lock, std::chrono::duration<double>(wait > 0 ? wait : 0));
         }
+        s.idle += std::chrono::duration<double>(Clock::now() - asleep).count();
     }
+}
+
+double RunLoop::idleSeconds() const {
+    LoopState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.idle;
 }
 
 void RunLoop::stop() {

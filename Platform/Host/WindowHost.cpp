@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 struct WindowHost::Impl {
     SDL_Window* window = nullptr;
@@ -159,10 +160,22 @@ void WindowHost::Impl::draw() {
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     // RGBA bytes in memory are SDL's ABGR8888 on little-endian machines and RGBA8888 on big-endian ones.
     const Uint32 source = SDL_BYTEORDER == SDL_LIL_ENDIAN ? SDL_PIXELFORMAT_ABGR8888 : SDL_PIXELFORMAT_RGBA8888;
-    SDL_ConvertPixels(width, height, source, renderer->pixels(), static_cast<int>(renderer->bytesPerRow()),
-                      surface->format->format, surface->pixels, surface->pitch);
+    // Only what the frame drew goes to the window.
+    std::vector<SDL_Rect> rects;
+    for (const CGRect& area : renderer->lastDamage()) {
+        const CGRect r = area.intersection(CGRect{0, 0, static_cast<CGFloat>(width), static_cast<CGFloat>(height)});
+        if (r.isNull() || r.isEmpty()) continue;
+        const SDL_Rect rect{static_cast<int>(r.minX()), static_cast<int>(r.minY()), static_cast<int>(r.width()),
+                            static_cast<int>(r.height())};
+        const std::uint8_t* from = renderer->pixels() + renderer->bytesPerRow() * rect.y + std::size_t(rect.x) * 4;
+        auto* to = static_cast<std::uint8_t*>(surface->pixels) + std::size_t(surface->pitch) * rect.y +
+                   std::size_t(rect.x) * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(rect.w, rect.h, source, from, static_cast<int>(renderer->bytesPerRow()),
+                          surface->format->format, to, surface->pitch);
+        rects.push_back(rect);
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(window);
+    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
 }
 
 void WindowHost::Impl::close() {
