@@ -16,6 +16,16 @@ HostRenderer::HostRenderer(int width, int height, double scale)
 
 HostRenderer::~HostRenderer() = default;
 
+bool HostRenderer::attributeCheckDue(double now) const {
+    return lastWalk_ < 0 || now - lastWalk_ >= kAttributeCheckInterval || now < lastWalk_;
+}
+
+bool HostRenderer::needsFrame(const std::shared_ptr<UIWindow>& window) const {
+    const bool hidden = !window || window->isHidden();
+    return window.get() != lastWindow_ || hidden != lastHidden_ || CADamage::pending() ||
+           attributeCheckDue(RunLoop::main().now());
+}
+
 bool HostRenderer::render(const std::shared_ptr<UIWindow>& window, bool force) {
     damage_.clear();
     if (!context_) return false;
@@ -26,13 +36,13 @@ bool HostRenderer::render(const std::shared_ptr<UIWindow>& window, bool force) {
     lastWindow_ = window.get();
     lastHidden_ = hidden;
     const double now = RunLoop::main().now();
-    const bool check = lastWalk_ < 0 || now - lastWalk_ >= kAttributeCheckInterval || now < lastWalk_;
-    if (!full && !CADamage::pending() && !check) return false;
+    if (!full && !CADamage::pending() && !attributeCheckDue(now)) return false;
     lastWalk_ = now;
     // Views draw in a y-down space of points.
     const CGAffineTransform toDevice = CGAffineTransform::scale(scale_, scale_);
     std::vector<CGRect> areas;
     if (!hidden) areas = CADamage::collect(*window->layer(), toDevice, screen);
+    else CADamage::discard();
     if (full) areas = {screen};
     if (areas.empty()) return false;
 

@@ -22,6 +22,10 @@ public:
     // is another one); true when it drew.
     bool render(const std::shared_ptr<UIWindow>& window, bool force = false);
 
+    // Whether render() would draw anything now (a change, an animation, another window, or the
+    // periodic check of plain-field attributes being due).
+    bool needsFrame(const std::shared_ptr<UIWindow>& window) const;
+
     int width() const { return width_; }
     int height() const { return height_; }
     // Premultiplied RGBA rows, top first (opaque: the window sits on black).
@@ -39,6 +43,7 @@ public:
 
 private:
     void clear(const CGRect& area);
+    bool attributeCheckDue(double now) const;
 
     int width_;
     int height_;

@@ -137,6 +137,15 @@ std::vector<CGRect> CADamage::collect(const CALayer& root, const CGAffineTransfo
     return merged(std::move(rects), kMaxRects);
 }
 
+void CADamage::discard() {
+    Record& r = record();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (CALayer* layer : r.changed) CADamageAccess::dirty(*layer) = false;
+    r.changed.clear();
+    r.vanished.clear();
+    ++r.frame;  // what was on screen is no longer known to be there
+}
+
 bool CADamage::pending() {
     Record& r = record();
     std::lock_guard<std::mutex> lock(r.mutex);

@@ -18,6 +18,8 @@ public:
     // root placed by rootToDevice: few and not overlapping; empty when nothing shown changed.
     // Forgets the changes it has seen.
     static std::vector<CGRect> collect(const CALayer& root, const CGAffineTransform& rootToDevice, const CGRect& screen);
+    // Forgets the changes without a frame (nothing is shown).
+    static void discard();
     // True when some layer changed, went away or animates since the last collect().
     static bool pending();
     // Where the layer's subtree lay on screen in the last collected frame; null when it was

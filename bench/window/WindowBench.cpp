@@ -133,8 +133,16 @@ private:
         return true;
     }
 
-    // What the window host does with a drawn frame: copy it to the window's surface.
-    void present() { std::memcpy(surface_.data(), renderer_.pixels(), surface_.size()); }
+    // What the window host does with a drawn frame: copy what it drew to the window's surface.
+    void present() {
+        for (const CGRect& area : renderer_.lastDamage()) {
+            const std::size_t x = std::size_t(area.minX()), w = std::size_t(area.width());
+            for (int y = int(area.minY()); y < int(area.maxY()); ++y) {
+                const std::size_t at = y * renderer_.bytesPerRow() + x * 4;
+                std::memcpy(surface_.data() + at, renderer_.pixels() + at, w * 4);
+            }
+        }
+    }
 
     Phase wait(double duration) {
         auto until = std::make_shared<double>(-1);
@@ -291,8 +299,9 @@ public:
                                       return points;
                                   },
                                   0.5));
+        phases_.push_back(waitFor("the end of the removal", [editor] { return !(*editor)->isRemovalRunning(); }));
         phases_.push_back(wait(kSettle));
-        phases_.push_back(atRest("editor after the stroke"));
+        phases_.push_back(atRest("editor after the removal"));
     }
 
 private:
@@ -330,5 +339,8 @@ int main() {
     char* argv[] = {name, nullptr};
     UIApplicationMain(1, argv, std::nullopt, "AppDelegate");
     fs::remove_all(home);
-    return status;
+    // Workers may still be finishing the application's last tasks: leave without running
+    // the destructors of statics under them.
+    std::fflush(stdout);
+    _exit(status);
 }
