@@ -147,7 +147,8 @@ void AVPlayer::reschedule() {
     const double t = liveSeconds(), end = item_->endSeconds();
     double next = end;
     for (const auto& observer : observers_) next = std::min(next, observer->nextDue);
-    if (!layers_.empty() && item_->frameDuration() > 0)
+    // Frames are only made for layers a window shows; the clock and the observers go on.
+    if (hasLayerInWindow() && item_->frameDuration() > 0)
         next = std::min(next, (item_->frameIndexAt(t) + 1) * item_->frameDuration());
     std::weak_ptr<bool> alive = alive_;
     pending_ = RunLoop::main().schedule(std::max(next - t, 0.0) / rate_, [alive, this] {
@@ -207,8 +208,23 @@ void AVPlayer::removeLayer(const AVPlayerLayer* layer) {
 
 CGImageRef AVPlayer::currentFrame() { return ready() ? item_->frameAt(liveSeconds()) : nullptr; }
 
+bool AVPlayer::hasLayerInWindow() const {
+    for (const auto& weak : layers_)
+        if (auto layer = weak.lock(); layer && layer->isInWindow()) return true;
+    return false;
+}
+
+void AVPlayer::layerWindowDidChange() {
+    pushFrame(true);
+    reschedule();
+}
+
 void AVPlayer::pushFrame(bool force) {
-    if (layers_.empty()) return;
+    if (!hasLayerInWindow()) {
+        // Nothing shown: the frame is made when a layer is back in a window.
+        shownItem_ = nullptr;
+        return;
+    }
     const int index = ready() ? item_->frameIndexAt(liveSeconds()) : -1;
     if (!force && index == shownIndex_ && shownItem_ == item_.get()) return;
     shownIndex_ = index;
@@ -216,6 +232,6 @@ void AVPlayer::pushFrame(bool force) {
     const CGImageRef frame = currentFrame();
     const auto layers = layers_;
     for (const auto& weak : layers) {
-        if (auto layer = weak.lock()) layer->showFrame(frame);
+        if (auto layer = weak.lock(); layer && layer->isInWindow()) layer->showFrame(frame);
     }
 }

@@ -75,6 +75,8 @@ public:
     void itemStatusDidChange(AVPlayerItem& item);
     void addLayer(const std::shared_ptr<AVPlayerLayer>& layer);
     void removeLayer(const AVPlayerLayer* layer);
+    // A layer moved into or out of a window: frames are made only for layers in one.
+    void layerWindowDidChange();
     // The frame in view now; null when there is none.
     CGImageRef currentFrame();
 
@@ -95,6 +97,7 @@ private:
     void step();
     void tellObservers(double seconds, bool all);
     void pushFrame(bool force);
+    bool hasLayerInWindow() const;
 
     std::shared_ptr<AVPlayerItem> item_;
     float rate_ = 0;

@@ -37,6 +37,10 @@ void AVPlayerLayer::setVideoGravity(const AVLayerVideoGravity& gravity) {
     }
 }
 
+void AVPlayerLayer::windowDidChange() {
+    if (player_) player_->layerWindowDidChange();
+}
+
 void AVPlayerLayer::showFrame(CGImageRef frame) {
     if (frame != contents()) setContents(std::move(frame));
 }

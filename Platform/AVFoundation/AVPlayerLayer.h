@@ -38,6 +38,9 @@ public:
     // From the player: the frame to show now (null: none).
     void showFrame(CGImageRef frame);
 
+protected:
+    void windowDidChange() override;
+
 private:
     std::shared_ptr<AVPlayer> player_;
     AVLayerVideoGravity videoGravity_ = AVLayerVideoGravityResizeAspect;

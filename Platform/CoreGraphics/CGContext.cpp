@@ -11,6 +11,16 @@
 
 namespace {
 
+// Per-pixel clip coverage over the box the clip was made in; nothing is read outside it, since
+// the clip box only narrows from there.
+struct ClipMask {
+    CGPixelBox box;
+    std::vector<std::uint8_t> coverage;
+    const std::uint8_t* at(int y, int x) const {
+        return coverage.data() + static_cast<std::size_t>(y - box.y0) * (box.x1 - box.x0) + (x - box.x0);
+    }
+};
+
 struct GState {
     CGAffineTransform ctm;
     CGColor fill = CGColor::black();
@@ -26,8 +36,8 @@ struct GState {
     bool antialias = true;
     CGInterpolationQuality interpolation = CGInterpolationQuality::defaultQuality;
     CGPixelBox clipBox;
-    // Per-pixel clip coverage (width * height); null while the clip is the box alone.
-    std::shared_ptr<const std::vector<std::uint8_t>> clipMask;
+    // Null while the clip is the box alone.
+    std::shared_ptr<const ClipMask> clipMask;
 };
 
 // How far a unit of user space stretches in device pixels (for curve tolerance).
@@ -73,7 +83,7 @@ struct CGContext::Impl {
         raster.render(g.clipBox, rule, g.antialias, [&](int y, int x0, int x1, float* coverage) {
             const int n = x1 - x0;
             if (g.clipMask) {
-                const std::uint8_t* m = g.clipMask->data() + static_cast<std::size_t>(y) * width + x0;
+                const std::uint8_t* m = g.clipMask->at(y, x0);
                 for (int i = 0; i < n; ++i) coverage[i] *= m[i] * (1.0f / 255.0f);
             }
             const int stride4 = source.shade(y, x0, x1, row.data(), coverage);
@@ -134,16 +144,20 @@ struct CGContext::Impl {
                 return;
             }
         }
-        auto mask = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(width) * height, 0);
+        // Only the current clip box can be drawn in: the mask covers that, not the whole context.
+        auto mask = std::make_shared<ClipMask>();
+        mask->box = g.clipBox;
+        if (!mask->box.isEmpty())
+            mask->coverage.assign(static_cast<std::size_t>(mask->box.x1 - mask->box.x0) * (mask->box.y1 - mask->box.y0), 0);
         CGPixelBox touched{width, height, 0, 0};
         CGRasterizer raster;
         raster.addPolygons(polys);
         raster.render(g.clipBox, rule, g.antialias, [&](int y, int x0, int x1, float* coverage) {
-            std::uint8_t* out = mask->data() + static_cast<std::size_t>(y) * width;
-            const std::uint8_t* old = g.clipMask ? g.clipMask->data() + static_cast<std::size_t>(y) * width : nullptr;
+            std::uint8_t* out = const_cast<std::uint8_t*>(mask->at(y, x0));
+            const std::uint8_t* old = g.clipMask ? g.clipMask->at(y, x0) : nullptr;
             for (int x = x0; x < x1; ++x) {
-                const float keep = old ? old[x] * (1.0f / 255.0f) : 1.0f;
-                out[x] = static_cast<std::uint8_t>(coverage[x - x0] * keep * 255.0f + 0.5f);
+                const float keep = old ? old[x - x0] * (1.0f / 255.0f) : 1.0f;
+                out[x - x0] = static_cast<std::uint8_t>(coverage[x - x0] * keep * 255.0f + 0.5f);
             }
             touched = {std::min(touched.x0, x0), std::min(touched.y0, y), std::max(touched.x1, x1), std::max(touched.y1, y + 1)};
         });

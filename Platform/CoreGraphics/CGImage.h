@@ -38,10 +38,16 @@ public:
     // Copies the pixels into dst in another layout (rows of dstBytesPerRow).
     bool copyPixels(std::uint8_t* dst, std::size_t dstBytesPerRow, CGBitmapInfo bitmapInfo) const;
 
+    // The picture area-averaged to width x height (a smaller size), made once per size and kept
+    // with the picture for the few sizes drawn last, so drawing it small again resamples nothing.
+    CGImageRef resampled(int width, int height) const;
+
     CGImage(int width, int height, std::vector<std::uint8_t> pixels);
 
 private:
     int width_;
     int height_;
     std::vector<std::uint8_t> pixels_;
+    // Guarded by one lock for all pictures (see resampled()).
+    mutable std::vector<CGImageRef> resampled_;
 };

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <opencv2/imgproc.hpp>
-
 namespace {
 
 constexpr int kRampSize = 256;
@@ -31,17 +29,17 @@ int CGSolidPaint::shade(int, int, int, float* out, float*) const {
 CGImagePaint::CGImagePaint(const CGImageRef& image, const CGAffineTransform& imageToDevice, bool smooth)
     : image_(image), smooth_(smooth) {
     CGAffineTransform t = imageToDevice;
-    const double sx = std::fabs(t.a), sy = std::fabs(t.d);
-    if (smooth && t.b == 0 && t.c == 0 && (sx < kShrinkLimit || sy < kShrinkLimit)) {
+    // How far one image pixel reaches on the device along each image axis, whatever the rotation.
+    const double sx = std::hypot(t.a, t.b), sy = std::hypot(t.c, t.d);
+    if (smooth && (sx < kShrinkLimit || sy < kShrinkLimit)) {
+        // Sampled from a level averaged down to about the drawn size, kept with the picture.
         const int w = std::max(1, static_cast<int>(std::lround(image->width() * std::min(1.0, sx))));
         const int h = std::max(1, static_cast<int>(std::lround(image->height() * std::min(1.0, sy))));
-        const cv::Mat src(image->height(), image->width(), CV_8UC4, const_cast<std::uint8_t*>(image->data()));
-        cv::Mat dst;
-        // Premultiplied pixels average correctly.
-        cv::resize(src, dst, cv::Size(w, h), 0, 0, cv::INTER_AREA);
-        image_ = CGImage::create(w, h, dst.data, dst.step);
-        t = CGAffineTransform::scale(static_cast<double>(image->width()) / w, static_cast<double>(image->height()) / h)
-                .concatenating(t);
+        if (CGImageRef level = image->resampled(w, h)) {
+            image_ = level;
+            t = CGAffineTransform::scale(static_cast<double>(image->width()) / w, static_cast<double>(image->height()) / h)
+                    .concatenating(t);
+        }
     }
     deviceToImage_ = t.inverted();
     const CGAffineTransform& m = deviceToImage_;

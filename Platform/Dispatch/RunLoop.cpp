@@ -1,4 +1,5 @@
 #include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Dispatch/RunLoopWaiter.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -31,6 +32,9 @@ struct LoopState {
     Clock::time_point start = Clock::now();
     long outstanding = 0;
     bool stopRequested = false;
+    double idle = 0;
+    std::function<void(double)> wait;
+    std::function<void()> wake;
 
     double nowLocked() const {
         if (manual) return manualNow;
@@ -42,6 +46,17 @@ LoopState& state() {
     // Never destroyed: worker threads may still post while the process exits.
     static LoopState* loop = new LoopState();
     return *loop;
+}
+
+// Wakes run() wherever it sleeps.
+void wakeUp(LoopState& s) {
+    std::function<void()> wake;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        wake = s.wake;
+    }
+    s.changed.notify_all();
+    if (wake) wake();
 }
 
 // The first timer that was due and scheduled when the turn began. Timers are taken one at a
@@ -155,7 +170,7 @@ void RunLoop::perform(Block block) {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.performed.push_back(std::move(block));
     }
-    s.changed.notify_all();
+    wakeUp(s);
 }
 
 RunLoop::TimerID RunLoop::schedule(double delay, Block block) {
@@ -168,7 +183,7 @@ RunLoop::TimerID RunLoop::schedule(double delay, Block block) {
         s.timers.emplace(key, std::move(block));
         s.timerKeys.emplace(id, key);
     }
-    s.changed.notify_all();
+    wakeUp(s);
     return id;
 }
 
@@ -198,7 +213,14 @@ void RunLoop::run() {
         std::unique_lock<std::mutex> lock(s.mutex);
         if (s.stopRequested) return;
         if (!s.performed.empty()) continue;
-        if (s.timers.empty()) {
+        const auto asleep = Clock::now();
+        if (s.wait && !s.manual) {
+            const double wait = s.timers.empty() ? -1 : std::max(0.0, s.timers.begin()->first.first - s.nowLocked());
+            auto waiter = s.wait;
+            lock.unlock();
+            waiter(wait);
+            lock.lock();
+        } else if (s.timers.empty()) {
             s.changed.wait(lock);
         } else if (s.manual) {
             // Time does not pass by itself on the manual clock; wait for new work.
@@ -207,7 +229,21 @@ void RunLoop::run() {
             double wait = s.timers.begin()->first.first - s.nowLocked();
             s.changed.wait_for(lock, std::chrono::duration<double>(wait > 0 ? wait : 0));
         }
+        s.idle += std::chrono::duration<double>(Clock::now() - asleep).count();
     }
+}
+
+void RunLoopSetWaiter(std::function<void(double)> wait, std::function<void()> wake) {
+    LoopState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.wait = std::move(wait);
+    s.wake = std::move(wake);
+}
+
+double RunLoop::idleSeconds() const {
+    LoopState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.idle;
 }
 
 void RunLoop::stop() {
@@ -216,7 +252,7 @@ void RunLoop::stop() {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.stopRequested = true;
     }
-    s.changed.notify_all();
+    wakeUp(s);
 }
 
 void RunLoop::runUntilIdle() { drain(state(), true); }
@@ -263,7 +299,7 @@ void RunLoop::performAtEndOfTurn(Block block) {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.endOfTurn.push_back(std::move(block));
     }
-    s.changed.notify_all();
+    wakeUp(s);
 }
 
 void RunLoop::beginWork() {

@@ -27,6 +27,8 @@ public:
 
     // Runs the loop on the current thread until stop() (application).
     void run();
+    // Seconds run() has spent asleep waiting for work (steady clock; frame timing).
+    double idleSeconds() const;
     void stop();
 
     // Manual clock: runs every block that is due now, including those they post,

@@ -1,9 +1,13 @@
 #include "Platform/Host/HostRenderer.h"
 
 #include "Platform/CoreGraphics/CGContext.h"
+#include "Platform/Dispatch/RunLoop.h"
+#include "Platform/QuartzCore/CADamage.h"
 #include "Platform/QuartzCore/CALayer.h"
 #include "Platform/QuartzCore/CARenderer.h"
 #include "Platform/UIKit/UIWindow.h"
+
+#include <algorithm>
 
 HostRenderer::HostRenderer(int width, int height, double scale)
     : width_(width), height_(height), scale_(scale), pixels_(static_cast<std::size_t>(width) * height * 4) {
@@ -12,27 +16,60 @@ HostRenderer::HostRenderer(int width, int height, double scale)
 
 HostRenderer::~HostRenderer() = default;
 
+bool HostRenderer::attributeCheckDue(double now) const {
+    return lastWalk_ < 0 || now - lastWalk_ >= kAttributeCheckInterval || now < lastWalk_;
+}
+
+bool HostRenderer::needsFrame(const std::shared_ptr<UIWindow>& window) const {
+    const bool hidden = !window || window->isHidden();
+    return window.get() != lastWindow_ || hidden != lastHidden_ || CADamage::pending() ||
+           attributeCheckDue(RunLoop::main().now());
+}
+
 bool HostRenderer::render(const std::shared_ptr<UIWindow>& window, bool force) {
+    damage_.clear();
     if (!context_) return false;
     if (window) window->layoutIfNeeded();
-    const std::uint64_t change = CALayer::changeCount();
-    const bool animating = CALayer::runningAnimationCount() > 0;
-    if (!force && !animating && change == lastChange_ && window.get() == lastWindow_) return false;
-    lastChange_ = change;
+    const CGRect screen{0, 0, static_cast<CGFloat>(width_), static_cast<CGFloat>(height_)};
+    const bool hidden = !window || window->isHidden();
+    const bool full = force || window.get() != lastWindow_ || hidden != lastHidden_;
     lastWindow_ = window.get();
+    lastHidden_ = hidden;
+    const double now = RunLoop::main().now();
+    if (!full && !CADamage::pending() && !attributeCheckDue(now)) return false;
+    lastWalk_ = now;
+    // Views draw in a y-down space of points.
+    const CGAffineTransform toDevice = CGAffineTransform::scale(scale_, scale_);
+    std::vector<CGRect> areas;
+    if (!hidden) areas = CADamage::collect(*window->layer(), toDevice, screen);
+    else CADamage::discard();
+    if (full) areas = {screen};
+    if (areas.empty()) return false;
 
-    std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
-    for (std::size_t i = 3; i < pixels_.size(); i += 4) pixels_[i] = 255;
-    if (window && !window->isHidden()) {
+    for (const CGRect& area : areas) {
+        clear(area);
+        if (hidden) continue;
         context_->saveGState();
-        // Views draw in a y-down space of points.
         context_->translateBy(0, height_);
         context_->scaleBy(scale_, -scale_);
-        CARenderer::render(*window->layer(), context_);
+        CARenderer::renderOnScreen(*window->layer(), context_, area);
         context_->restoreGState();
     }
+    damage_ = std::move(areas);
     ++frames_;
     return true;
+}
+
+// Opaque black under the window, as the display shows where nothing is drawn.
+void HostRenderer::clear(const CGRect& area) {
+    const int x0 = static_cast<int>(area.minX()), x1 = static_cast<int>(area.maxX());
+    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y) {
+        std::uint8_t* row = pixels_.data() + bytesPerRow() * y;
+        for (int x = x0; x < x1; ++x) {
+            row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = 0;
+            row[x * 4 + 3] = 255;
+        }
+    }
 }
 
 CGImageRef HostRenderer::image() const { return CGImage::create(width_, height_, pixels_.data(), bytesPerRow()); }

@@ -1,6 +1,7 @@
 #include "Platform/Host/WindowHost.h"
 
 #include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Dispatch/RunLoopWaiter.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Host/HostRenderer.h"
 #include "Platform/Host/HostTouchInput.h"
@@ -10,9 +11,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 struct WindowHost::Impl {
     SDL_Window* window = nullptr;
@@ -35,10 +38,46 @@ struct WindowHost::Impl {
 
     static bool twoFingerModifier() { return (SDL_GetModState() & (KMOD_CTRL | KMOD_ALT)) != 0; }
 
+    bool turnScheduled = false;
+    double lastTurn = -1;
+
     void handle(const SDL_Event& event);
     void draw();
     void close();
+    bool needsTurn() const { return exposed || renderer->needsFrame(UIWindow::keyWindow()); }
+    void scheduleTurn(double delay, WindowHost& host);
+    void sleep(double seconds, WindowHost& host);
 };
+
+void WindowHost::Impl::scheduleTurn(double delay, WindowHost& host) {
+    if (turnScheduled) return;
+    turnScheduled = true;
+    std::weak_ptr<bool> living = alive;
+    RunLoop::main().schedule(delay, [this, living, &host] {
+        auto still = living.lock();
+        if (!still || !*still) return;
+        turnScheduled = false;
+        if (!running) return;
+        lastTurn = RunLoop::main().now();
+        host.pump();
+        if (running && needsTurn()) scheduleTurn(kFrameInterval, host);
+    });
+}
+
+void WindowHost::Impl::sleep(double seconds, WindowHost& host) {
+    if (!running) return;
+    if (turnScheduled) {
+        // A frame is due within a frame interval: events wait for it.
+        SDL_Delay(static_cast<Uint32>(std::ceil(std::clamp(seconds, 0.0, kFrameInterval) * 1000)));
+        return;
+    }
+    if (needsTurn()) {
+        scheduleTurn(std::max(0.0, lastTurn + kFrameInterval - RunLoop::main().now()), host);
+        return;
+    }
+    const int ms = seconds < 0 ? -1 : static_cast<int>(std::ceil(seconds * 1000));
+    if (SDL_WaitEventTimeout(nullptr, ms)) scheduleTurn(0, host);
+}
 
 WindowHost::WindowHost() : impl_(std::make_unique<Impl>()) {}
 
@@ -81,17 +120,18 @@ int WindowHost::run(UIApplication& application) {
     if (!open()) return 1;
     impl_->application = &application;
     impl_->running = true;
-    std::weak_ptr<bool> alive = impl_->alive;
-    // Each turn pumps the window system and draws; the run loop sleeps in between.
-    auto turn = std::make_shared<std::function<void()>>();
-    *turn = [this, alive, weakTurn = std::weak_ptr<std::function<void()>>(turn)] {
-        auto living = alive.lock();
-        if (!living || !*living || !impl_->running) return;
-        pump();
-        if (auto next = weakTurn.lock(); next && impl_->running) RunLoop::main().schedule(kFrameInterval, *next);
-    };
-    RunLoop::main().perform(*turn);
+    // Turns (pump the window system, draw what changed) come at the frame rate only while
+    // something changes; otherwise the loop sleeps in SDL until an event, work or a timer.
+    const Uint32 wakeEvent = SDL_RegisterEvents(1);
+    RunLoopSetWaiter([this](double seconds) { impl_->sleep(seconds, *this); },
+                              [wakeEvent] {
+                                  SDL_Event event{};
+                                  event.type = wakeEvent;
+                                  SDL_PushEvent(&event);
+                              });
+    impl_->scheduleTurn(0, *this);
     RunLoop::main().run();
+    RunLoopSetWaiter(nullptr, nullptr);
     impl_->running = false;
     impl_->application = nullptr;
     return 0;
@@ -159,10 +199,22 @@ void WindowHost::Impl::draw() {
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     // RGBA bytes in memory are SDL's ABGR8888 on little-endian machines and RGBA8888 on big-endian ones.
     const Uint32 source = SDL_BYTEORDER == SDL_LIL_ENDIAN ? SDL_PIXELFORMAT_ABGR8888 : SDL_PIXELFORMAT_RGBA8888;
-    SDL_ConvertPixels(width, height, source, renderer->pixels(), static_cast<int>(renderer->bytesPerRow()),
-                      surface->format->format, surface->pixels, surface->pitch);
+    // Only what the frame drew goes to the window.
+    std::vector<SDL_Rect> rects;
+    for (const CGRect& area : renderer->lastDamage()) {
+        const CGRect r = area.intersection(CGRect{0, 0, static_cast<CGFloat>(width), static_cast<CGFloat>(height)});
+        if (r.isNull() || r.isEmpty()) continue;
+        const SDL_Rect rect{static_cast<int>(r.minX()), static_cast<int>(r.minY()), static_cast<int>(r.width()),
+                            static_cast<int>(r.height())};
+        const std::uint8_t* from = renderer->pixels() + renderer->bytesPerRow() * rect.y + std::size_t(rect.x) * 4;
+        auto* to = static_cast<std::uint8_t*>(surface->pixels) + std::size_t(surface->pitch) * rect.y +
+                   std::size_t(rect.x) * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(rect.w, rect.h, source, from, static_cast<int>(renderer->bytesPerRow()),
+                          surface->format->format, to, surface->pitch);
+        rects.push_back(rect);
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(window);
+    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
 }
 
 void WindowHost::Impl::close() {

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include <opencv2/core/parallel/parallel_backend.hpp>
+
 namespace {
 
 thread_local bool onPoolThread = false;
@@ -81,6 +83,22 @@ RowPool& pool() {
     static RowPool* instance = new RowPool();  // lives for the process; workers never stop
     return *instance;
 }
+
+// OpenCV's parallel loops run on the row pool too: one set of workers for the machine, and
+// idle ones sleep on a condition instead of spinning and yielding as its default back end does.
+class RowPoolForOpenCV : public cv::parallel::ParallelForAPI {
+public:
+    void parallel_for(int tasks, FN_parallel_for_body_cb_t body, void* data) override {
+        MTLParallel::forRows(0, tasks, 1, [body, data](int begin, int end) { body(begin, end, data); });
+    }
+    int getThreadNum() const override { return 0; }
+    int getNumThreads() const override { return MTLParallel::concurrency(); }
+    int setNumThreads(int) override { return MTLParallel::concurrency(); }
+    const char* getName() const override { return "brellum-rows"; }
+};
+
+// Before main, while the process has one thread, as OpenCV asks.
+const bool openCVOnRowPool = (cv::parallel::setParallelForBackend(std::make_shared<RowPoolForOpenCV>(), false), true);
 
 }  // namespace
 

@@ -34,6 +34,14 @@ CGImageRef CGImageFromMetalTexture(const MTLTexture& texture) {
     return CGImage::create(static_cast<int>(width), static_cast<int>(height), std::move(bytes));
 }
 
+namespace {
+bool samePixels(const CGImageRef& a, const CGImageRef& b) {
+    if (!a || !b) return a == b;
+    if (a->width() != b->width() || a->height() != b->height()) return false;
+    return std::memcmp(a->data(), b->data(), a->bytesPerRow() * static_cast<std::size_t>(a->height())) == 0;
+}
+}  // namespace
+
 CGSize CAMetalLayer::drawableSize() const {
     if (hasExplicitSize_) return drawableSize_;
     return {bounds().size.width * contentsScale(), bounds().size.height * contentsScale()};
@@ -59,7 +67,8 @@ std::shared_ptr<CAMetalDrawable> CAMetalLayer::nextDrawable() {
         // Layers belong to the main thread; a drawable presented elsewhere hops there.
         auto apply = [weakLayer, image] {
             if (auto layer = std::static_pointer_cast<CAMetalLayer>(weakLayer.lock())) {
-                layer->setContents(image);
+                // The same picture again is no change: the screen keeps what it shows.
+                if (!samePixels(layer->contents(), image)) layer->setContents(image);
                 ++layer->presentedCount_;
             }
         };

@@ -29,6 +29,11 @@ void MTKView::draw() {
     currentDrawable_ = nullptr;  // the next frame asks the layer again
 }
 
+void MTKView::didMoveToWindow() {
+    UIView::didMoveToWindow();
+    displayLink_->setPaused(!window());
+}
+
 void MTKView::setFrame(const CGRect& frame) {
     const CGSize old = drawableSize();
     UIView::setFrame(frame);

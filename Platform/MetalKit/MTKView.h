@@ -1,6 +1,7 @@
 #pragma once
-// A view drawn with Metal: its layer is a CAMetalLayer, and while not paused it asks its
-// delegate (or its own draw) for a frame on every display-link tick.
+// A view drawn with Metal: its layer is a CAMetalLayer, and while not paused and in a window it
+// asks its delegate (or its own draw) for a frame on every display-link tick. A frame that
+// presents the picture already shown changes nothing on screen (see CAMetalLayer).
 
 #include <memory>
 
@@ -47,6 +48,8 @@ public:
 
     void setFrame(const CGRect& frame) override;
     void setBounds(const CGRect& bounds) override;
+    // Out of a window the view asks for no frames; back in one, it goes on.
+    void didMoveToWindow() override;
 
 private:
     void sizeChanged(const CGSize& oldSize);

@@ -17,7 +17,19 @@ void CADisplayLink::addToRunLoop() {
     running_ = true;
     selfReference_ = shared_from_this();
     timestamp_ = RunLoop::main().now();
-    scheduleNext();
+    if (!paused_) scheduleNext();
+}
+
+void CADisplayLink::setPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (!running_) return;
+    if (paused_) {
+        RunLoop::main().cancel(timer_);
+        timer_ = 0;
+    } else {
+        scheduleNext();
+    }
 }
 
 void CADisplayLink::invalidate() {
@@ -35,10 +47,10 @@ void CADisplayLink::scheduleNext() {
 }
 
 void CADisplayLink::fire() {
-    if (!running_) return;
+    if (!running_ || paused_) return;
     timestamp_ = RunLoop::main().now();
     scheduleNext();  // before the callback, which may invalidate the link
-    if (!paused_ && callback_) {
+    if (callback_) {
         auto keep = shared_from_this();
         callback_(*this);
     }

@@ -1,6 +1,6 @@
 #pragma once
 // A timer tied to the display's refresh, driven by the run loop's clock (60 Hz unless
-// preferredFramesPerSecond says otherwise).
+// preferredFramesPerSecond says otherwise). A paused link keeps no timer.
 
 #include <functional>
 #include <memory>
@@ -18,7 +18,8 @@ public:
     void addToRunLoop();
     void invalidate();
     bool isPaused() const { return paused_; }
-    void setPaused(bool paused) { paused_ = paused; }
+    // A paused link asks for no frames at all; it goes on from the next refresh.
+    void setPaused(bool paused);
     int preferredFramesPerSecond = 0;  // 0: the display's rate
 
     double timestamp() const { return timestamp_; }

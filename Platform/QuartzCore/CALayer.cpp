@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "Platform/Dispatch/RunLoop.h"
+#include "Platform/QuartzCore/CADamage.h"
 #include "Platform/QuartzCore/CARenderer.h"
 
 namespace {
@@ -50,6 +51,7 @@ void blend(T& value, const CABasicAnimation& animation, double progress, bool st
 CALayer::CALayer() = default;
 
 CALayer::~CALayer() {
+    CADamage::noteDestroyed(*this);
     for (auto& [key, running] : animations_) {
         RunLoop::main().cancel(running.timer);
         --runningAnimations;
@@ -58,7 +60,23 @@ CALayer::~CALayer() {
 
 std::uint64_t CALayer::changeCount() { return changes.load(); }
 std::size_t CALayer::runningAnimationCount() { return runningAnimations.load(); }
-void CALayer::didChange() { ++changes; }
+void CALayer::didChange() {
+    ++changes;
+    CADamage::noteChanged(*this);
+}
+
+std::uint64_t CALayer::appearanceDigest() const {
+    if (!shadowColor || shadowOpacity <= 0) return 0;
+    std::uint64_t digest = CADigest(0, shadowOpacity);
+    for (double v : {shadowColor->red, shadowColor->green, shadowColor->blue, shadowColor->alpha, shadowOffset.width,
+                     shadowOffset.height, shadowRadius})
+        digest = CADigest(digest, v);
+    if (shadowPath) {
+        const CGRect box = shadowPath->boundingBox();
+        for (double v : {box.origin.x, box.origin.y, box.size.width, box.size.height}) digest = CADigest(digest, v);
+    }
+    return digest;
+}
 
 CGRect CALayer::frame() const {
     return CGRect{bounds_.origin, bounds_.size}.applying(transformToSuperlayer());
@@ -69,18 +87,33 @@ void CALayer::setFrame(const CGRect& frame) {
     // The frame is the transformed bounds: under a scale or mirror the size is fitted
     // through it, so a flipped label keeps its size; other transforms keep the bounds.
     const CGAffineTransform& t = transform_;
-    if (t.b == 0 && t.c == 0 && t.a != 0 && t.d != 0) {
-        bounds_.size = {f.size.width / std::fabs(t.a), f.size.height / std::fabs(t.d)};
-    }
-    position_ = {f.origin.x + anchorPoint_.x * f.size.width, f.origin.y + anchorPoint_.y * f.size.height};
+    CGSize size = bounds_.size;
+    if (t.b == 0 && t.c == 0 && t.a != 0 && t.d != 0) size = {f.size.width / std::fabs(t.a), f.size.height / std::fabs(t.d)};
+    const CGPoint position{f.origin.x + anchorPoint_.x * f.size.width, f.origin.y + anchorPoint_.y * f.size.height};
+    // Layout sets the same frames again and again: only a real move is a change.
+    if (size == bounds_.size && position == position_) return;
+    bounds_.size = size;
+    position_ = position;
     didChange();
 }
 
-void CALayer::setBounds(const CGRect& bounds) { bounds_ = bounds; didChange(); }
-void CALayer::setPosition(const CGPoint& position) { position_ = position; didChange(); }
+void CALayer::setBounds(const CGRect& bounds) {
+    if (bounds == bounds_) return;
+    bounds_ = bounds;
+    didChange();
+}
+void CALayer::setPosition(const CGPoint& position) {
+    if (position == position_) return;
+    position_ = position;
+    didChange();
+}
 void CALayer::setAnchorPoint(const CGPoint& anchor) { anchorPoint_ = anchor; didChange(); }
 void CALayer::setZPosition(CGFloat z) { zPosition_ = z; didChange(); }
-void CALayer::setAffineTransform(const CGAffineTransform& transform) { transform_ = transform; didChange(); }
+void CALayer::setAffineTransform(const CGAffineTransform& transform) {
+    if (transform == transform_) return;
+    transform_ = transform;
+    didChange();
+}
 
 CGAffineTransform CALayer::transformToSuperlayer() const {
     return geometryTransform(bounds_, position_, anchorPoint_, transform_);
@@ -95,15 +128,32 @@ CGAffineTransform CALayer::geometryTransform(const CGRect& bounds, const CGPoint
         .concatenating(CGAffineTransform::translation(position.x, position.y));
 }
 
-void CALayer::setOpacity(float opacity) { opacity_ = std::clamp(opacity, 0.0f, 1.0f); didChange(); }
-void CALayer::setHidden(bool hidden) { hidden_ = hidden; didChange(); }
-void CALayer::setBackgroundColor(CALayerColor color) { backgroundColor_ = color; didChange(); }
+void CALayer::setOpacity(float opacity) {
+    opacity = std::clamp(opacity, 0.0f, 1.0f);
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    didChange();
+}
+void CALayer::setHidden(bool hidden) {
+    if (hidden == hidden_) return;
+    hidden_ = hidden;
+    didChange();
+}
+void CALayer::setBackgroundColor(CALayerColor color) {
+    if (color == backgroundColor_) return;
+    backgroundColor_ = color;
+    didChange();
+}
 void CALayer::setBorderWidth(CGFloat width) { borderWidth_ = std::max<CGFloat>(0, width); didChange(); }
 void CALayer::setBorderColor(CALayerColor color) { borderColor_ = color; didChange(); }
 void CALayer::setCornerRadius(CGFloat radius) { cornerRadius_ = std::max<CGFloat>(0, radius); didChange(); }
 void CALayer::setMaskedCorners(unsigned corners) { maskedCorners_ = corners & kCALayerAllCorners; didChange(); }
 void CALayer::setMasksToBounds(bool masks) { masksToBounds_ = masks; didChange(); }
-void CALayer::setContents(CGImageRef image) { contents_ = std::move(image); didChange(); }
+void CALayer::setContents(CGImageRef image) {
+    if (image == contents_) return;
+    contents_ = std::move(image);
+    didChange();
+}
 void CALayer::setContentsGravity(CALayerContentsGravity gravity) { contentsGravity_ = gravity; didChange(); }
 void CALayer::setContentsScale(CGFloat scale) { contentsScale_ = scale > 0 ? scale : 1; didChange(); }
 void CALayer::setMask(std::shared_ptr<CALayer> mask) { mask_ = std::move(mask); didChange(); }
@@ -119,7 +169,8 @@ void CALayer::insertSublayer(const std::shared_ptr<CALayer>& layer, std::size_t 
     index = std::min(index, sublayers_.size());
     sublayers_.insert(sublayers_.begin() + static_cast<std::ptrdiff_t>(index), keep);
     keep->superlayer_ = weak_from_this();
-    didChange();
+    // Only the newcomer's place changes on screen, not the whole of its new parent.
+    keep->didChange();
 }
 
 void CALayer::insertSublayerBelow(const std::shared_ptr<CALayer>& layer, const CALayer* sibling) {
@@ -169,6 +220,24 @@ CGRect CALayer::convertRectFrom(const CGRect& rect, const CALayer* layer) const 
 }
 
 bool CALayer::contains(const CGPoint& point) const { return bounds_.contains(point); }
+
+bool CALayer::isInWindow() const {
+    for (const CALayer* l = this; l; l = l->superlayer_.lock().get())
+        if (l->windowState_ != WindowState::untold) return l->windowState_ == WindowState::in;
+    return true;
+}
+
+void CALayer::setInWindow(bool inWindow) {
+    windowState_ = inWindow ? WindowState::in : WindowState::out;
+    tellWindowChanged();
+}
+
+void CALayer::tellWindowChanged() {
+    windowDidChange();
+    // Layers of their own (no view tells them) follow this one.
+    for (auto& sub : std::vector<std::shared_ptr<CALayer>>(sublayers_))
+        if (sub->windowState_ == WindowState::untold) sub->tellWindowChanged();
+}
 
 void CALayer::setNeedsDisplay() { needsDisplay_ = true; didChange(); }
 

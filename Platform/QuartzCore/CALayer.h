@@ -125,6 +125,12 @@ public:
     CGRect convertRectFrom(const CGRect& rect, const CALayer* layer) const;
     bool contains(const CGPoint& point) const;
 
+    // Whether the layer is in a window: views tell their layers when they move into or out of
+    // one; a layer no view has told follows its superlayer, and a tree that was never in a
+    // window counts as in one (pictures drawn off screen, tests).
+    bool isInWindow() const;
+    void setInWindow(bool inWindow);
+
     // Drawing.
     std::weak_ptr<CALayerDelegate> delegate;
     void setNeedsDisplay();
@@ -155,12 +161,20 @@ public:
     static std::uint64_t changeCount();
     // Count of layer animations still running anywhere.
     static std::size_t runningAnimationCount();
+    bool hasAnimations() const { return !animations_.empty(); }
+
+    // A digest of the drawing attributes kept in plain fields (shadow, and a subclass's own),
+    // so the window host notices when one is changed without a setter.
+    virtual std::uint64_t appearanceDigest() const;
 
 protected:
     // Subclasses call this after changing what they draw.
     void didChange();
+    // isInWindow() may have changed (players and display links stop or go on).
+    virtual void windowDidChange() {}
 
 private:
+    friend class CADamageAccess;
     void finishAnimation(const std::string& key, std::uint64_t serial);
 
     CGRect bounds_;
@@ -192,4 +206,23 @@ private:
         std::uint64_t timer = 0;
     };
     std::vector<std::pair<std::string, RunningAnimation>> animations_;
+
+    // What the window host knows of this layer (see CADamage): changed since the last frame,
+    // and the device rectangle its subtree covered when that frame was drawn.
+    enum class WindowState : unsigned char { untold, in, out };
+    WindowState windowState_ = WindowState::untold;
+    void tellWindowChanged();
+
+    bool dirty_ = false;
+    CGRect screenBox_;
+    std::uint64_t screenFrame_ = 0;
+    std::uint64_t drawnDigest_ = 0;
 };
+
+// Folds a value into a running digest.
+inline std::uint64_t CADigest(std::uint64_t digest, double value) {
+    std::uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof value, "doubles are 64 bits");
+    __builtin_memcpy(&bits, &value, sizeof bits);
+    return (digest ^ bits) * 0x100000001b3ULL + 0x9e3779b97f4a7c15ULL;
+}

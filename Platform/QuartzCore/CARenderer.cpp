@@ -8,12 +8,17 @@
 
 #include "Platform/CoreGraphics/CGContext.h"
 #include "Platform/Dispatch/RunLoop.h"
+#include "Platform/QuartzCore/CADamage.h"
 #include "Platform/QuartzCore/CALayer.h"
 
 namespace {
 
 // Control-point distance of a cubic quarter circle.
 constexpr CGFloat kappa = 0.5522847498;
+
+// The host's screen while renderOnScreen runs: layers it knows lie outside the area are skipped.
+const CGContext* screenContext = nullptr;
+CGRect screenArea;
 
 CGAffineTransform layerToParent(const CALayer::Presentation& p, const CALayer& layer) {
     return CALayer::geometryTransform(p.bounds, p.position, layer.anchorPoint(), p.transform);
@@ -122,8 +127,10 @@ void renderInOwnSpace(const CALayer& layer, const CALayer::Presentation& p, cons
     drawBorder(context, layer, bounds, radius);
 }
 
+// The device pixels drawing can reach: the context's clip.
 CGRect deviceBounds(const CGContext& context) {
-    return {0, 0, static_cast<CGFloat>(context.width()), static_cast<CGFloat>(context.height())};
+    const CGRect all{0, 0, static_cast<CGFloat>(context.width()), static_cast<CGFloat>(context.height())};
+    return context.boundingBoxOfClipPath().applying(context.userToDevice()).intersection(all);
 }
 
 // A transparent picture of the whole device pixels around `area`, in which the layer's own
@@ -234,6 +241,10 @@ CGPath CARoundedRectPath(const CGRect& rect, CGFloat radius, unsigned corners) {
 
 void CARenderer::render(const CALayer& layer, const std::shared_ptr<CGContext>& context) {
     if (!context) return;
+    if (context.get() == screenContext) {
+        const CGRect* box = CADamage::screenBox(layer);
+        if (box && !box->intersects(screenArea)) return;
+    }
     double time = RunLoop::main().now();
     CALayer::Presentation p = layer.presentation(time);
     if (layer.isHidden() || p.opacity <= 0) return;
@@ -245,6 +256,17 @@ void CARenderer::render(const CALayer& layer, const std::shared_ptr<CGContext>& 
     context->saveGState();
     context->concatenate(layerToParent(p, layer));
     renderInOwnSpace(layer, p, context);
+    context->restoreGState();
+}
+
+void CARenderer::renderOnScreen(const CALayer& root, const std::shared_ptr<CGContext>& context, const CGRect& area) {
+    if (!context) return;
+    context->saveGState();
+    context->clip(area.applying(context->userToDevice().inverted()));
+    screenContext = context.get();
+    screenArea = area;
+    render(root, context);
+    screenContext = nullptr;
     context->restoreGState();
 }
 

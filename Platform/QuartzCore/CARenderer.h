@@ -16,6 +16,9 @@ public:
     // user space, which should be y-down like a UIKit context; presentation values are
     // taken at the run loop's current time.
     static void render(const CALayer& layer, const std::shared_ptr<CGContext>& context);
+    // The window host's draw of part of the screen: like render(), clipped to `area` (device
+    // pixels), skipping layers whose place on screen (from the last CADamage::collect) lies outside.
+    static void renderOnScreen(const CALayer& root, const std::shared_ptr<CGContext>& context, const CGRect& area);
     // Draws the layer's contents and sublayers with its bounds at the context's origin.
     static void renderContents(const CALayer& layer, const std::shared_ptr<CGContext>& context);
     // A picture of the layer's bounds at the given scale (pixels per point).

@@ -165,7 +165,12 @@ void UIView::detachFromSuperview() {
 }
 
 void UIView::notifyWindowChange(UIView* newWindow, bool did) {
-    if (did) didMoveToWindow(); else willMoveToWindow(newWindow);
+    if (did) {
+        layer_->setInWindow(newWindow != nullptr);
+        didMoveToWindow();
+    } else {
+        willMoveToWindow(newWindow);
+    }
     auto children = subviews_;
     for (auto& sub : children) sub->notifyWindowChange(newWindow, did);
 }

@@ -1,0 +1,36 @@
+#pragma once
+// Damage tracking for the window host: which parts of the screen changed since the last frame.
+// Layers report their changes; collect() walks the shown tree once per frame, remembers where
+// each shown layer's subtree lies on screen, and returns the old and new places of whatever
+// changed (contents, geometry, opacity, hidden, sublayers, running animations). Main thread.
+
+#include <cstdint>
+#include <vector>
+
+#include "Platform/CoreGraphics/CGAffineTransform.h"
+#include "Platform/CoreGraphics/CGGeometry.h"
+
+class CALayer;
+
+class CADamage {
+public:
+    // Device rectangles in whole pixels, inside `screen`, to draw again for the tree under
+    // root placed by rootToDevice: few and not overlapping; empty when nothing shown changed.
+    // Forgets the changes it has seen.
+    static std::vector<CGRect> collect(const CALayer& root, const CGAffineTransform& rootToDevice, const CGRect& screen);
+    // Forgets the changes without a frame (nothing is shown).
+    static void discard();
+    // True when some layer changed, went away or animates since the last collect().
+    static bool pending();
+    // Where the layer's subtree lay on screen in the last collected frame; null when it was
+    // not shown then.
+    static const CGRect* screenBox(const CALayer& layer);
+
+    // Merges rectangles (whole pixels) into at most `limit` that cover them, joining those
+    // that overlap or whose joint box wastes little.
+    static std::vector<CGRect> merged(std::vector<CGRect> rects, std::size_t limit);
+
+    // From CALayer.
+    static void noteChanged(CALayer& layer);
+    static void noteDestroyed(CALayer& layer);
+};
