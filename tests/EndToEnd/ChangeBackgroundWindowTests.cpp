@@ -1,0 +1,195 @@
+// The change-background editor as a user meets it, in a window: a head-and-shoulders photo in
+// the library, the "Replace Background" tile, the picker, the cut-out over the first "Basic"
+// background, the "Galaxy" tab and one of its pictures, a drag that moves the person, and a
+// saved copy whose pixels show the moved person over the galaxy. Runs on the build's bundle
+// (the catalogue's backgrounds are made at build time), in a process of its own.
+
+#include "Platform/CoreGraphics/CGImage.h"
+#include "Platform/CoreGraphics/CGImageCodec.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UIKit/UIActivityIndicatorView.h"
+#include "Platform/UIKit/UIButton.h"
+#include "Platform/UIKit/UIImagePickerController.h"
+#include "Platform/UIKit/UIImageView.h"
+#include "Platform/UIKit/UILabel.h"
+#include "Platform/UIKit/UIScrollView.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "Src/BackgroundErase/ChangeBackground/BackgroundEditingViewController.h"
+#include "Src/BackgroundErase/ChangeBackground/CustomCell.h"
+#include "Src/BackgroundErase/ChangeBackground/LabelContentCollectionView.h"
+#include "Src/BackgroundErase/ChangeBackground/LabelContentCollectionViewCell.h"
+#include "Src/BackgroundErase/ChangeBackground/OverlayView.h"
+#include "Src/Landing/BackEraseExportViewController.h"
+#include "Src/Landing/NewLandingCVCell.h"
+#include "Src/Landing/NewLandingViewController.h"
+#include "Src/Services/RemoveBackgroundMetaDataModel.h"
+#include "Src/Shell/CommonConstants.h"
+#include "Src/Shell/SaveSuccessView.h"
+#include "tests/EndToEnd/WindowSession.h"
+#include "tests/Inference/InferenceTestSupport.h"
+
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The photo as stored in the library; the editor gets it at 1536 × 2048.
+constexpr int kPhotoWidth = 768, kPhotoHeight = 1024;
+// A point on the drawn face's cheek, as a share of the picture (see drawnPortrait).
+constexpr double kFaceX = 0.56, kFaceY = 5.0 / 12 + 0.03;
+const CGPoint kDrag{60, 40};
+
+// The library's head-and-shoulders photo. One function, so a real photo of a person can take
+// the drawn figure's place when the person finder needs one.
+void writePersonPhoto(const fs::path& path) {
+    const cv::Mat rgba = drawnPortrait(kPhotoWidth, kPhotoHeight);
+    auto picture = CGImage::create(rgba.cols, rgba.rows, std::vector<std::uint8_t>(rgba.datastart, rgba.dataend));
+    auto jpeg = CGImageCodec::encodeJPEG(*picture, 0.92);
+    ASSERT_TRUE(jpeg);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
+}
+
+const std::uint8_t* pixelAt(const CGImage& image, double x, double y) {
+    return image.row(static_cast<int>(y)) + static_cast<int>(x) * 4;
+}
+
+double brightness(const std::uint8_t* pixel) { return (pixel[0] + pixel[1] + pixel[2]) / 3.0; }
+
+std::shared_ptr<BackgroundEditingViewController> editor() { return visible<BackgroundEditingViewController>(); }
+
+std::shared_ptr<NewLandingCVCell> replaceBackgroundTile() {
+    return findView<NewLandingCVCell>(viewOf(visible<NewLandingViewController>()), [](NewLandingCVCell& cell) {
+        return cell.viewModel && cell.viewModel->CellElement == ActiveVC::ChangeBackground;
+    });
+}
+
+std::shared_ptr<LabelContentCollectionViewCell> tab(const std::string& name) {
+    return findView<LabelContentCollectionViewCell>(viewOf(editor()), [name](LabelContentCollectionViewCell& cell) {
+        auto label = cell.labelText.lock();
+        return label && label->text() == name;
+    });
+}
+
+// The first catalogue item shown in the picker, once its picture is on screen.
+std::shared_ptr<CustomCell> firstCatalogueCell() {
+    auto screen = editor();
+    auto picker = screen ? screen->backgroundCollectionView.lock() : nullptr;
+    auto item = screen ? screen->displayedItem(2) : nullptr;
+    if (!picker || !item || !screen->imageModelMap.count(item)) return nullptr;
+    auto cell = std::dynamic_pointer_cast<CustomCell>(picker->cellForItem(IndexPath{2, 0}));
+    return cell && !cell->activityView->isAnimating() ? cell : nullptr;
+}
+
+class ChangeBackgroundWindowTest : public WindowSession {
+protected:
+    void prepareLibrary(const fs::path& folder) override {
+        writePersonPhoto(folder / "person.jpg");
+        // A returning user: the landing screen comes first.
+        UserDefaults::standard()->set(1, "LAUNCH_COUNT");
+        UserDefaults::standard()->set(false, CommonConstants::shouldShowOnboardingKey());
+    }
+};
+
+TEST_F(ChangeBackgroundWindowTest, CutOutOverGalaxyMovedAndSaved) {
+    std::vector<Step> steps;
+    steps.push_back({"01-landing", [] { return replaceBackgroundTile() != nullptr; },
+                     [this] { click(replaceBackgroundTile()); }});
+    const auto firstPhoto = [] {
+        return findView<UIButton>(viewOf(visible<UIImagePickerController>()), [](UIButton& button) {
+            return std::dynamic_pointer_cast<UIScrollView>(button.superview()) != nullptr;
+        });
+    };
+    steps.push_back({"02-photo-library", [firstPhoto] { return firstPhoto() != nullptr; },
+                     [this, firstPhoto] { click(firstPhoto()); }});
+    // The cut-out over the first "Basic" background.
+    steps.push_back({"03-editor-basic",
+                     [] {
+                         auto screen = editor();
+                         return screen && viewOf(screen) && screen->currentMaskImage && tab("Galaxy");
+                     },
+                     [this] {
+                         auto screen = editor();
+                         const CGImage& cutout = *screen->overlayImage->cgImage();
+                         EXPECT_EQ(cutout.width(), 1536);
+                         EXPECT_EQ(cutout.height(), 2048);
+                         EXPECT_EQ(pixelAt(cutout, 20, 20)[3], 0) << "transparent around the person";
+                         EXPECT_EQ(pixelAt(cutout, 1536 * kFaceX, 2048 * kFaceY)[3], 255) << "opaque at the face";
+                         auto basic = screen->displayedItem(2);
+                         ASSERT_TRUE(basic);
+                         EXPECT_EQ(basic->categoryName, std::optional<std::string>("Basic"));
+                         EXPECT_EQ(screen->backgroundImage, screen->imageModelMap[basic]);
+                         click(tab("Galaxy"));
+                     }});
+    steps.push_back({"04-galaxy-tab", [] { return editor()->labelName == "Galaxy" && firstCatalogueCell(); },
+                     [this] { click(firstCatalogueCell()); }});
+    // The galaxy behind the person; drag the person by a known distance.
+    auto startCentre = std::make_shared<CGPoint>();
+    const auto person = [] { return editor()->overlayView; };
+    steps.push_back({"05-galaxy-background",
+                     [] {
+                         auto screen = editor();
+                         auto item = screen->displayedItem(2);
+                         return item && screen->backgroundImage == screen->imageModelMap[item];
+                     },
+                     [this, person, startCentre] {
+                         *startCentre = person()->center();
+                         server_->press(onScreen(person()));
+                     }});
+    for (int step = 1; step <= 10; ++step)
+        steps.push_back({"", [] { return true; },
+                         [this, person, startCentre, step] {
+                             const CGPoint from = onScreen(person()->superview(), *startCentre);
+                             server_->moveTo({from.x + kDrag.x * step / 10, from.y + kDrag.y * step / 10});
+                         },
+                         2});
+    steps.push_back({"", [] { return true; },
+                     [this, person, startCentre] {
+                         const CGPoint from = onScreen(person()->superview(), *startCentre);
+                         server_->release({from.x + kDrag.x, from.y + kDrag.y});
+                     },
+                     2});
+    steps.push_back({"06-person-moved", [] { return true; },
+                     [this, person, startCentre] {
+                         EXPECT_NEAR(person()->center().x - startCentre->x, kDrag.x, 1.0);
+                         EXPECT_NEAR(person()->center().y - startCentre->y, kDrag.y, 1.0);
+                         click(editor()->saveButton.lock());
+                     }});
+    const auto saveAsCopy = [] {
+        return findView<UIButton>(viewOf(visible<BackEraseExportViewController>()),
+                                  [](UIButton& button) { return button.currentTitle() == std::string("Save as Copy"); });
+    };
+    steps.push_back({"07-export-sheet", [saveAsCopy] { return saveAsCopy() != nullptr; },
+                     [this, saveAsCopy] { click(saveAsCopy()); }});
+    auto cardSeen = std::make_shared<bool>(false);
+    steps.push_back({"08-save-success",
+                     [this, cardSeen] {
+                         auto card = findView<SaveSuccessView>(UIWindow::keyWindow());
+                         *cardSeen = *cardSeen || (card && picturesIn(library_) == 2);
+                         return *cardSeen;
+                     },
+                     nullptr, 8});
+    play(std::move(steps));
+
+    // The saved picture: the size of the composition, the person's face where the drag left
+    // it, the galaxy's dark sky where the person is not.
+    fs::path saved;
+    for (const auto& entry : fs::directory_iterator(library_))
+        if (entry.path().filename() != "person.jpg" && entry.path().filename().string()[0] != '.') saved = entry.path();
+    ASSERT_FALSE(saved.empty());
+    auto picture = UIImage::contentsOfFile(saved.string());
+    ASSERT_TRUE(picture);
+    const CGImage& pixels = *picture->cgImage();
+    const double width = pixels.width(), height = pixels.height();
+    EXPECT_NEAR(width / height, 1536.0 / 2048.0, 0.01);
+    const std::uint8_t* face = pixelAt(pixels, width * kFaceX + kDrag.x, height * kFaceY + kDrag.y);
+    EXPECT_GT(face[0], 170) << "skin red at the moved face";
+    EXPECT_GT(face[0], face[2] + 30) << "skin, not sky, at the moved face";
+    EXPECT_LT(brightness(pixelAt(pixels, width * 0.08, height * 0.12)), 90) << "the galaxy's sky behind";
+    for (const char* name : {"01-landing", "02-photo-library", "03-editor-basic", "04-galaxy-tab",
+                             "05-galaxy-background", "06-person-moved", "07-export-sheet", "08-save-success"})
+        EXPECT_TRUE(fs::exists(screens_ / (std::string(name) + ".png"))) << name;
+}
+
+}  // namespace
