@@ -92,7 +92,11 @@ void BackgroundEraseModel::predictMask(const std::shared_ptr<MLModel>& model, co
 UIImageRef BackgroundEraseModel::makeCutout(const UIImageRef& image, const UIImageRef& mask) {
     while (UIApplication::shared()->applicationState() == UIApplicationState::background)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    auto picture = redrawnAtSize(*image, sizeOf(mask));
+    // An upright picture already at the mask's size and scale 1 is used as it is.
+    const bool sized = image->scale() == 1 && image->imageOrientation() == UIImageOrientation::up &&
+                       image->size().width == sizeOf(mask).width &&
+                       image->size().height == sizeOf(mask).height;
+    auto picture = sized ? image : redrawnAtSize(*image, sizeOf(mask));
     auto maskTexture = RenderingResources::makeTexture(mask);
     auto pictureTexture = RenderingResources::makeTexture(picture);
     if (!maskTexture || !pictureTexture) return nullptr;

@@ -25,12 +25,14 @@
 void BackgroundScreenFixture::SetUp() {
     RunLoop::main().useManualClock(true);
     Log::setObserver([this](const std::string& line) { lines.push_back(line); });
-    folder = std::string(std::getenv("BRELLUM_HOME")) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    folder = std::string(std::getenv("BRELLUM_HOME")) + "/" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(folder + "/Library");
     PHPhotoLibrary::resetSharedForTesting(folder + "/Library");
     Reachability::forceConnection(Reachability::Connection::wifi);
     if (!CloudServices::isConfigured())
-        CloudServices::configure(*CloudOptions::fromDictionary({{CloudOptions::databaseURLKey, "Catalogue/catalogue.json"}}));
+        CloudServices::configure(
+            *CloudOptions::fromDictionary({{CloudOptions::databaseURLKey, "Catalogue/catalogue.json"}}));
     DataManager::resetForTesting();
 }
 
@@ -66,12 +68,13 @@ void BackgroundScreenFixture::open(const UIImageRef& picture) {
     settle();
     window->layoutIfNeeded();
     settle();
-    touches = std::make_unique<TouchSynthesis>(window, [](const UIEvent& event) {
-        UIApplication::shared()->sendEvent(event);
-    });
+    touches = std::make_unique<TouchSynthesis>(window,
+                                               [](const UIEvent& event) { UIApplication::shared()->sendEvent(event); });
 }
 
-UIImageRef BackgroundScreenFixture::portrait(int width, int height) { return pictureFromRGBA(drawnPortrait(width, height)); }
+UIImageRef BackgroundScreenFixture::portrait(int width, int height) {
+    return pictureFromRGBA(drawnPortrait(width, height));
+}
 
 UIImageRef BackgroundScreenFixture::plain(int width, int height) {
     return pictureFromRGBA(cv::Mat(height, width, CV_8UC4, cv::Scalar(30, 90, 160, 255)));
@@ -83,8 +86,8 @@ std::vector<std::shared_ptr<RemoveBackgroundMetaDataModel>> BackgroundScreenFixt
     for (int i = 0; i < count; ++i) {
         const std::string path = folder + "/" + category + "_" + std::to_string(i + 1) + ".png";
         auto png = CGImageCodec::encodePNG(*plain(40 + i, 30)->cgImage());
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
-                                                    static_cast<std::streamsize>(png->size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
         items.push_back(RemoveBackgroundMetaDataModel::make(URL::fileURL(path), category));
     }
     return items;
@@ -100,8 +103,7 @@ bool BackgroundScreenFixture::isBundlePicture(const UIImageRef& picture, const s
     if (!picture || !bundled || !picture->cgImage() || !bundled->cgImage()) return false;
     const CGImage& a = *picture->cgImage();
     const CGImage& b = *bundled->cgImage();
-    return a.width() == b.width() && a.height() == b.height() &&
-           a.bytesPerRow() == b.bytesPerRow() &&
+    return a.width() == b.width() && a.height() == b.height() && a.bytesPerRow() == b.bytesPerRow() &&
            std::equal(a.data(), a.data() + a.bytesPerRow() * std::size_t(a.height()), b.data());
 }
 

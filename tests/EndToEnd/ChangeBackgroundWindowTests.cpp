@@ -1,7 +1,8 @@
 // The change-background editor as a user meets it, in a window: a head-and-shoulders photo in
 // the library, the "Replace Background" tile, the picker, the cut-out over the first "Basic"
-// background, the "Galaxy" tab and one of its pictures, a drag that moves the person, and a
-// saved copy whose pixels show the moved person over the galaxy. Runs on the build's bundle
+// background, the "Galaxy" tab and one of its pictures, a drag that moves the person, an
+// erase stroke across the face on the refine screen, and a saved copy whose pixels show the
+// moved person over the galaxy with the stroke erased. Runs on the build's bundle
 // (the catalogue's backgrounds are made at build time), in a process of its own.
 
 #include "Platform/CoreGraphics/CGImage.h"
@@ -19,6 +20,9 @@
 #include "Src/BackgroundErase/ChangeBackground/LabelContentCollectionView.h"
 #include "Src/BackgroundErase/ChangeBackground/LabelContentCollectionViewCell.h"
 #include "Src/BackgroundErase/ChangeBackground/OverlayView.h"
+#include "Src/BackgroundErase/EditImageBackgroundVC.h"
+#include "Src/BackgroundErase/EraseCanvasView.h"
+#include "Src/BackgroundErase/MTKEraseView.h"
 #include "Src/Landing/BackEraseExportViewController.h"
 #include "Src/Landing/NewLandingCVCell.h"
 #include "Src/Landing/NewLandingViewController.h"
@@ -28,6 +32,7 @@
 #include "tests/EndToEnd/WindowSession.h"
 #include "tests/Inference/InferenceTestSupport.h"
 
+#include <cstdlib>
 #include <fstream>
 
 namespace {
@@ -36,9 +41,11 @@ namespace fs = std::filesystem;
 
 // The photo as stored in the library; the editor gets it at 1536 × 2048.
 constexpr int kPhotoWidth = 768, kPhotoHeight = 1024;
-// A point on the drawn face's cheek, as a share of the picture (see drawnPortrait).
-constexpr double kFaceX = 0.56, kFaceY = 5.0 / 12 + 0.03;
+// A point on the drawn face's chin, as a share of the picture (see drawnPortrait).
+constexpr double kFaceX = 0.5, kFaceY = 0.56;
 const CGPoint kDrag{60, 40};
+// Where the finger crosses the face on the refine screen: at the eyes, above the cheek.
+constexpr double kStrokeY = 5.0 / 12 - 0.05;
 
 // The library's head-and-shoulders photo. One function, so a real photo of a person can take
 // the drawn figure's place when the person finder needs one.
@@ -56,6 +63,11 @@ const std::uint8_t* pixelAt(const CGImage& image, double x, double y) {
 }
 
 double brightness(const std::uint8_t* pixel) { return (pixel[0] + pixel[1] + pixel[2]) / 3.0; }
+
+// The drawn face's colour, RGB(224, 180, 150), give or take the JPEG and the edges.
+bool isSkin(const std::uint8_t* pixel) {
+    return std::abs(pixel[0] - 224) < 40 && std::abs(pixel[1] - 180) < 40 && std::abs(pixel[2] - 150) < 40;
+}
 
 std::shared_ptr<BackgroundEditingViewController> editor() { return visible<BackgroundEditingViewController>(); }
 
@@ -94,8 +106,8 @@ protected:
 
 TEST_F(ChangeBackgroundWindowTest, CutOutOverGalaxyMovedAndSaved) {
     std::vector<Step> steps;
-    steps.push_back({"01-landing", [] { return replaceBackgroundTile() != nullptr; },
-                     [this] { click(replaceBackgroundTile()); }});
+    steps.push_back(
+        {"01-landing", [] { return replaceBackgroundTile() != nullptr; }, [this] { click(replaceBackgroundTile()); }});
     const auto firstPhoto = [] {
         return findView<UIButton>(viewOf(visible<UIImagePickerController>()), [](UIButton& button) {
             return std::dynamic_pointer_cast<UIScrollView>(button.superview()) != nullptr;
@@ -154,16 +166,62 @@ TEST_F(ChangeBackgroundWindowTest, CutOutOverGalaxyMovedAndSaved) {
                      [this, person, startCentre] {
                          EXPECT_NEAR(person()->center().x - startCentre->x, kDrag.x, 1.0);
                          EXPECT_NEAR(person()->center().y - startCentre->y, kDrag.y, 1.0);
+                         click(findView<UIButton>(viewOf(editor()), [](UIButton& button) {
+                             return button.currentTitle() == std::string("Refine");
+                         }));
+                     }});
+    // The refine screen: an erase stroke across the face, then Done.
+    const auto refineCanvas = []() -> std::shared_ptr<MTKEraseView> {
+        auto refine = visible<EditImageBackgroundVC>();
+        auto container = refine && viewOf(refine) ? refine->containerView.lock() : nullptr;
+        return container ? container->drawingView : nullptr;
+    };
+    // The brush paints above the finger by the offset the screen's slider sets.
+    const auto strokePoint = [this, refineCanvas](double t) {
+        auto canvas = refineCanvas();
+        const CGFloat offset = canvas->offsetDistanceInPixel.value_or(0);
+        return onScreen(canvas, CGPoint{1536 * (0.3 + 0.4 * t), 2048 * kStrokeY + offset});
+    };
+    auto cutoutBefore = std::make_shared<UIImageRef>();
+    steps.push_back({"07-refine", [refineCanvas] { return refineCanvas() != nullptr; },
+                     [this, strokePoint, cutoutBefore] {
+                         *cutoutBefore = editor() ? editor()->overlayImage : nullptr;
+                         server_->press(strokePoint(0));
+                     }});
+    for (int step = 1; step <= 10; ++step)
+        steps.push_back(
+            {"", [] { return true; }, [this, strokePoint, step] { server_->moveTo(strokePoint(step / 10.0)); }, 2});
+    steps.push_back({"", [] { return true; }, [this, strokePoint] { server_->release(strokePoint(1)); }, 2});
+    steps.push_back({"08-refine-stroke", [] { return true; },
+                     [this] { click(visible<EditImageBackgroundVC>()->doneBtnOutlet.lock()); }});
+    // Back on the editor with the refined cut-out: the stroke is transparent, the chin kept.
+    auto erased = std::make_shared<std::optional<CGPoint>>();
+    steps.push_back({"09-refined",
+                     [cutoutBefore] {
+                         auto screen = editor();
+                         return screen && viewOf(screen) && screen->overlayImage != *cutoutBefore;
+                     },
+                     [this, erased] {
+                         const CGImage& cutout = *editor()->overlayImage->cgImage();
+                         EXPECT_EQ(editor()->overlayView->image, editor()->overlayImage);
+                         EXPECT_EQ(pixelAt(cutout, 1536 * kFaceX, 2048 * kFaceY)[3], 255) << "the chin is kept";
+                         // The stroke's middle: the face's centre line, where the brush erased it.
+                         for (int y = static_cast<int>(2048 * (kFaceY - 0.25)); y < 2048 * kFaceY && !*erased; y += 4)
+                             if (pixelAt(cutout, 768, y)[3] == 0 && pixelAt(cutout, 768, y + 40)[3] == 0 &&
+                                 y > 2048 * (kFaceY - 0.18))
+                                 *erased = CGPoint{768, y + 20.0};
+                         ASSERT_TRUE(erased->has_value()) << "no erased stroke across the face";
                          click(editor()->saveButton.lock());
                      }});
     const auto saveAsCopy = [] {
-        return findView<UIButton>(viewOf(visible<BackEraseExportViewController>()),
-                                  [](UIButton& button) { return button.currentTitle() == std::string("Save as Copy"); });
+        return findView<UIButton>(viewOf(visible<BackEraseExportViewController>()), [](UIButton& button) {
+            return button.currentTitle() == std::string("Save as Copy");
+        });
     };
-    steps.push_back({"07-export-sheet", [saveAsCopy] { return saveAsCopy() != nullptr; },
+    steps.push_back({"10-export-sheet", [saveAsCopy] { return saveAsCopy() != nullptr; },
                      [this, saveAsCopy] { click(saveAsCopy()); }});
     auto cardSeen = std::make_shared<bool>(false);
-    steps.push_back({"08-save-success",
+    steps.push_back({"11-save-success",
                      [this, cardSeen] {
                          auto card = findView<SaveSuccessView>(UIWindow::keyWindow());
                          *cardSeen = *cardSeen || (card && picturesIn(library_) == 2);
@@ -184,11 +242,15 @@ TEST_F(ChangeBackgroundWindowTest, CutOutOverGalaxyMovedAndSaved) {
     const double width = pixels.width(), height = pixels.height();
     EXPECT_NEAR(width / height, 1536.0 / 2048.0, 0.01);
     const std::uint8_t* face = pixelAt(pixels, width * kFaceX + kDrag.x, height * kFaceY + kDrag.y);
-    EXPECT_GT(face[0], 170) << "skin red at the moved face";
-    EXPECT_GT(face[0], face[2] + 30) << "skin, not sky, at the moved face";
+    EXPECT_TRUE(isSkin(face)) << "the face where the drag left it";
     EXPECT_LT(brightness(pixelAt(pixels, width * 0.08, height * 0.12)), 90) << "the galaxy's sky behind";
-    for (const char* name : {"01-landing", "02-photo-library", "03-editor-basic", "04-galaxy-tab",
-                             "05-galaxy-background", "06-person-moved", "07-export-sheet", "08-save-success"})
+    ASSERT_TRUE(erased->has_value());
+    const std::uint8_t* stroke =
+        pixelAt(pixels, width * (*erased)->x / 1536 + kDrag.x, height * (*erased)->y / 2048 + kDrag.y);
+    EXPECT_FALSE(isSkin(stroke)) << "the erased stroke shows the galaxy, not the face";
+    for (const char* name :
+         {"01-landing", "02-photo-library", "03-editor-basic", "04-galaxy-tab", "05-galaxy-background",
+          "06-person-moved", "07-refine", "08-refine-stroke", "09-refined", "10-export-sheet", "11-save-success"})
         EXPECT_TRUE(fs::exists(screens_ / (std::string(name) + ".png"))) << name;
 }
 

@@ -82,7 +82,8 @@ void glow(cv::Mat3f& image, Random& random, int count, double minRadius, double 
           const std::vector<Colour>& colours, double strength, double blur) {
     cv::Mat3f light = cv::Mat3f::zeros(kSize);
     for (int i = 0; i < count; ++i) {
-        const cv::Point centre(static_cast<int>(random.in(0, kSize.width)), static_cast<int>(random.in(0, kSize.height)));
+        const cv::Point centre(static_cast<int>(random.in(0, kSize.width)),
+                               static_cast<int>(random.in(0, kSize.height)));
         const int radius = static_cast<int>(random.in(minRadius, maxRadius));
         const Colour& c = colours[static_cast<std::size_t>(random.in(0, colours.size())) % colours.size()];
         cv::circle(light, centre, radius, cv::Scalar(c[0], c[1], c[2]) * random.in(0.5, 1), cv::FILLED, cv::LINE_AA);
@@ -156,9 +157,10 @@ void vignette(cv::Mat3f& image, double strength) {
 // --- The categories ---
 
 cv::Mat3f basic(int n) {
-    const std::vector<std::vector<Colour>> palettes = {
-        {rgb(255, 236, 210), rgb(252, 182, 159)}, {rgb(161, 196, 253), rgb(194, 233, 251)},
-        {rgb(212, 252, 121), rgb(150, 230, 161)}, {rgb(224, 195, 252), rgb(142, 197, 252)}};
+    const std::vector<std::vector<Colour>> palettes = {{rgb(255, 236, 210), rgb(252, 182, 159)},
+                                                       {rgb(161, 196, 253), rgb(194, 233, 251)},
+                                                       {rgb(212, 252, 121), rgb(150, 230, 161)},
+                                                       {rgb(224, 195, 252), rgb(142, 197, 252)}};
     auto image = gradient(palettes[n % palettes.size()]);
     Random random(100 + n);
     blend(image, noise(random, 3, 2) * 0.25f, Colour(1, 1, 1));
@@ -168,9 +170,10 @@ cv::Mat3f basic(int n) {
 
 cv::Mat3f abstractArt(int n) {
     Random random(200 + n);
-    const std::vector<std::vector<Colour>> palettes = {
-        {rgb(38, 20, 71), rgb(203, 45, 111), rgb(255, 174, 66)}, {rgb(10, 40, 70), rgb(0, 150, 160), rgb(240, 240, 200)},
-        {rgb(70, 10, 40), rgb(240, 90, 40), rgb(255, 220, 120)}, {rgb(20, 20, 30), rgb(90, 60, 200), rgb(60, 220, 200)}};
+    const std::vector<std::vector<Colour>> palettes = {{rgb(38, 20, 71), rgb(203, 45, 111), rgb(255, 174, 66)},
+                                                       {rgb(10, 40, 70), rgb(0, 150, 160), rgb(240, 240, 200)},
+                                                       {rgb(70, 10, 40), rgb(240, 90, 40), rgb(255, 220, 120)},
+                                                       {rgb(20, 20, 30), rgb(90, 60, 200), rgb(60, 220, 200)}};
     const auto& palette = palettes[n % palettes.size()];
     auto image = gradient({palette[0], palette[1]});
     if (n % 2 == 0) {
@@ -186,8 +189,10 @@ cv::Mat3f abstractArt(int n) {
         for (int i = 0; i < 14; ++i) {
             cv::Mat3f layer = image.clone();
             const Colour& c = palette[i % 3];
-            cv::circle(layer, cv::Point(static_cast<int>(random.in(0, kSize.width)), static_cast<int>(random.in(0, kSize.height))),
-                       static_cast<int>(random.in(150, 600)), cv::Scalar(c[0], c[1], c[2]), cv::FILLED, cv::LINE_AA);
+            cv::circle(
+                layer,
+                cv::Point(static_cast<int>(random.in(0, kSize.width)), static_cast<int>(random.in(0, kSize.height))),
+                static_cast<int>(random.in(150, 600)), cv::Scalar(c[0], c[1], c[2]), cv::FILLED, cv::LINE_AA);
             cv::addWeighted(image, 0.7, layer, 0.3, 0, image);
         }
     }
@@ -197,8 +202,8 @@ cv::Mat3f abstractArt(int n) {
 
 cv::Mat3f festive(int n) {
     Random random(300 + n);
-    const std::vector<Colour> party = {rgb(255, 80, 80), rgb(255, 210, 60), rgb(80, 200, 255), rgb(120, 230, 120),
-                                       rgb(255, 120, 220), rgb(255, 255, 255)};
+    const std::vector<Colour> party = {rgb(255, 80, 80),   rgb(255, 210, 60),  rgb(80, 200, 255),
+                                       rgb(120, 230, 120), rgb(255, 120, 220), rgb(255, 255, 255)};
     const std::vector<Colour> gold = {rgb(255, 200, 90), rgb(255, 230, 160), rgb(255, 170, 60)};
     switch (n % 4) {
         case 0: {
@@ -238,9 +243,9 @@ cv::Mat3f festive(int n) {
 cv::Mat3f galaxy(int n) {
     Random random(400 + n);
     const std::vector<std::pair<Colour, Colour>> nebulae = {{rgb(120, 40, 200), rgb(255, 80, 160)},
-                                                             {rgb(20, 90, 200), rgb(40, 220, 210)},
-                                                             {rgb(200, 60, 40), rgb(255, 190, 80)},
-                                                             {rgb(70, 30, 160), rgb(60, 200, 255)}};
+                                                            {rgb(20, 90, 200), rgb(40, 220, 210)},
+                                                            {rgb(200, 60, 40), rgb(255, 190, 80)},
+                                                            {rgb(70, 30, 160), rgb(60, 200, 255)}};
     auto image = gradient({rgb(2, 2, 10), rgb(8, 6, 28)});
     const cv::Mat1f clouds = noise(random, 3, 5);
     cv::Mat1f first, second;
@@ -281,8 +286,8 @@ cv::Mat3f nature(int n) {
                           cv::Scalar(0.45, 0.3, 0.2), cv::FILLED);
             for (int i = 0; i < 60; ++i) {
                 const int y = static_cast<int>(kSize.height * 0.6 + i * i * 0.25);
-                cv::line(image, cv::Point(kSize.width / 2 - 200 + i * 2, y), cv::Point(kSize.width / 2 + 200 - i * 2, y),
-                         cv::Scalar(0.5, 0.8, 1), 3, cv::LINE_AA);
+                cv::line(image, cv::Point(kSize.width / 2 - 200 + i * 2, y),
+                         cv::Point(kSize.width / 2 + 200 - i * 2, y), cv::Scalar(0.5, 0.8, 1), 3, cv::LINE_AA);
             }
             return image;
         }
@@ -293,7 +298,8 @@ cv::Mat3f nature(int n) {
             for (int i = 0; i < 600; ++i) {
                 const cv::Point p(static_cast<int>(random.in(0, kSize.width)),
                                   static_cast<int>(random.in(kSize.height * 0.75, kSize.height)));
-                const Colour c = i % 3 == 0 ? rgb(255, 240, 90) : (i % 3 == 1 ? rgb(255, 255, 255) : rgb(240, 110, 160));
+                const Colour c =
+                    i % 3 == 0 ? rgb(255, 240, 90) : (i % 3 == 1 ? rgb(255, 255, 255) : rgb(240, 110, 160));
                 cv::circle(image, p, static_cast<int>(random.in(5, 12)), cv::Scalar(c[0], c[1], c[2]), cv::FILLED,
                            cv::LINE_AA);
             }
@@ -311,8 +317,9 @@ cv::Mat3f nature(int n) {
                     std::vector<cv::Point> tree = {{x, base - h}, {x + w, base}, {x - w, base}};
                     cv::fillConvexPoly(image, tree, cv::Scalar(c[0], c[1], c[2]), cv::LINE_AA);
                 }
-                cv::rectangle(image, cv::Rect(0, static_cast<int>(kSize.height * (0.7 + layer * 0.1)), kSize.width,
-                                              kSize.height), cv::Scalar(c[0], c[1], c[2]), cv::FILLED);
+                cv::rectangle(
+                    image, cv::Rect(0, static_cast<int>(kSize.height * (0.7 + layer * 0.1)), kSize.width, kSize.height),
+                    cv::Scalar(c[0], c[1], c[2]), cv::FILLED);
             }
             return image;
         }
@@ -392,8 +399,9 @@ cv::Mat3f travel(int n) {
             for (int i = 0; i < 8; ++i) {
                 const double t = std::pow(i / 8.0, 1.6);
                 const int y = static_cast<int>(kSize.height * (0.62 + 0.38 * t));
-                cv::line(image, cv::Point(kSize.width / 2, y), cv::Point(kSize.width / 2, y + static_cast<int>(20 + 90 * t)),
-                         cv::Scalar(0.9, 0.95, 1), static_cast<int>(4 + 14 * t), cv::LINE_AA);
+                cv::line(image, cv::Point(kSize.width / 2, y),
+                         cv::Point(kSize.width / 2, y + static_cast<int>(20 + 90 * t)), cv::Scalar(0.9, 0.95, 1),
+                         static_cast<int>(4 + 14 * t), cv::LINE_AA);
             }
             return image;
         }
@@ -427,8 +435,8 @@ int main(int argc, char** argv) {
         std::function<cv::Mat3f(int)> render;
         int firstNumber;  // Basic's first two pictures ship with the bundle.
     };
-    const Category categories[] = {{"Basic", basic, 3},        {"Abstract", abstractArt, 1}, {"Festive", festive, 1},
-                                   {"Galaxy", galaxy, 1},      {"Nature", nature, 1},        {"Romantic", romantic, 1},
+    const Category categories[] = {{"Basic", basic, 3},   {"Abstract", abstractArt, 1}, {"Festive", festive, 1},
+                                   {"Galaxy", galaxy, 1}, {"Nature", nature, 1},        {"Romantic", romantic, 1},
                                    {"Travel", travel, 1}};
     for (const auto& category : categories)
         for (int n = 0; n < 4; ++n) {
@@ -437,7 +445,8 @@ int main(int argc, char** argv) {
             rendered.convertTo(picture, CV_8UC3, 255);
             std::vector<unsigned char> jpeg;
             cv::imencode(".jpg", picture, jpeg, {cv::IMWRITE_JPEG_QUALITY, 88});
-            const std::string name = std::string(category.name) + "_" + std::to_string(category.firstNumber + n) + ".jpg";
+            const std::string name =
+                std::string(category.name) + "_" + std::to_string(category.firstNumber + n) + ".jpg";
             ZipWriter zip((out / (name + ".zip")).string());
             if (!zip.addFile(name, jpeg, password) || !zip.close()) {
                 std::cerr << "cannot write " << name << ".zip\n";

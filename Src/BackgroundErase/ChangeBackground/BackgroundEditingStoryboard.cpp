@@ -49,9 +49,11 @@ std::shared_ptr<UIButton> makeTextButton(const CGRect& frame, const std::string&
 }
 
 void connect(UIButton& button, const std::weak_ptr<BackgroundEditingViewController>& screen, Action action) {
-    button.addTarget([screen, action](UIControl& sender) {
-        if (auto self = screen.lock()) ((*self).*action)(sender);
-    }, UIControlEventTouchUpInside);
+    button.addTarget(
+        [screen, action](UIControl& sender) {
+            if (auto self = screen.lock()) ((*self).*action)(sender);
+        },
+        UIControlEventTouchUpInside);
 }
 
 std::shared_ptr<UICollectionViewFlowLayout> horizontalLayout() {
@@ -92,7 +94,8 @@ void BackgroundEditingViewController::loadView() {
                                                               horizontalLayout());
     strip->setBackgroundColor(UIColor::black());
     strip->awakeFromNib();
-    auto picker = std::make_shared<UICollectionView>(CGRect{{0, pickerTop}, {width, kPickerHeight}}, horizontalLayout());
+    auto picker =
+        std::make_shared<UICollectionView>(CGRect{{0, pickerTop}, {width, kPickerHeight}}, horizontalLayout());
     picker->setBackgroundColor(UIColor::black());
 
     for (const auto& view : std::vector<std::shared_ptr<UIView>>{area, strip, picker, back, refine, movable, save})

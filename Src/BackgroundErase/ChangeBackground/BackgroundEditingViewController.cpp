@@ -17,11 +17,12 @@
 #include "Src/BackgroundErase/BackgroundEraseModel.h"
 #include "Src/BackgroundErase/ChangeBackground/LabelContentCollectionView.h"
 #include "Src/BackgroundErase/ChangeBackground/OverlayView.h"
+#include "Src/BackgroundErase/EditImageBackgroundVC.h"
+#include "Src/BackgroundErase/UIImageInvertedColors.h"
 #include "Src/Extensions/UIImageExtensions.h"
 #include "Src/Inference/ImageResize.h"
 #include "Src/Landing/ExportManager.h"
 #include "Src/Rendering/BackgroundEraseDrawer.h"
-#include "Src/Rendering/ImageInverter.h"
 #include "Src/Rendering/MTLTextureExtensions.h"
 #include "Src/Rendering/RenderingResources.h"
 #include "Src/Services/DataManager.h"
@@ -63,21 +64,26 @@ bool sameSize(CGSize a, CGSize b) { return a.width == b.width && a.height == b.h
 
 // A redraw at the given size at scale 1, skipped when the picture has that size already.
 UIImageRef atSize(const UIImageRef& picture, CGSize size) {
-    if (picture && picture->scale() == 1 && sameSize(picture->size(), size)) return picture;
+    if (picture && picture->scale() == 1 && picture->imageOrientation() == UIImageOrientation::up &&
+        sameSize(picture->size(), size))
+        return picture;
     return resizedImage(picture, size);
 }
 
 }  // namespace
 
-BackgroundEditingViewController::BackgroundEditingViewController() : backgroundImage(bundlePicture("TransparentImage")) {}
+BackgroundEditingViewController::BackgroundEditingViewController()
+    : backgroundImage(bundlePicture("TransparentImage")) {}
 
 void BackgroundEditingViewController::registerCatalogue() {
     std::weak_ptr<BackgroundEditingViewController> weak = self();
     auto& catalogue = DataManager::shared();
     // Weak: a closed screen must not be kept alive by the catalogue.
-    catalogue.setDataUpdateCallBack([weak](DataManager::Models models) {
-        if (auto screen = weak.lock()) screen->groupModelsByCategory(models);
-    }, DataType::RemoveBackground);
+    catalogue.setDataUpdateCallBack(
+        [weak](DataManager::Models models) {
+            if (auto screen = weak.lock()) screen->groupModelsByCategory(models);
+        },
+        DataType::RemoveBackground);
     catalogue.fetchRemoteData(DataType::RemoveBackground);
     groupModelsByCategory(catalogue.modelsForType(DataType::RemoveBackground));
     showCategory(labelName);
@@ -157,7 +163,9 @@ void BackgroundEditingViewController::startMaskGeneration() {
             screen->pendingMask_ = mask;
             NotificationCenter::defaultCenter().addObserver(
                 std::weak_ptr<void>(screen),
-                [weak](const Notification&) { if (auto s = weak.lock()) s->composePendingCutout(); },
+                [weak](const Notification&) {
+                    if (auto s = weak.lock()) s->composePendingCutout();
+                },
                 UIApplicationDidBecomeActiveNotification);
             return;
         }
@@ -178,7 +186,7 @@ void BackgroundEditingViewController::composeCutout(const UIImageRef& mask) {
     auto cutout = BackgroundEraseModel::makeCutout(overlayImage, mask);
     auto person = cutout ? atSize(cutout, size) : nullptr;
     auto sizedMask = atSize(mask, size);
-    auto inverted = sizedMask ? ImageInverter().invert(sizedMask) : nullptr;
+    auto inverted = sizedMask ? invertedColors(*sizedMask) : nullptr;
     // Without a cut-out the uncut picture stays, and the refine screen gets no mask.
     if (!person || !inverted) return;
     overlayImage = person;
@@ -217,7 +225,16 @@ void BackgroundEditingViewController::setupExportManager() { exportManager = std
 
 void BackgroundEditingViewController::checkFaceInOriginal() {
     if (!originalImage) return;
-    if (!BackgroundEraseModel::cropFace(originalImage)) CustomAlertManager::showFaceNotDetectedAlert();
+    // The face search takes longer than the rest of the opening; it only decides whether a
+    // banner shows, so it runs beside the main thread and the screen opens without waiting.
+    std::weak_ptr<BackgroundEditingViewController> weak = self();
+    auto picture = originalImage;
+    DispatchQueue::global(DispatchQoS::userInitiated)->async([weak, picture] {
+        const bool hasFace = BackgroundEraseModel::cropFace(picture) != nullptr;
+        DispatchQueue::main()->async([weak, hasFace] {
+            if (!hasFace && !weak.expired()) CustomAlertManager::showFaceNotDetectedAlert();
+        });
+    });
 }
 
 void BackgroundEditingViewController::setupCategories() {
@@ -327,7 +344,7 @@ void BackgroundEditingViewController::layoutOverlayView() {
     if (overlayImage && overlayImage->size().height > 0 && canvas.height > 0) {
         const CGFloat a = overlayImage->size().width / overlayImage->size().height;
         size = a > canvas.width / canvas.height ? CGSize{canvas.width, canvas.width / a}
-                                                 : CGSize{canvas.height * a, canvas.height};
+                                                : CGSize{canvas.height * a, canvas.height};
     }
     const CGRect bounds = transparentView->bounds();
     overlayView->setBounds({{0, 0}, size});
@@ -347,11 +364,10 @@ void BackgroundEditingViewController::setBackgroundImage(const UIImageRef& image
 // --- Refine, close ---
 
 void BackgroundEditingViewController::editImageBtnPressed(UIControl&) {
-    if (!UIStoryboard::hasStoryboard("EditImageBackground")) return;
-    auto refine = UIStoryboard::make("EditImageBackground")->instantiateViewController("EditImageBackgroundVC");
-    refine->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
-    configureRefineScreen(*refine);
-    present(refine, true);
+    // The refine screen needs the picture; a screen opened without one has nothing to refine.
+    if (!originalImage) return;
+    EditImageBackgroundVC::present(*this, originalImage, currentMaskImage, previewImage,
+                                   std::static_pointer_cast<EditImageBackgroundDelegate>(self()));
 }
 
 void BackgroundEditingViewController::didFinishEditing(const UIImageRef& cutout, const UIImageRef& mask) {
@@ -378,7 +394,8 @@ void BackgroundEditingViewController::backButtonPressed(UIControl&) {
 
 void BackgroundEditingViewController::stopObserving() {
     if (observingLibrary_)
-        PHPhotoLibrary::shared()->unregisterChangeObserver(std::static_pointer_cast<PHPhotoLibraryChangeObserver>(self()));
+        PHPhotoLibrary::shared()->unregisterChangeObserver(
+            std::static_pointer_cast<PHPhotoLibraryChangeObserver>(self()));
     observingLibrary_ = false;
     NotificationCenter::defaultCenter().removeObserver(this);
     if (reachability) reachability->stopNotifier();
@@ -388,5 +405,3 @@ void BackgroundEditingViewController::stopObserving() {
         item->downloadProgress = nullptr;
     }
 }
-
-void BackgroundEditingViewController::configureRefineScreen(UIViewController&) {}

@@ -12,6 +12,7 @@
 #include "Platform/UIKit/UIImagePickerController.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "Src/BackgroundErase/ChangeBackground/LabelModel.h"
+#include "Src/BackgroundErase/EditImageBackgroundDelegate.h"
 #include "Src/Landing/BackEraseExportViewController.h"
 #include "Src/Landing/DimBackgroundProtocol.h"
 #include "Src/Landing/EditorEntries.h"
@@ -42,6 +43,7 @@ struct Notification;
 class BackgroundEditingViewController : public UIViewController,
                                         public ChangeBackgroundEditorEntry,
                                         public DimBackgroundProtocol,
+                                        public EditImageBackgroundDelegate,
                                         public LabelDelegate,
                                         public BackEraseExportViewControllerDelegate,
                                         public UICollectionViewDataSource,
@@ -127,7 +129,7 @@ public:
     void toggleBackgroundSelected();
 
     // The refine screen's answer.
-    void didFinishEditing(const UIImageRef& cutout, const UIImageRef& mask);
+    void didFinishEditing(const UIImageRef& cutout, const UIImageRef& mask) override;
 
     // The background picker.
     bool isNoneCellSelected() const;
@@ -150,7 +152,8 @@ public:
     std::optional<CGFloat> minimumLineSpacingForSectionAt(UICollectionView& collectionView,
                                                           UICollectionViewFlowLayout& layout, int section) override;
     std::optional<CGFloat> minimumInteritemSpacingForSectionAt(UICollectionView& collectionView,
-                                                               UICollectionViewFlowLayout& layout, int section) override;
+                                                               UICollectionViewFlowLayout& layout,
+                                                               int section) override;
     void imagePickerController(UIImagePickerController& picker, const UIImagePickerControllerInfo& info) override;
 
     // LabelDelegate
@@ -181,8 +184,6 @@ protected:
     std::shared_ptr<UIView> requireContainer() const;
     void composeCutout(const UIImageRef& mask);
     void composePendingCutout();
-    // Hands the picture, the mask, the preview and itself to the refine screen.
-    void configureRefineScreen(UIViewController& refine);
     void stopObserving();
 
 private:

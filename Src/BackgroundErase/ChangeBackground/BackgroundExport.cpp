@@ -4,8 +4,6 @@
 #include "Src/BackgroundErase/ChangeBackground/BackgroundEditingViewController.h"
 
 #include "Platform/Dispatch/DispatchQueue.h"
-#include "Platform/Foundation/Log.h"
-#include "Platform/Photos/PHImageManager.h"
 #include "Platform/UIKit/UIActivityViewController.h"
 #include "Platform/UIKit/UIBarButtonItem.h"
 #include "Platform/UIKit/UIButton.h"
@@ -15,6 +13,7 @@
 #include "Platform/UIKit/UIViewAnimation.h"
 #include "Src/Inference/PersonMaskPictures.h"
 #include "Src/Landing/ExportManager.h"
+#include "Src/Landing/OriginalAssetWatch.h"
 #include "Src/Shell/AlertManager.h"
 #include "Src/Shell/CommonConstants.h"
 #include "Src/Shell/Outlet.h"
@@ -29,8 +28,8 @@ void BackgroundEditingViewController::beginExport() {
     auto root = view();
     if (!root || !transparentView) fatalError("BackgroundEditingViewController: nothing to export from");
     if (backgroundViewForSaveVC) backgroundViewForSaveVC->removeFromSuperview();
-    backgroundViewForSaveVC = std::make_shared<UIView>(
-        CGRect{{0, 0}, {CommonConstants::screenWidth(), CommonConstants::screenHeight()}});
+    backgroundViewForSaveVC =
+        std::make_shared<UIView>(CGRect{{0, 0}, {CommonConstants::screenWidth(), CommonConstants::screenHeight()}});
     backgroundViewForSaveVC->setBackgroundColor(UIColor::named("ExportBackgroundColor"));
     root->addSubview(backgroundViewForSaveVC);
     backgroundViewForSaveVC->setAlpha(0);
@@ -44,13 +43,7 @@ void BackgroundEditingViewController::beginExport() {
 }
 
 void BackgroundEditingViewController::presentExportSheet() {
-    auto sheet = UIStoryboard::make("BackEraserExport")
-                     ->instantiateViewController<BackEraseExportViewController>("BackEraseExportViewController");
-    auto me = self();
-    sheet->dimBackgrounddelegate = std::static_pointer_cast<DimBackgroundProtocol>(me);
-    sheet->exportDelegate = std::static_pointer_cast<BackEraseExportViewControllerDelegate>(me);
-    sheet->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
-    present(sheet, true);
+    BackEraseExportViewController::presentFrom(*this, self());
 }
 
 void BackgroundEditingViewController::hideDimBackground() {
@@ -83,7 +76,9 @@ void BackgroundEditingViewController::didSelectShare() {
     if (auto popover = sheet->popoverPresentationController())
         popover->setBarButtonItem(std::make_shared<UIBarButtonItem>(requireOutlet(saveButton, kOwner, "saveButton")));
     std::weak_ptr<BackgroundEditingViewController> weak = self();
-    DispatchQueue::main()->async([weak, sheet] { if (auto s = weak.lock()) s->present(sheet, true); });
+    DispatchQueue::main()->async([weak, sheet] {
+        if (auto s = weak.lock()) s->present(sheet, true);
+    });
 }
 
 // On the library's queue.
@@ -95,45 +90,23 @@ void BackgroundEditingViewController::photoLibraryDidChange(const PHChange& chan
 void BackgroundEditingViewController::becomeActive(const Notification&) { checkOriginalAsset(); }
 
 void BackgroundEditingViewController::checkOriginalAsset() {
-    auto asset = originalPhAsset;
-    if (!asset) return;
-    if (isAssetMissing(asset)) {
-        Log::print("SI::: Asset Deleted");
-        isAssetDeleted.store(true);
-    } else {
-        Log::print("SI::: Asset Found");
-    }
+    OriginalAssetWatch::checkAsset(originalPhAsset, isAssetDeleted);
 }
 
 bool BackgroundEditingViewController::isAssetMissing(const std::shared_ptr<PHAsset>& asset) {
-    PHImageRequestOptions options;
-    options.isSynchronous = true;
-    UIImageRef kept;
-    PHImageManager::defaultManager().requestImage(*asset, CGSize{100, 100}, PHImageContentMode::aspectFit, options,
-                                                  [&kept](UIImageRef image, const PHImageResultInfo&) {
-                                                      if (image) kept = image;
-                                                  });
-    return kept == nullptr;
+    return OriginalAssetWatch::isAssetMissing(*asset);
 }
 
 void BackgroundEditingViewController::readAssetChange(const PHChange& change) {
-    auto asset = originalPhAsset;
-    auto details = asset ? change.changeDetailsForObject(*asset) : nullptr;
-    if (!details) {
-        Log::print("SI::: Update ChangeDetails Not Found.");
-        return;
-    }
+    auto details = OriginalAssetWatch::changeDetails(change, originalPhAsset);
+    if (!details) return;
     std::weak_ptr<BackgroundEditingViewController> weak = self();
-    DispatchQueue::main()->async([weak, details] { if (auto s = weak.lock()) s->applyAssetChangeDetails(details); });
+    DispatchQueue::main()->async([weak, details] {
+        if (auto s = weak.lock()) s->applyAssetChangeDetails(details);
+    });
 }
 
 void BackgroundEditingViewController::applyAssetChangeDetails(const std::shared_ptr<PHObjectChangeDetails>& details) {
-    if (!details->objectAfterChanges()) {
-        Log::print("SI::: Update Asset Deleted");
-        isAssetDeleted.store(true);
-    } else {
-        isAssetDeleted.store(false);
-        Log::print("SI::: Update Asset Found");
-    }
+    OriginalAssetWatch::applyChangeDetails(*details, isAssetDeleted);
     checkOriginalAsset();
 }

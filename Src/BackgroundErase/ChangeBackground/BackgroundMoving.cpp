@@ -63,7 +63,8 @@ void BackgroundEditingViewController::toggleBackgroundSelected() {
 // The pan moves its layer by the change of translation since its last update, so a pinch
 // that starts in between (and records the layer's centre) cannot make the layer jump.
 void BackgroundEditingViewController::handlePan(UIPanGestureRecognizer& recognizer) {
-    auto layer = isBackgroundSelected ? requireLayer(canvasView, "canvasView") : requireLayer(overlayView, "overlayView");
+    auto layer =
+        isBackgroundSelected ? requireLayer(canvasView, "canvasView") : requireLayer(overlayView, "overlayView");
     CGPoint& start = isBackgroundSelected ? initialBackgroundCenter : initialOverlayCenter;
     if (recognizer.state() == UIGestureRecognizerState::began) {
         start = layer->center();
@@ -78,7 +79,8 @@ void BackgroundEditingViewController::handlePan(UIPanGestureRecognizer& recogniz
 }
 
 void BackgroundEditingViewController::handlePinch(UIPinchGestureRecognizer& recognizer) {
-    auto layer = isBackgroundSelected ? requireLayer(canvasView, "canvasView") : requireLayer(overlayView, "overlayView");
+    auto layer =
+        isBackgroundSelected ? requireLayer(canvasView, "canvasView") : requireLayer(overlayView, "overlayView");
     double& scale = isBackgroundSelected ? backgroundViewCurrentScale : overlayViewCurrentScale;
     const double factor = recognizer.scale();
     if (recognizer.state() != UIGestureRecognizerState::changed) return;
@@ -90,7 +92,8 @@ void BackgroundEditingViewController::handlePinch(UIPinchGestureRecognizer& reco
 }
 
 void BackgroundEditingViewController::handleRotate(UIRotationGestureRecognizer& recognizer) {
-    auto layer = isBackgroundSelected ? requireLayer(canvasView, "canvasView") : requireLayer(overlayView, "overlayView");
+    auto layer =
+        isBackgroundSelected ? requireLayer(canvasView, "canvasView") : requireLayer(overlayView, "overlayView");
     const auto state = recognizer.state();
     if (state != UIGestureRecognizerState::began && state != UIGestureRecognizerState::changed) return;
     layer->setTransform(layer->transform().rotated(recognizer.rotation()));

@@ -35,7 +35,8 @@ UIImageRef bundlePicture(const std::string& name) {
 }  // namespace
 
 void BackgroundEditingViewController::setupBackgroundCollectionView() {
-    auto picker = requireOutlet(backgroundCollectionView, "BackgroundEditingViewController", "backgroundCollectionView");
+    auto picker =
+        requireOutlet(backgroundCollectionView, "BackgroundEditingViewController", "backgroundCollectionView");
     auto me = self();
     picker->setDelegate(std::static_pointer_cast<UICollectionViewDelegate>(me));
     picker->dataSource = std::static_pointer_cast<UICollectionViewDataSource>(me);
@@ -72,7 +73,8 @@ void BackgroundEditingViewController::configureCell(UICollectionView& collection
     }
     cell.applyTileBackground();
     cell.applyUnselectedStyle();
-    if (row == selectedIndex.row() && (labelName == labelNameForCellBox || cellTypeFromRow(row))) cell.applySelectedStyle();
+    if (row == selectedIndex.row() && (labelName == labelNameForCellBox || cellTypeFromRow(row)))
+        cell.applySelectedStyle();
     cell.stopSpinner();
     if (auto type = cellTypeFromRow(row)) {
         cell.setPicture(bundlePicture(*type == CellType::picker ? "Photos" : "None"));
@@ -159,12 +161,14 @@ std::optional<UIEdgeInsets> BackgroundEditingViewController::insetForSectionAt(U
 }
 
 std::optional<CGFloat> BackgroundEditingViewController::minimumLineSpacingForSectionAt(UICollectionView&,
-                                                                                       UICollectionViewFlowLayout&, int) {
+                                                                                       UICollectionViewFlowLayout&,
+                                                                                       int) {
     return 12;
 }
 
-std::optional<CGFloat> BackgroundEditingViewController::minimumInteritemSpacingForSectionAt(
-    UICollectionView&, UICollectionViewFlowLayout&, int) {
+std::optional<CGFloat> BackgroundEditingViewController::minimumInteritemSpacingForSectionAt(UICollectionView&,
+                                                                                            UICollectionViewFlowLayout&,
+                                                                                            int) {
     return 12;
 }
 
@@ -179,7 +183,9 @@ void BackgroundEditingViewController::requestPhotoAccessAndPick() {
     }
     std::weak_ptr<BackgroundEditingViewController> weak = self();
     PHPhotoLibrary::requestAuthorization([weak](PHAuthorizationStatus) {
-        DispatchQueue::main()->async([weak] { if (auto s = weak.lock()) s->presentImagePicker(); });
+        DispatchQueue::main()->async([weak] {
+            if (auto s = weak.lock()) s->presentImagePicker();
+        });
     });
 }
 
@@ -192,7 +198,9 @@ void BackgroundEditingViewController::presentImagePicker() {
 void BackgroundEditingViewController::imagePickerController(UIImagePickerController& picker,
                                                             const UIImagePickerControllerInfo& info) {
     std::weak_ptr<BackgroundEditingViewController> weak = self();
-    picker.dismiss(true, [weak, info] { if (auto s = weak.lock()) s->handlePickedImage(info); });
+    picker.dismiss(true, [weak, info] {
+        if (auto s = weak.lock()) s->handlePickedImage(info);
+    });
 }
 
 void BackgroundEditingViewController::handlePickedImage(const UIImagePickerControllerInfo& info) {

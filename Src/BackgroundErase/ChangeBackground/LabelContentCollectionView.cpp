@@ -69,7 +69,8 @@ std::shared_ptr<UICollectionViewCell> LabelContentCollectionView::cellForItemAt(
     return cell;
 }
 
-void LabelContentCollectionView::willDisplay(UICollectionView&, UICollectionViewCell& cell, const IndexPath& indexPath) {
+void LabelContentCollectionView::willDisplay(UICollectionView&, UICollectionViewCell& cell,
+                                             const IndexPath& indexPath) {
     auto* tab = dynamic_cast<LabelContentCollectionViewCell*>(&cell);
     if (!tab) return;
     if (auto underline = tab->underLineView.lock()) underline->layer()->setCornerRadius(1);

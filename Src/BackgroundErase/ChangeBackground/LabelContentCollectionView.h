@@ -48,7 +48,8 @@ public:
     std::optional<CGFloat> minimumLineSpacingForSectionAt(UICollectionView& collectionView,
                                                           UICollectionViewFlowLayout& layout, int section) override;
     std::optional<CGFloat> minimumInteritemSpacingForSectionAt(UICollectionView& collectionView,
-                                                               UICollectionViewFlowLayout& layout, int section) override;
+                                                               UICollectionViewFlowLayout& layout,
+                                                               int section) override;
 
 private:
     LabelCellType typeFor(int row) const;
