@@ -18,13 +18,8 @@
 #include "Src/BackgroundErase/ChangeBackground/LabelContentCollectionView.h"
 #include "Src/BackgroundErase/ChangeBackground/OverlayView.h"
 #include "Src/BackgroundErase/EditImageBackgroundVC.h"
-#include "Src/BackgroundErase/UIImageInvertedColors.h"
 #include "Src/Extensions/UIImageExtensions.h"
-#include "Src/Inference/ImageResize.h"
 #include "Src/Landing/ExportManager.h"
-#include "Src/Rendering/BackgroundEraseDrawer.h"
-#include "Src/Rendering/MTLTextureExtensions.h"
-#include "Src/Rendering/RenderingResources.h"
 #include "Src/Services/DataManager.h"
 #include "Src/Services/RemoveBackgroundMetaDataModel.h"
 #include "Src/Shell/AlertManager.h"
@@ -58,16 +53,6 @@ CGSize aspectFill(CGSize picture, CGSize box) {
 
 CGRect centred(CGSize size, const CGRect& bounds) {
     return {{(bounds.size.width - size.width) / 2, (bounds.size.height - size.height) / 2}, size};
-}
-
-bool sameSize(CGSize a, CGSize b) { return a.width == b.width && a.height == b.height; }
-
-// A redraw at the given size at scale 1, skipped when the picture has that size already.
-UIImageRef atSize(const UIImageRef& picture, CGSize size) {
-    if (picture && picture->scale() == 1 && picture->imageOrientation() == UIImageOrientation::up &&
-        sameSize(picture->size(), size))
-        return picture;
-    return resizedImage(picture, size);
 }
 
 }  // namespace
@@ -182,26 +167,12 @@ void BackgroundEditingViewController::composePendingCutout() {
 
 void BackgroundEditingViewController::composeCutout(const UIImageRef& mask) {
     if (!overlayImage || !mask) return;
-    const CGSize size = overlayImage->size();
-    auto cutout = BackgroundEraseModel::makeCutout(overlayImage, mask);
-    auto person = cutout ? atSize(cutout, size) : nullptr;
-    auto sizedMask = atSize(mask, size);
-    auto inverted = sizedMask ? invertedColors(*sizedMask) : nullptr;
     // Without a cut-out the uncut picture stays, and the refine screen gets no mask.
-    if (!person || !inverted) return;
-    overlayImage = person;
-    currentMaskImage = inverted;
-    // The second pass sharpens the cut-out's edge; when it cannot run the first one stays.
-    auto pictureTexture = RenderingResources::makeTexture(overlayImage);
-    auto maskTexture = RenderingResources::makeTexture(sizedMask);
-    if (pictureTexture && maskTexture) {
-        auto output = RenderingResources::makeEmptyTexture(size.width, size.height);
-        if (output) {
-            BackgroundEraseDrawer().draw(pictureTexture, maskTexture, output);
-            if (auto second = toUIImage(output, true)) overlayImage = second;
-        }
-    }
-    previewImage = overlayImage;
+    auto composition = BackgroundEraseModel::composeCutout(overlayImage, mask);
+    if (!composition.maskImage) return;
+    overlayImage = composition.overlayImage;
+    currentMaskImage = composition.maskImage;
+    previewImage = composition.previewImage;
     if (overlayView) overlayView->setImage(overlayImage);
 }
 
