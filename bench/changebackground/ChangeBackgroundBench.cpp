@@ -80,8 +80,8 @@ int main() {
     std::printf("open the editor on a 1536 x 2048 photo   %8.1f ms (goal <= 1000 ms)\n", openMs);
     std::printf("  of which the person mask               %8.1f ms\n", maskMs);
     std::printf("  the picture handed in (mask, cut-out)  %8.1f ms\n", median(input));
-    std::printf("  the view loaded (face check included)  %8.1f ms\n", median(load));
-    std::printf("  of which the face check                %8.1f ms\n", median(face));
+    std::printf("  the view loaded                        %8.1f ms\n", median(load));
+    std::printf("face check (runs beside the main thread) %8.1f ms\n", median(face));
     std::printf("memcpy of the photo's bytes              %8.3f ms   ratio %.0f\n", copyMs, openMs / copyMs);
     Reachability::forceConnection(std::nullopt);
     return 0;
