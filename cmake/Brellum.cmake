@@ -1,6 +1,8 @@
 # Shared build conventions: one library target per folder, one test executable per test folder.
 
 set(BRELLUM_RESOURCES_DIR ${PROJECT_SOURCE_DIR}/Resources)
+# Photos of real people for tests of the person mask and faces (Debian's opencv-doc).
+set(BRELLUM_SAMPLE_PHOTOS /usr/share/doc/opencv-doc/examples/data CACHE PATH "Folder of sample photos for tests")
 
 # Adds every direct sub-folder of <root> that has a CMakeLists.txt.
 function(brellum_add_folders root)
@@ -41,7 +43,7 @@ function(brellum_test target)
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES
     LABELS "${ARG_LABEL}"
-    ENVIRONMENT "BRELLUM_RESOURCES=${BRELLUM_RESOURCES_DIR};BRELLUM_TEST_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+    ENVIRONMENT "BRELLUM_RESOURCES=${BRELLUM_RESOURCES_DIR};BRELLUM_TEST_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;BRELLUM_SAMPLE_PHOTOS=${BRELLUM_SAMPLE_PHOTOS}")
 endfunction()
 
 # brellum_link_whole(<target> <libraries...>)

@@ -28,7 +28,9 @@ private:
 
 using VNFaceLandmarkRegion2DRef = std::shared_ptr<VNFaceLandmarkRegion2D>;
 
-// Regions the detector could not find are null. This detector finds only the eyes.
+// Regions the detector does not give are null. This detector gives six points per face: the
+// eyes (with their pupils), the nose tip and the mouth centre as regions, and all six, the ear
+// tragions included, in allPoints.
 struct VNFaceLandmarks2D {
     VNFaceLandmarkRegion2DRef allPoints, faceContour, leftEye, rightEye, leftEyebrow, rightEyebrow, nose, noseCrest,
         medianLine, outerLips, innerLips, leftPupil, rightPupil;
@@ -39,6 +41,9 @@ public:
     explicit VNFaceObservation(CGRect boundingBox) : boundingBox(boundingBox) {}
     CGRect boundingBox;
     std::shared_ptr<VNFaceLandmarks2D> landmarks;
+    // The detector's keypoints, normalised to the picture like the box; the landmarks request
+    // reads them instead of detecting the face again. Empty for faces made elsewhere.
+    std::vector<CGPoint> keypoints;
 };
 
 class VNPixelBufferObservation : public VNObservation {

@@ -1,7 +1,7 @@
 #pragma once
 // Vision requests. A request handler performs them on a picture; each keeps its results.
-// Faces come from OpenCV's cascade classifiers, person masks from GrabCut seeded by the
-// face, Core ML requests from the model's network.
+// Faces and person masks come from trained models run by the Core ML stand-in's .tflite
+// interpreter, Core ML requests from the model's network.
 
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/CoreML/MLModel.h"
@@ -40,7 +40,8 @@ private:
     std::vector<std::shared_ptr<VNFaceObservation>> inputFaces_;
 };
 
-// A person mask (white on the person) as a BGRA pixel buffer at the segmentation's own size.
+// A person mask (white on the person, grey along soft edges) as a BGRA pixel buffer of the
+// picture's size: the segmentation model's probability, upsampled along the photo's edges.
 class VNGeneratePersonSegmentationRequest : public VNRequest {
 public:
     bool perform(const CGImageRef& image, std::string& error) override;

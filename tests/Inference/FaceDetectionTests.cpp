@@ -1,8 +1,12 @@
 #include "Src/Inference/FaceDetection.h"
 #include "tests/Inference/InferenceTestSupport.h"
+#include "tests/Support/SamplePhotos.h"
 #include "tests/Services/ServicesTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
 
 namespace {
 
@@ -53,7 +57,7 @@ TEST(FaceDetection, QueriesAnswerAbsentWithoutFaces) {
     EXPECT_EQ(detection.landmarkPoints(FaceComponents::leftEye, 0)->size(), 2u);
 }
 
-TEST(FaceDetection, FindsTheDrawnFaceAndNotALandscape) {
+TEST(FaceDetection, FindsTheFaceInAPhotoAndNotInAPlainPicture) {
     ConsoleCapture console;
     {
         FaceDetection detection;
@@ -61,13 +65,17 @@ TEST(FaceDetection, FindsTheDrawnFaceAndNotALandscape) {
         EXPECT_FALSE(detection.detectFace(pictureFromRGBA(plain)->cgImage()));
         EXPECT_FALSE(detection.faceBoundingBox(0));
 
-        ASSERT_TRUE(detection.detectFace(pictureFromRGBA(drawnPortrait(640, 480))->cgImage()));
+        ASSERT_TRUE(detection.detectFace(pictureFromRGBA(personPhotoRGBA(640, 480))->cgImage()));
         const auto box = detection.faceBoundingBox(0);
         ASSERT_TRUE(box);
-        // The face is centred horizontally in the upper half; y counts from the bottom.
-        EXPECT_NEAR(box->origin.x + box->size.width / 2, 0.5, 0.08);
-        EXPECT_GT(box->origin.y + box->size.height / 2, 0.5);
-        EXPECT_GT(box->size.width, 0.15);
+        // y counts from the bottom.
+        EXPECT_NEAR(box->origin.x + box->size.width / 2, PersonPhoto::face.x, 0.04);
+        EXPECT_NEAR(box->origin.y + box->size.height / 2, 1 - PersonPhoto::face.y, 0.05);
+        // The eyes and mouth come from the detector's keypoints; the head is only slightly tilted.
+        ASSERT_TRUE(detection.landmarkPoints(FaceComponents::nose, 0));
+        ASSERT_TRUE(detection.landmarkPoints(FaceComponents::outerLips, 0));
+        const double tilt = detection.eyeLineAngle();
+        EXPECT_TRUE(tilt < 30 || tilt > 330) << tilt;
 
         // A later miss keeps the faces found before.
         EXPECT_FALSE(detection.detectFace(pictureFromRGBA(plain)->cgImage()));
@@ -75,4 +83,28 @@ TEST(FaceDetection, FindsTheDrawnFaceAndNotALandscape) {
     }
     EXPECT_TRUE(console.contains("Face Detection initialized!"));
     EXPECT_TRUE(console.contains("Face Detection deinitialized!"));
+}
+
+TEST(FaceDetection, EyeLineFollowsATurnedPhoto) {
+    // The eyes come from the detector's keypoints, so turning the photo turns the eye line
+    // by the same angle (counter-clockwise in the picture is positive with y up).
+    // Head and shoulders cut from the photo and enlarged, so the face fills a good part of it.
+    cv::Mat upright;
+    const cv::Rect head(140, 40, 200, 240);
+    cv::resize(personPhotoRGBA(548, 342)(head), upright, cv::Size(500, 600), 0, 0, cv::INTER_CUBIC);
+    const cv::Point2f face((PersonPhoto::face.x * 548 - head.x) * 2.5f, (PersonPhoto::face.y * 342 - head.y) * 2.5f);
+    auto angleOf = [](const cv::Mat& rgba) {
+        FaceDetection detection;
+        EXPECT_TRUE(detection.detectFace(pictureFromRGBA(rgba)->cgImage()));
+        return detection.eyeLineAngle();
+    };
+    const double base = angleOf(upright);
+    for (const double turn : {20.0, -25.0}) {
+        SCOPED_TRACE(turn);
+        cv::Mat turned;
+        cv::warpAffine(upright, turned, cv::getRotationMatrix2D(face, turn, 1.0), upright.size(), cv::INTER_LINEAR,
+                       cv::BORDER_REPLICATE);
+        const double change = std::remainder(angleOf(turned) - base, 360.0);
+        EXPECT_NEAR(change, turn, 7);
+    }
 }

@@ -1,5 +1,6 @@
 #include "Src/Inference/MaskGenerator.h"
 #include "tests/Inference/InferenceTestSupport.h"
+#include "tests/Support/SamplePhotos.h"
 #include "tests/Services/ServicesTestSupport.h"
 
 #include "Platform/Dispatch/DispatchQueue.h"
@@ -76,7 +77,7 @@ TEST_F(MaskGeneratorTest, FaceCheckAnswersBeforeReturning) {
 TEST_F(MaskGeneratorTest, InvertedMaskIsBlackOnThePersonAtThePhotoPointSize) {
     ASSERT_TRUE(MaskGenerator::usesVisionSegmentation());
     auto generator = MaskGenerator::make();
-    const UIImageRef photo = pictureFromRGBA(drawnPortrait(640, 480), 2);  // 320 × 240 points
+    const UIImageRef photo = pictureFromRGBA(personPhotoRGBA(640, 480), 2);  // 320 × 240 points
     std::vector<UIImageRef> masks;
     generator->generateInvertedMask(photo, true, [&](UIImageRef mask, auto error) {
         EXPECT_FALSE(error);
@@ -87,8 +88,11 @@ TEST_F(MaskGeneratorTest, InvertedMaskIsBlackOnThePersonAtThePhotoPointSize) {
     EXPECT_EQ(masks[0]->scale(), 1.0);
     const cv::Mat pixels = rgbaOf(*masks[0]);
     ASSERT_EQ(pixels.size(), cv::Size(320, 240));
-    EXPECT_EQ(pixels.at<cv::Vec4b>(100, 160)[0], 0);   // face
-    EXPECT_EQ(pixels.at<cv::Vec4b>(10, 10)[0], 255);   // background
+    auto at = [&](cv::Point2d where) { return pixels.at<cv::Vec4b>(int(where.y * 240), int(where.x * 320))[0]; };
+    EXPECT_LT(at(PersonPhoto::face), 30);
+    EXPECT_LT(at(PersonPhoto::chest), 30);
+    EXPECT_GT(at(PersonPhoto::crowdTopLeft), 220);
+    EXPECT_GT(at(PersonPhoto::crowdRight), 220);
 }
 
 TEST_F(MaskGeneratorTest, RequestInFlightWhenResigningIsAnsweredOnceAfterBecomingActive) {
@@ -96,7 +100,7 @@ TEST_F(MaskGeneratorTest, RequestInFlightWhenResigningIsAnsweredOnceAfterBecomin
     auto generator = MaskGenerator::make();
     int answers = 0;
     auto gate = holdQueue();
-    generator->generateMaskFor(pictureFromRGBA(drawnPortrait(320, 240)), [&](UIImageRef mask) {
+    generator->generateMaskFor(pictureFromRGBA(personPhotoRGBA(320, 240)), [&](UIImageRef mask) {
         ++answers;
         EXPECT_TRUE(mask);
     });
@@ -124,7 +128,7 @@ TEST_F(MaskGeneratorTest, GeneratorReleasedBeforeItsTurnNeverAnswers) {
     auto gate = holdQueue();
     {
         auto generator = MaskGenerator::make();
-        generator->generateMaskFor(pictureFromRGBA(drawnPortrait(320, 240)), [&](UIImageRef) { ++answers; });
+        generator->generateMaskFor(pictureFromRGBA(personPhotoRGBA(320, 240)), [&](UIImageRef) { ++answers; });
     }
     gate->set_value();
     drain();

@@ -4,6 +4,7 @@
 #include "Src/Inference/SegmentationWithVision.h"
 #include "Src/Inference/u2netp.h"
 #include "tests/Inference/InferenceTestSupport.h"
+#include "tests/Support/SamplePhotos.h"
 #include "tests/Services/ServicesTestSupport.h"
 
 #include "Platform/UIKit/UIView.h"
@@ -53,14 +54,15 @@ TEST(SegmentationWithVision, MarksThePersonWhite) {
     EXPECT_FALSE(SegmentationWithVision::personMask(UIImage(nullptr, 1, UIImageOrientation::up)));
     EXPECT_TRUE(console.contains("Missing required images"));
 
-    const UIImageRef mask = SegmentationWithVision::personMask(*pictureFromRGBA(drawnPortrait(640, 480)));
+    const UIImageRef mask = SegmentationWithVision::personMask(*pictureFromRGBA(personPhotoRGBA(640, 480)));
     ASSERT_TRUE(mask);
     const cv::Mat pixels = rgbaOf(*mask);
-    const double sx = pixels.cols / 640.0, sy = pixels.rows / 480.0;
-    EXPECT_EQ(pixels.at<cv::Vec4b>(static_cast<int>(200 * sy), static_cast<int>(320 * sx))[0], 255);  // face
-    EXPECT_EQ(pixels.at<cv::Vec4b>(static_cast<int>(440 * sy), static_cast<int>(320 * sx))[0], 255);  // shoulders
-    EXPECT_EQ(pixels.at<cv::Vec4b>(static_cast<int>(20 * sy), static_cast<int>(20 * sx))[0], 0);     // corner
-    EXPECT_EQ(pixels.at<cv::Vec4b>(static_cast<int>(100 * sy), static_cast<int>(600 * sx))[0], 0);
+    auto at = [&](cv::Point2d where) { return pixels.at<cv::Vec4b>(int(where.y * pixels.rows), int(where.x * pixels.cols))[0]; };
+    EXPECT_GT(at(PersonPhoto::face), 225);
+    EXPECT_GT(at(PersonPhoto::chest), 225);
+    EXPECT_LT(at(PersonPhoto::crowdTopLeft), 30);
+    EXPECT_LT(at(PersonPhoto::crowdRight), 30);
+    EXPECT_LT(at(PersonPhoto::grassBottomLeft), 30);
 }
 
 TEST(MLModelcommunicator, StretchesThePictureToTheModelInput) {

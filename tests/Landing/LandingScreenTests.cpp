@@ -215,21 +215,15 @@ TEST_F(LandingTest, OnlyThePickersOwnCopiesAreDeleted) {
 }
 
 TEST_F(LandingTest, DoubleExposureGetsItsMaskAndTheDemoOverlay) {
-    addLibraryPicture(120, 160, "person");
+    addLibraryPersonPhoto(600, 375, "person");
     landing->didSelectFeature(ActiveVC::doubleExposure);
     settle();
     pickFirst(*this, presentedPicker());
     ASSERT_TRUE(pumpRunLoopUntil([&] { return openingEnded(); }, 60));
     auto editor = pushedStandIn();
-    if (!editor) {
-        // A mask request that fails must not leave the HUD or the flag behind.
-        EXPECT_FALSE(ProgressHUD::isVisible());
-        EXPECT_FALSE(landing->isAnyVCPresented);
-        EXPECT_EQ(presentedAlert()->message(), "Please select an image with Face");
-        return;
-    }
+    ASSERT_TRUE(editor);
     ASSERT_NE(editor->projectMask, nullptr);
-    EXPECT_EQ(editor->projectMask->size(), (CGSize{1536, 2048}));
+    EXPECT_EQ(editor->projectMask->size(), (CGSize{2048, 1280}));
     ASSERT_NE(editor->projectOverlay, nullptr);
     EXPECT_EQ(editor->projectOverlay->size(), UIImage::named("doubleExpo_demo.jpg")->size());
 }
@@ -237,22 +231,16 @@ TEST_F(LandingTest, DoubleExposureGetsItsMaskAndTheDemoOverlay) {
 TEST_F(LandingTest, PortraitOpeningLeavesTheCutOutAndInvertedMaskAtThePictureSize) {
     HumanSeperated::shared().humanSeperatedImage = nullptr;
     HumanSeperated::shared().maskImage = nullptr;
-    addLibraryPicture(90, 120, "person");
+    addLibraryPersonPhoto(600, 375, "person");
     landing->didSelectFeature(ActiveVC::Portrait);
     settle();
     pickFirst(*this, presentedPicker());
     ASSERT_TRUE(pumpRunLoopUntil([&] { return openingEnded(); }, 60));
-    if (!pushedStandIn()) {
-        // No person mask came out: the opening ends cleanly with the face alert.
-        EXPECT_FALSE(ProgressHUD::isVisible());
-        EXPECT_FALSE(landing->isAnyVCPresented);
-        EXPECT_EQ(presentedAlert()->alertTitle(), "Something went wrong");
-        return;
-    }
+    ASSERT_TRUE(pushedStandIn());
     ASSERT_NE(HumanSeperated::shared().humanSeperatedImage, nullptr);
-    EXPECT_EQ(HumanSeperated::shared().humanSeperatedImage->size(), (CGSize{1536, 2048}));
+    EXPECT_EQ(HumanSeperated::shared().humanSeperatedImage->size(), (CGSize{2048, 1280}));
     ASSERT_NE(HumanSeperated::shared().maskImage, nullptr);
-    EXPECT_EQ(HumanSeperated::shared().maskImage->size(), (CGSize{1536, 2048}));
+    EXPECT_EQ(HumanSeperated::shared().maskImage->size(), (CGSize{2048, 1280}));
     EXPECT_EQ(pushedStandIn()->portraitVCDelegate.lock(), std::static_pointer_cast<PortraitVCDelegate>(landing));
 }
 

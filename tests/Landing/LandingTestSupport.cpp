@@ -12,6 +12,10 @@
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIStoryboard.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "tests/Support/SamplePhotos.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 namespace {
 std::shared_ptr<UIViewController> makeStandIn() { return std::make_shared<StandInEditor>(); }
@@ -70,6 +74,14 @@ UIImageRef LandingTest::solidImage(int width, int height) {
 std::string LandingTest::addLibraryPicture(int width, int height, const std::string& name) {
     const std::string path = libraryFolder + "/" + name + ".png";
     solidImage(width, height)->pngData()->writeToFile(path);
+    return path;
+}
+
+std::string LandingTest::addLibraryPersonPhoto(int width, int height, const std::string& name) {
+    const std::string path = libraryFolder + "/" + name + ".png";
+    cv::Mat bgr;
+    cv::cvtColor(personPhotoRGBA(width, height), bgr, cv::COLOR_RGBA2BGR);
+    cv::imwrite(path, bgr);
     return path;
 }
 

@@ -48,6 +48,8 @@ protected:
 
     // A picture of that size, upright, written into the library folder as PNG; its path.
     std::string addLibraryPicture(int width, int height, const std::string& name);
+    // A photo of a real person in front of a busy background, for openings that need a person.
+    std::string addLibraryPersonPhoto(int width, int height, const std::string& name);
     static UIImageRef solidImage(int width, int height);
     // The picker the landing screen shows, if any.
     std::shared_ptr<UIImagePickerController> presentedPicker() const;

@@ -1,8 +1,14 @@
 #include "Platform/CoreML/MLFeatureValue.h"
 #include "Platform/Vision/VNRequestHandler.h"
+#include "Platform/Vision/VisionModels.h"
+#include "tests/Support/SamplePhotos.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -12,6 +18,18 @@ CGImageRef plainPicture(int width, int height, std::uint8_t r, std::uint8_t g, s
     for (int i = 0; i < width * height; ++i) pixels.insert(pixels.end(), {r, g, b, 255});
     return CGImage::create(width, height, std::move(pixels));
 }
+
+CGImageRef personPicture(int width, int height) {
+    const cv::Mat rgba = personPhotoRGBA(width, height);
+    return CGImage::create(width, height, std::vector<std::uint8_t>(rgba.data, rgba.data + rgba.total() * 4));
+}
+
+// Mask byte at a point given as fractions of the picture.
+int maskAt(const CVPixelBuffer& mask, cv::Point2d where) {
+    const int x = static_cast<int>(where.x * mask.width()), y = static_cast<int>(where.y * mask.height());
+    return mask.baseAddress()[y * mask.bytesPerRow() + x * 4];
+}
+
 
 }  // namespace
 
@@ -32,8 +50,90 @@ TEST(Vision, PlainPictureHasNoFaceButAPersonMask) {
     ASSERT_EQ(person->results()->size(), 1u);
     auto mask = std::dynamic_pointer_cast<VNPixelBufferObservation>(person->results()->front());
     ASSERT_TRUE(mask);
-    EXPECT_EQ(mask->pixelBuffer->width(), 320u);  // the segmentation's own resolution
-    EXPECT_EQ(mask->pixelBuffer->height(), 240u);
+    EXPECT_EQ(mask->pixelBuffer->width(), 640u);  // upsampled to the picture
+    EXPECT_EQ(mask->pixelBuffer->height(), 480u);
+    EXPECT_LT(maskAt(*mask->pixelBuffer, {0.5, 0.5}), 128);
+}
+
+TEST(Vision, PersonMaskCoversThePersonAndNotTheCrowd) {
+    for (const cv::Size size : {cv::Size(548, 342), cv::Size(400, 600), cv::Size(1200, 500)}) {  // wide, tall, very wide
+        SCOPED_TRACE(size.width);
+        auto person = std::make_shared<VNGeneratePersonSegmentationRequest>();
+        ASSERT_TRUE(VNImageRequestHandler(personPicture(size.width, size.height)).perform({person}));
+        auto mask = std::dynamic_pointer_cast<VNPixelBufferObservation>(person->results()->front());
+        ASSERT_EQ(mask->pixelBuffer->width(), static_cast<size_t>(size.width));
+        EXPECT_GT(maskAt(*mask->pixelBuffer, PersonPhoto::face), 200);
+        EXPECT_GT(maskAt(*mask->pixelBuffer, PersonPhoto::chest), 200);
+        EXPECT_LT(maskAt(*mask->pixelBuffer, PersonPhoto::crowdTopLeft), 50);
+        EXPECT_LT(maskAt(*mask->pixelBuffer, PersonPhoto::crowdRight), 50);
+        EXPECT_LT(maskAt(*mask->pixelBuffer, PersonPhoto::grassBottomLeft), 50);
+    }
+}
+
+TEST(Vision, FacesAndLandmarksOfARealPhoto) {
+    const int width = 548, height = 342;
+    auto faces = std::make_shared<VNDetectFaceRectanglesRequest>();
+    auto landmarks = std::make_shared<VNDetectFaceLandmarksRequest>();
+    ASSERT_TRUE(VNImageRequestHandler(personPicture(width, height)).perform({faces, landmarks}));
+    ASSERT_EQ(faces->results()->size(), 1u);
+    auto face = std::dynamic_pointer_cast<VNFaceObservation>(faces->results()->front());
+    ASSERT_TRUE(face);
+    EXPECT_FALSE(face->landmarks);  // rectangles only
+    // The box holds the face, normalised with the origin at the bottom left.
+    const CGRect box = face->boundingBox;
+    EXPECT_NEAR(box.origin.x + box.size.width / 2, PersonPhoto::face.x, 0.03);
+    EXPECT_NEAR(1 - (box.origin.y + box.size.height / 2), PersonPhoto::face.y, 0.04);
+    EXPECT_GT(box.size.width, 0.04);
+    EXPECT_LT(box.size.width, 0.15);
+
+    // Found by the landmarks request on its own: eyes level with each other, above the nose,
+    // the nose above the mouth, the picture's left eye on the left.
+    ASSERT_EQ(landmarks->results()->size(), 1u);
+    auto marked = std::dynamic_pointer_cast<VNFaceObservation>(landmarks->results()->front());
+    ASSERT_TRUE(marked && marked->landmarks);
+    const VNFaceLandmarks2D& l = *marked->landmarks;
+    ASSERT_TRUE(l.leftEye && l.rightEye && l.nose && l.outerLips && l.leftPupil && l.rightPupil);
+    EXPECT_EQ(l.allPoints->pointCount(), 6u);
+    const CGPoint left = l.leftEye->normalizedPoints().front(), right = l.rightEye->normalizedPoints().front();
+    const CGPoint nose = l.nose->normalizedPoints().front(), mouth = l.outerLips->normalizedPoints().front();
+    EXPECT_LT(left.x, right.x);
+    EXPECT_NEAR(left.y, right.y, 0.15);
+    EXPECT_GT(std::min(left.y, right.y), nose.y);
+    EXPECT_GT(nose.y, mouth.y);
+    for (const CGPoint& p : {left, right, nose, mouth}) {
+        EXPECT_GT(p.x, 0);
+        EXPECT_LT(p.x, 1);
+        EXPECT_GT(p.y, 0);
+        EXPECT_LT(p.y, 1);
+    }
+
+    // Faces handed in keep their boxes and gain the landmarks.
+    auto handedIn = std::make_shared<VNDetectFaceLandmarksRequest>();
+    handedIn->setInputFaceObservations({face});
+    ASSERT_TRUE(VNImageRequestHandler(personPicture(width, height)).perform({handedIn}));
+    auto kept = std::dynamic_pointer_cast<VNFaceObservation>(handedIn->results()->front());
+    EXPECT_EQ(kept->boundingBox.origin.x, box.origin.x);
+    EXPECT_EQ(kept->landmarks->leftEye->normalizedPoints().front().x, left.x);
+}
+
+TEST(Vision, ModelFilesAreCheckedBeforeUse) {
+    EXPECT_FALSE(VisionModels::installationProblem());
+    const std::string good = std::string(BRELLUM_MODELS_DIR) + "/selfie_segmentation.tflite";
+    const std::string digest = sha256Hex(contentsOfModelFile(good));
+    EXPECT_TRUE(VisionModels::load(good, digest));
+
+    const std::string altered = testing::TempDir() + "altered.tflite";
+    std::vector<std::uint8_t> bytes = contentsOfModelFile(good);
+    bytes.resize(bytes.size() / 2);
+    std::ofstream(altered, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    using testing::HasSubstr;
+    using testing::ThrowsMessage;
+    EXPECT_THAT([&] { VisionModels::load(altered, digest); }, ThrowsMessage<MLModelError>(HasSubstr("altered")));
+    // A damaged file whose digest matches is still refused, by the reader.
+    EXPECT_THAT([&] { VisionModels::load(altered, sha256Hex(bytes)); }, ThrowsMessage<MLModelError>(HasSubstr("refused")));
+    EXPECT_THAT([&] { VisionModels::load("/nonexistent/selfie.tflite", digest); },
+                ThrowsMessage<MLModelError>(HasSubstr("missing")));
+    std::remove(altered.c_str());
 }
 
 TEST(CoreML, ImageFeaturesStretchAndKeepTheirColours) {

@@ -1,0 +1,31 @@
+#pragma once
+// Runs a .tflite model on the processor through LibTorch. Weights are laid out for LibTorch
+// once at construction; invoke() reuses the input and output buffers, and the allocator is
+// told once to keep freed blocks, so repeated runs do not churn memory. At most the given
+// number of threads work on one run.
+
+#include "Platform/CoreML/TFLiteModel.h"
+
+#include <memory>
+#include <vector>
+
+class TFLiteInterpreter {
+public:
+    // Throws MLModelError when the model's inputs are not fixed-size float32 tensors.
+    explicit TFLiteInterpreter(std::shared_ptr<const TFLiteModel> model, int threads = 2);
+    ~TFLiteInterpreter();
+    TFLiteInterpreter(const TFLiteInterpreter&) = delete;
+    TFLiteInterpreter& operator=(const TFLiteInterpreter&) = delete;
+
+    // Shapes as the file gives them (NHWC for pictures); data in that layout.
+    const std::vector<int>& inputShape(size_t index = 0) const;
+    float* inputData(size_t index = 0);
+    void invoke();
+    size_t outputCount() const;
+    const std::vector<int>& outputShape(size_t index) const;
+    const float* outputData(size_t index) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,21 @@
+# cmake -DMODELS=<models folder> -DBUNDLE=<Resources/Models> -P BundleModels.cmake
+# Copies the fetched models with their licence and notice into the bundle, after checking
+# every digest against SHA256SUMS: a missing or altered file stops the build.
+file(STRINGS ${MODELS}/SHA256SUMS lines)
+file(MAKE_DIRECTORY ${BUNDLE})
+foreach(line ${lines})
+  string(REGEX MATCH "^([0-9a-f]+)  (.+)$" matched "${line}")
+  set(expected ${CMAKE_MATCH_1})
+  set(name ${CMAKE_MATCH_2})
+  if(NOT EXISTS ${MODELS}/${name})
+    message(FATAL_ERROR "Model ${name} is missing: run scripts/setup")
+  endif()
+  file(SHA256 ${MODELS}/${name} actual)
+  if(NOT actual STREQUAL expected)
+    message(FATAL_ERROR "Model ${name} does not match models/SHA256SUMS: run scripts/setup")
+  endif()
+  file(COPY_FILE ${MODELS}/${name} ${BUNDLE}/${name} ONLY_IF_DIFFERENT)
+endforeach()
+foreach(name LICENSE NOTICE)
+  file(COPY_FILE ${MODELS}/${name} ${BUNDLE}/${name} ONLY_IF_DIFFERENT)
+endforeach()
