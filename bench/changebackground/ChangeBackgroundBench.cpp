@@ -1,4 +1,4 @@
-// Times opening the change-background editor on a 1536 x 2048 photo of a person, as the
+// Times opening the change-background editor on a 2048 x 1278 photo of a person, as the
 // landing screen does it: the screen from its storyboard, the picture handed in (person
 // mask, cut-out, second pass), the view loaded and laid out with its first background.
 // Prints the median of a few runs, the share of each part, and the ratio to a memcpy of
@@ -11,6 +11,7 @@
 #include "Src/BackgroundErase/BackgroundEraseModel.h"
 #include "Src/BackgroundErase/ChangeBackground/BackgroundEditingViewController.h"
 #include "tests/Inference/InferenceTestSupport.h"
+#include "tests/Support/SamplePhotos.h"
 
 #include <algorithm>
 #include <chrono>
@@ -43,8 +44,8 @@ int main() {
     Reachability::forceConnection(Reachability::Connection::wifi);
     CloudServices::configure(
         *CloudOptions::fromDictionary({{CloudOptions::databaseURLKey, "Catalogue/catalogue.json"}}));
-    const UIImageRef photo = pictureFromRGBA(drawnPortrait(1536, 2048));
-    const std::size_t bytes = std::size_t(1536) * 2048 * 4;
+    const UIImageRef photo = pictureFromRGBA(personPhotoRGBA(2048, 1278));
+    const std::size_t bytes = std::size_t(2048) * 1278 * 4;
     std::vector<unsigned char> from(bytes, 7), to(bytes);
 
     std::vector<double> open, mask, copy, input, load, face;
@@ -77,7 +78,7 @@ int main() {
         copy.push_back(copyMs);
     }
     const double openMs = median(open), maskMs = median(mask), copyMs = median(copy);
-    std::printf("open the editor on a 1536 x 2048 photo   %8.1f ms (goal <= 1000 ms)\n", openMs);
+    std::printf("open the editor on a 2048 x 1278 photo   %8.1f ms (goal <= 1000 ms)\n", openMs);
     std::printf("  of which the person mask               %8.1f ms\n", maskMs);
     std::printf("  the picture handed in (mask, cut-out)  %8.1f ms\n", median(input));
     std::printf("  the view loaded                        %8.1f ms\n", median(load));

@@ -16,6 +16,7 @@
 #include "Src/Services/DataManager.h"
 #include "Src/Services/RemoveBackgroundMetaDataModel.h"
 #include "tests/Inference/InferenceTestSupport.h"
+#include "tests/Support/SamplePhotos.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -73,7 +74,7 @@ void BackgroundScreenFixture::open(const UIImageRef& picture) {
 }
 
 UIImageRef BackgroundScreenFixture::portrait(int width, int height) {
-    return pictureFromRGBA(drawnPortrait(width, height));
+    return pictureFromRGBA(personPhotoRGBA(width, height));
 }
 
 UIImageRef BackgroundScreenFixture::plain(int width, int height) {

@@ -26,8 +26,8 @@ protected:
     std::shared_ptr<BackgroundEditingViewController> make(const UIImageRef& picture);
     // Makes the screen and shows it laid out in a window.
     void open(const UIImageRef& picture);
-    // A drawn head and shoulders of the given size.
-    static UIImageRef portrait(int width = 240, int height = 320);
+    // The photo of a person at the given size (PersonPhoto names its places).
+    static UIImageRef portrait(int width = 320, int height = 200);
     // A plain opaque picture.
     static UIImageRef plain(int width, int height);
     // Catalogue items of one category whose pictures lie on disk.

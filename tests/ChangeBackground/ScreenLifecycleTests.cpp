@@ -14,6 +14,7 @@
 #include "Src/Services/DataManager.h"
 #include "Src/Services/RemoveBackgroundMetaDataModel.h"
 #include "tests/Inference/InferenceTestSupport.h"
+#include "tests/Support/SamplePhotos.h"
 
 namespace {
 
@@ -23,10 +24,14 @@ TEST_F(ScreenLifecycleTest, OpensOnTheCutOutOverTheFirstBasicBackground) {
     open(portrait());
     ASSERT_TRUE(screen->currentMaskImage);
     const cv::Mat cutout = rgbaOf(*screen->overlayImage);
-    EXPECT_EQ(cutout.cols, 240);
-    EXPECT_EQ(cutout.at<cv::Vec4b>(5, 5)[3], 0) << "transparent around the person";
-    EXPECT_EQ(cutout.at<cv::Vec4b>(150, 130)[3], 255) << "opaque at the face";
-    EXPECT_EQ(rgbaOf(*screen->currentMaskImage).at<cv::Vec4b>(150, 130)[0], 0) << "the kept mask is inverted";
+    EXPECT_EQ(cutout.cols, 320);
+    const auto pixel = [](const cv::Mat& picture, const cv::Point2d& share) {
+        return picture.at<cv::Vec4b>(static_cast<int>(share.y * picture.rows),
+                                     static_cast<int>(share.x * picture.cols));
+    };
+    EXPECT_EQ(pixel(cutout, PersonPhoto::crowdTopLeft)[3], 0) << "transparent around the person";
+    EXPECT_EQ(pixel(cutout, PersonPhoto::face)[3], 255) << "opaque at the face";
+    EXPECT_EQ(pixel(rgbaOf(*screen->currentMaskImage), PersonPhoto::face)[0], 0) << "the kept mask is inverted";
     EXPECT_EQ(screen->previewImage, screen->overlayImage);
     EXPECT_EQ(screen->overlayView->image, screen->overlayImage);
     auto first = screen->displayedItem(2);
@@ -70,7 +75,7 @@ TEST_F(ScreenLifecycleTest, ACutOutArrivingInTheBackgroundIsComposedOnTheNextAct
     UIApplication::shared()->becomeActive();
     RunLoop::main().runUntilIdle();
     ASSERT_TRUE(screen->currentMaskImage);
-    EXPECT_EQ(rgbaOf(*screen->overlayImage).at<cv::Vec4b>(5, 5)[3], 0);
+    EXPECT_EQ(rgbaOf(*screen->overlayImage).at<cv::Vec4b>(5, 5)[3], 0) << "the crowd is cut away";
 }
 
 TEST_F(ScreenLifecycleTest, AClosedScreenIsReleasedAndStopsWatching) {

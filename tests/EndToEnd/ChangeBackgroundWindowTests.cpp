@@ -2,7 +2,7 @@
 // the library, the "Replace Background" tile, the picker, the cut-out over the first "Basic"
 // background, the "Galaxy" tab and one of its pictures, a drag that moves the person, an
 // erase stroke across the face on the refine screen, and a saved copy whose pixels show the
-// moved person over the galaxy with the stroke erased. Runs on the build's bundle
+// moved person over the galaxy with the face erased. Runs on the build's bundle
 // (the catalogue's backgrounds are made at build time), in a process of its own.
 
 #include "Platform/CoreGraphics/CGImage.h"
@@ -30,7 +30,7 @@
 #include "Src/Shell/CommonConstants.h"
 #include "Src/Shell/SaveSuccessView.h"
 #include "tests/EndToEnd/WindowSession.h"
-#include "tests/Inference/InferenceTestSupport.h"
+#include "tests/Support/SamplePhotos.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -39,18 +39,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The photo as stored in the library; the editor gets it at 1536 × 2048.
-constexpr int kPhotoWidth = 768, kPhotoHeight = 1024;
-// A point on the drawn face's chin, as a share of the picture (see drawnPortrait).
-constexpr double kFaceX = 0.5, kFaceY = 0.56;
+// The photo as stored in the library (twice the sample's size); the editor gets it 2048 wide.
+constexpr int kPhotoWidth = 1096, kPhotoHeight = 684;
 const CGPoint kDrag{60, 40};
-// Where the finger crosses the face on the refine screen: at the eyes, above the cheek.
-constexpr double kStrokeY = 5.0 / 12 - 0.05;
 
-// The library's head-and-shoulders photo. One function, so a real photo of a person can take
-// the drawn figure's place when the person finder needs one.
+// The library's photo of a person (PersonPhoto names where its face is). One function, so
+// another photo can take its place.
 void writePersonPhoto(const fs::path& path) {
-    const cv::Mat rgba = drawnPortrait(kPhotoWidth, kPhotoHeight);
+    const cv::Mat rgba = personPhotoRGBA(kPhotoWidth, kPhotoHeight);
     auto picture = CGImage::create(rgba.cols, rgba.rows, std::vector<std::uint8_t>(rgba.datastart, rgba.dataend));
     auto jpeg = CGImageCodec::encodeJPEG(*picture, 0.92);
     ASSERT_TRUE(jpeg);
@@ -64,9 +60,14 @@ const std::uint8_t* pixelAt(const CGImage& image, double x, double y) {
 
 double brightness(const std::uint8_t* pixel) { return (pixel[0] + pixel[1] + pixel[2]) / 3.0; }
 
-// The drawn face's colour, RGB(224, 180, 150), give or take the JPEG and the edges.
-bool isSkin(const std::uint8_t* pixel) {
-    return std::abs(pixel[0] - 224) < 40 && std::abs(pixel[1] - 180) < 40 && std::abs(pixel[2] - 150) < 40;
+// Whether two pixels show the same colour, give or take the JPEG and a resampling.
+bool sameColour(const std::uint8_t* a, const std::uint8_t* b) {
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) < 90;
+}
+
+// A point of the picture given as fractions of its size.
+CGPoint at(const CGImage& image, const cv::Point2d& share) {
+    return {image.width() * share.x, image.height() * share.y};
 }
 
 std::shared_ptr<BackgroundEditingViewController> editor() { return visible<BackgroundEditingViewController>(); }
@@ -124,10 +125,11 @@ TEST_F(ChangeBackgroundWindowTest, CutOutOverGalaxyMovedAndSaved) {
                      [this] {
                          auto screen = editor();
                          const CGImage& cutout = *screen->overlayImage->cgImage();
-                         EXPECT_EQ(cutout.width(), 1536);
-                         EXPECT_EQ(cutout.height(), 2048);
-                         EXPECT_EQ(pixelAt(cutout, 20, 20)[3], 0) << "transparent around the person";
-                         EXPECT_EQ(pixelAt(cutout, 1536 * kFaceX, 2048 * kFaceY)[3], 255) << "opaque at the face";
+                         EXPECT_EQ(cutout.width(), 2048);
+                         const CGPoint crowd = at(cutout, PersonPhoto::crowdTopLeft),
+                                       face = at(cutout, PersonPhoto::face);
+                         EXPECT_EQ(pixelAt(cutout, crowd.x, crowd.y)[3], 0) << "transparent around the person";
+                         EXPECT_EQ(pixelAt(cutout, face.x, face.y)[3], 255) << "opaque at the face";
                          auto basic = screen->displayedItem(2);
                          ASSERT_TRUE(basic);
                          EXPECT_EQ(basic->categoryName, std::optional<std::string>("Basic"));
@@ -162,8 +164,10 @@ TEST_F(ChangeBackgroundWindowTest, CutOutOverGalaxyMovedAndSaved) {
                          server_->release({from.x + kDrag.x, from.y + kDrag.y});
                      },
                      2});
+    auto cutoutBefore = std::make_shared<UIImageRef>();
     steps.push_back({"06-person-moved", [] { return true; },
-                     [this, person, startCentre] {
+                     [this, person, startCentre, cutoutBefore] {
+                         *cutoutBefore = editor()->overlayImage;
                          EXPECT_NEAR(person()->center().x - startCentre->x, kDrag.x, 1.0);
                          EXPECT_NEAR(person()->center().y - startCentre->y, kDrag.y, 1.0);
                          click(findView<UIButton>(viewOf(editor()), [](UIButton& button) {
@@ -177,40 +181,37 @@ TEST_F(ChangeBackgroundWindowTest, CutOutOverGalaxyMovedAndSaved) {
         return container ? container->drawingView : nullptr;
     };
     // The brush paints above the finger by the offset the screen's slider sets.
-    const auto strokePoint = [this, refineCanvas](double t) {
+    const auto strokePoint = [this, refineCanvas, cutoutBefore](double t) {
         auto canvas = refineCanvas();
         const CGFloat offset = canvas->offsetDistanceInPixel.value_or(0);
-        return onScreen(canvas, CGPoint{1536 * (0.3 + 0.4 * t), 2048 * kStrokeY + offset});
+        const CGPoint face = at(*(*cutoutBefore)->cgImage(), PersonPhoto::face);
+        return onScreen(canvas, CGPoint{face.x - 60 + 120 * t, face.y + offset});
     };
-    auto cutoutBefore = std::make_shared<UIImageRef>();
     steps.push_back({"07-refine", [refineCanvas] { return refineCanvas() != nullptr; },
-                     [this, strokePoint, cutoutBefore] {
-                         *cutoutBefore = editor() ? editor()->overlayImage : nullptr;
-                         server_->press(strokePoint(0));
-                     }});
+                     [this, strokePoint] { server_->press(strokePoint(0)); }});
     for (int step = 1; step <= 10; ++step)
         steps.push_back(
             {"", [] { return true; }, [this, strokePoint, step] { server_->moveTo(strokePoint(step / 10.0)); }, 2});
     steps.push_back({"", [] { return true; }, [this, strokePoint] { server_->release(strokePoint(1)); }, 2});
     steps.push_back({"08-refine-stroke", [] { return true; },
                      [this] { click(visible<EditImageBackgroundVC>()->doneBtnOutlet.lock()); }});
-    // Back on the editor with the refined cut-out: the stroke is transparent, the chin kept.
-    auto erased = std::make_shared<std::optional<CGPoint>>();
+    // Back on the editor with the refined cut-out: the face is transparent, the rest of the
+    // person kept; a point of it is remembered to find the person in the saved copy.
+    auto kept = std::make_shared<std::optional<CGPoint>>();
     steps.push_back({"09-refined",
                      [cutoutBefore] {
                          auto screen = editor();
                          return screen && viewOf(screen) && screen->overlayImage != *cutoutBefore;
                      },
-                     [this, erased] {
+                     [this, kept] {
                          const CGImage& cutout = *editor()->overlayImage->cgImage();
                          EXPECT_EQ(editor()->overlayView->image, editor()->overlayImage);
-                         EXPECT_EQ(pixelAt(cutout, 1536 * kFaceX, 2048 * kFaceY)[3], 255) << "the chin is kept";
-                         // The stroke's middle: the face's centre line, where the brush erased it.
-                         for (int y = static_cast<int>(2048 * (kFaceY - 0.25)); y < 2048 * kFaceY && !*erased; y += 4)
-                             if (pixelAt(cutout, 768, y)[3] == 0 && pixelAt(cutout, 768, y + 40)[3] == 0 &&
-                                 y > 2048 * (kFaceY - 0.18))
-                                 *erased = CGPoint{768, y + 20.0};
-                         ASSERT_TRUE(erased->has_value()) << "no erased stroke across the face";
+                         const CGPoint face = at(cutout, PersonPhoto::face);
+                         EXPECT_EQ(pixelAt(cutout, face.x, face.y)[3], 0) << "the stroke erased the face";
+                         const CGPoint chest = at(cutout, PersonPhoto::chest);
+                         for (double y = chest.y; y < cutout.height() * 0.95 && !*kept; y += 4)
+                             if (pixelAt(cutout, chest.x, y)[3] == 255) *kept = CGPoint{chest.x, y};
+                         ASSERT_TRUE(kept->has_value()) << "the stroke erased the whole person";
                          click(editor()->saveButton.lock());
                      }});
     const auto saveAsCopy = [] {
@@ -232,22 +233,29 @@ TEST_F(ChangeBackgroundWindowTest, CutOutOverGalaxyMovedAndSaved) {
 
     // The saved picture: the size of the composition, the person's face where the drag left
     // it, the galaxy's dark sky where the person is not.
-    fs::path saved;
+    fs::path savedFile;
     for (const auto& entry : fs::directory_iterator(library_))
-        if (entry.path().filename() != "person.jpg" && entry.path().filename().string()[0] != '.') saved = entry.path();
-    ASSERT_FALSE(saved.empty());
-    auto picture = UIImage::contentsOfFile(saved.string());
+        if (entry.path().filename() != "person.jpg" && entry.path().filename().string()[0] != '.')
+            savedFile = entry.path();
+    ASSERT_FALSE(savedFile.empty());
+    auto picture = UIImage::contentsOfFile(savedFile.string());
     ASSERT_TRUE(picture);
     const CGImage& pixels = *picture->cgImage();
-    const double width = pixels.width(), height = pixels.height();
-    EXPECT_NEAR(width / height, 1536.0 / 2048.0, 0.01);
-    const std::uint8_t* face = pixelAt(pixels, width * kFaceX + kDrag.x, height * kFaceY + kDrag.y);
-    EXPECT_TRUE(isSkin(face)) << "the face where the drag left it";
-    EXPECT_LT(brightness(pixelAt(pixels, width * 0.08, height * 0.12)), 90) << "the galaxy's sky behind";
-    ASSERT_TRUE(erased->has_value());
-    const std::uint8_t* stroke =
-        pixelAt(pixels, width * (*erased)->x / 1536 + kDrag.x, height * (*erased)->y / 2048 + kDrag.y);
-    EXPECT_FALSE(isSkin(stroke)) << "the erased stroke shows the galaxy, not the face";
+    ASSERT_TRUE(*cutoutBefore);
+    const CGImage& before = *(*cutoutBefore)->cgImage();
+    const double scale = pixels.width() / static_cast<double>(before.width());
+    EXPECT_NEAR(pixels.height() / static_cast<double>(pixels.width()),
+                before.height() / static_cast<double>(before.width()), 0.01);
+    const auto saved = [&](CGPoint inPicture, bool moved) {
+        return pixelAt(pixels, inPicture.x * scale + (moved ? kDrag.x : 0),
+                       inPicture.y * scale + (moved ? kDrag.y : 0));
+    };
+    ASSERT_TRUE(kept->has_value());
+    EXPECT_TRUE(sameColour(saved(**kept, true), pixelAt(before, (*kept)->x, (*kept)->y)))
+        << "the person where the drag left it";
+    const CGPoint face = at(before, PersonPhoto::face);
+    EXPECT_FALSE(sameColour(saved(face, true), pixelAt(before, face.x, face.y))) << "the face erased to the galaxy";
+    EXPECT_LT(brightness(saved(at(before, PersonPhoto::crowdTopLeft), false)), 90) << "the galaxy's sky behind";
     for (const char* name :
          {"01-landing", "02-photo-library", "03-editor-basic", "04-galaxy-tab", "05-galaxy-background",
           "06-person-moved", "07-refine", "08-refine-stroke", "09-refined", "10-export-sheet", "11-save-success"})
