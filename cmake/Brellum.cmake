@@ -59,3 +59,32 @@ function(brellum_link_whole target)
     target_link_libraries(${target} PRIVATE ${lib})
   endforeach()
 endfunction()
+
+# Large content is not committed: generators in tools/ write it at build time under
+# BRELLUM_GENERATED_DIR, and the build's bundle (beside the executable) is Resources with
+# that content merged in, folder by folder, as symbolic links.
+set(BRELLUM_GENERATED_DIR ${CMAKE_BINARY_DIR}/GeneratedResources)
+set(BRELLUM_BUNDLE_DIR ${CMAKE_BINARY_DIR}/Src/Resources)
+
+# brellum_generated_content(<target> <outputs...>): a target that makes the outputs, built
+# before the bundle is merged.
+function(brellum_generated_content target)
+  add_custom_target(${target} DEPENDS ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY BRELLUM_GENERATORS ${target})
+endfunction()
+
+# The target BrellumBundle merges the bundle; the executable and the tests that need the
+# generated content depend on it.
+function(brellum_bundle)
+  get_property(generators GLOBAL PROPERTY BRELLUM_GENERATORS)
+  add_custom_target(BrellumBundle ALL
+    COMMAND ${CMAKE_COMMAND} -DRESOURCES=${BRELLUM_RESOURCES_DIR} -DGENERATED=${BRELLUM_GENERATED_DIR}
+            -DBUNDLE=${BRELLUM_BUNDLE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/MergeBundle.cmake
+    VERBATIM)
+  if(generators)
+    add_dependencies(BrellumBundle ${generators})
+  endif()
+  if(TARGET Quelmoravint)
+    add_dependencies(Quelmoravint BrellumBundle)
+  endif()
+endfunction()

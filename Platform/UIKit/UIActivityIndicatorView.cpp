@@ -58,21 +58,45 @@ void UIActivityIndicatorView::draw(const CGRect& /*rect*/) {
     if (!context) return;
     bool white = style == UIActivityIndicatorViewStyle::white || style == UIActivityIndicatorViewStyle::whiteLarge;
     auto tint = color ? color : (white ? UIColor::white() : UIColor::gray());
-    CGRect b = bounds();
-    CGFloat radius = std::min(b.width(), b.height()) / 2;
-    context->setLineWidth(std::max<CGFloat>(2, radius / 5));
-    context->setLineCap(CGLineCap::round);
-    for (int i = 0; i < spokes; ++i) {
-        double angle = 2 * M_PI * i / spokes - M_PI / 2;
-        int age = (phase_ - i + spokes) % spokes;  // 0: the brightest spoke
-        context->setStrokeColor(tint->cgColor().copy(tint->alpha() * (1.0 - 0.7 * age / spokes)));
-        CGPoint inner{b.midX() + std::cos(angle) * radius * 0.45, b.midY() + std::sin(angle) * radius * 0.45};
-        CGPoint outer{b.midX() + std::cos(angle) * radius * 0.9, b.midY() + std::sin(angle) * radius * 0.9};
-        context->strokeLineSegments({inner, outer});
+    if (style == UIActivityIndicatorViewStyle::ringClipRotate) {
+        drawRing(*context, tint);
+    } else {
+        drawSpokes(*context, tint);
     }
 }
 
+void UIActivityIndicatorView::drawSpokes(CGContext& context, const UIColorRef& tint) const {
+    CGRect b = bounds();
+    CGFloat radius = std::min(b.width(), b.height()) / 2;
+    context.setLineWidth(std::max<CGFloat>(2, radius / 5));
+    context.setLineCap(CGLineCap::round);
+    for (int i = 0; i < spokes; ++i) {
+        double angle = 2 * M_PI * i / spokes - M_PI / 2;
+        int age = (phase_ - i + spokes) % spokes;  // 0: the brightest spoke
+        context.setStrokeColor(tint->cgColor().copy(tint->alpha() * (1.0 - 0.7 * age / spokes)));
+        CGPoint inner{b.midX() + std::cos(angle) * radius * 0.45, b.midY() + std::sin(angle) * radius * 0.45};
+        CGPoint outer{b.midX() + std::cos(angle) * radius * 0.9, b.midY() + std::sin(angle) * radius * 0.9};
+        context.strokeLineSegments({inner, outer});
+    }
+}
+
+// Three quarters of a circle whose gap moves on by a twelfth of a turn each tick.
+void UIActivityIndicatorView::drawRing(CGContext& context, const UIColorRef& tint) const {
+    CGRect b = bounds();
+    CGFloat lineWidth = std::max<CGFloat>(2, std::min(b.width(), b.height()) / 12);
+    CGFloat radius = std::min(b.width(), b.height()) / 2 - lineWidth;
+    if (radius <= 0) return;
+    const double start = 2 * M_PI * phase_ / spokes - M_PI / 2;
+    context.setLineWidth(lineWidth);
+    context.setLineCap(CGLineCap::round);
+    context.setStrokeColor(tint->cgColor().copy(tint->alpha()));
+    context.beginPath();
+    context.addArc(CGPoint{b.midX(), b.midY()}, radius, start, start + 1.5 * M_PI, false);
+    context.strokePath();
+}
+
 CGSize UIActivityIndicatorView::sizeThatFits(const CGSize& /*size*/) const {
-    bool large = style == UIActivityIndicatorViewStyle::large || style == UIActivityIndicatorViewStyle::whiteLarge;
+    bool large = style == UIActivityIndicatorViewStyle::large || style == UIActivityIndicatorViewStyle::whiteLarge ||
+                 style == UIActivityIndicatorViewStyle::ringClipRotate;
     return large ? CGSize{37, 37} : CGSize{20, 20};
 }

@@ -1,12 +1,15 @@
 #pragma once
-// A spinner: spokes whose brightness turns while animating, redrawn on the run
-// loop's clock. Hidden while stopped unless hidesWhenStopped is false.
+// A spinner: spokes whose brightness turns while animating, or for the ring style an
+// arc with a gap that turns, redrawn on the run loop's clock. Hidden while stopped unless
+// hidesWhenStopped is false.
 
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIView.h"
 
-enum class UIActivityIndicatorViewStyle { medium, large, white, whiteLarge, gray };
+class CGContext;
+
+enum class UIActivityIndicatorViewStyle { medium, large, white, whiteLarge, gray, ringClipRotate };
 
 class UIActivityIndicatorView : public UIView {
 public:
@@ -22,7 +25,7 @@ public:
     void startAnimating();
     void stopAnimating();
     bool isAnimating() const { return animating_; }
-    // The spoke drawn brightest (0...11).
+    // The spoke drawn brightest, or the twelfth of a turn the ring's gap has reached (0...11).
     int phase() const { return phase_; }
 
     void draw(const CGRect& rect) override;
@@ -30,6 +33,8 @@ public:
 
 private:
     void tick();
+    void drawSpokes(CGContext& context, const UIColorRef& tint) const;
+    void drawRing(CGContext& context, const UIColorRef& tint) const;
 
     bool hidesWhenStopped_ = true;
     bool animating_ = false;

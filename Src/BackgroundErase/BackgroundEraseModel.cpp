@@ -31,6 +31,14 @@ constexpr CGFloat kFaceCropSide = 512;
 
 CGSize sizeOf(const UIImageRef& image) { return image->size(); }
 
+// The picture at the size and scale 1: itself when it is upright and has them already, since a
+// redraw of a 2048-pixel picture costs the opening of the editor a noticeable share of its time.
+UIImageRef redrawnUnlessSized(const UIImageRef& image, CGSize size) {
+    const bool sized = image->scale() == 1 && image->imageOrientation() == UIImageOrientation::up &&
+                       image->size().width == size.width && image->size().height == size.height;
+    return sized ? image : redrawnAtSize(*image, size);
+}
+
 void requireBitmap(const UIImageRef& image, const char* where) {
     if (!image || !image->cgImage()) fatalError(std::string(where) + ": the picture has no bitmap");
 }
@@ -94,7 +102,7 @@ UIImageRef BackgroundEraseModel::makeCutout(const UIImageRef& image, const UIIma
     if (!image || !mask || !image->cgImage() || !mask->cgImage()) return nullptr;
     while (UIApplication::shared()->applicationState() == UIApplicationState::background)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    auto picture = redrawnAtSize(*image, sizeOf(mask));
+    auto picture = redrawnUnlessSized(image, sizeOf(mask));
     auto maskTexture = RenderingResources::makeTexture(mask);
     auto pictureTexture = RenderingResources::makeTexture(picture);
     if (!maskTexture || !pictureTexture) return nullptr;
@@ -109,8 +117,8 @@ CutoutComposition BackgroundEraseModel::composeCutout(const UIImageRef& image, c
     if (!image) return uncut;
     const CGSize size = image->size();
     auto cutout = makeCutout(image, personMask);
-    auto overlay = cutout ? redrawnAtSize(*cutout, size) : nullptr;
-    auto mask = overlay ? redrawnAtSize(*personMask, size) : nullptr;
+    auto overlay = cutout ? redrawnUnlessSized(cutout, size) : nullptr;
+    auto mask = overlay ? redrawnUnlessSized(personMask, size) : nullptr;
     auto inverted = mask ? invertedColors(*mask) : nullptr;
     if (!overlay || !inverted) return uncut;
     // The second pass trims what resampling the cut-out let through at the mask's edge.

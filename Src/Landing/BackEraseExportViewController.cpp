@@ -33,6 +33,17 @@ std::shared_ptr<UIButton> makeButton(const std::string& title, const CGRect& fra
 }  // namespace
 
 // The storyboard scene: a clear full-screen container and, at its foot, the panel of buttons.
+void BackEraseExportViewController::presentFrom(UIViewController& editor,
+                                                const std::shared_ptr<DimBackgroundProtocol>& dim,
+                                                const std::shared_ptr<BackEraseExportViewControllerDelegate>& choice) {
+    auto sheet = UIStoryboard::make("BackEraserExport")
+                     ->instantiateViewController<BackEraseExportViewController>("BackEraseExportViewController");
+    sheet->dimBackgrounddelegate = dim;
+    sheet->exportDelegate = choice;
+    sheet->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
+    editor.present(sheet, true);
+}
+
 void BackEraseExportViewController::loadView() {
     const CGRect screen = UIScreen::main()->bounds();
     auto root = std::make_shared<UIView>(screen);

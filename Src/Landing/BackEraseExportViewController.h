@@ -38,6 +38,15 @@ public:
     virtual void modifyOriginal(UIControl& sender);
     virtual void dismissWithCommand(ExportCommand command);
 
+    // Presents the sheet over the full screen from an editor that owns the dim view and hears the choice.
+    template <typename Editor>
+    static void presentFrom(Editor& editor, const std::shared_ptr<Editor>& self) {
+        presentFrom(editor, std::static_pointer_cast<DimBackgroundProtocol>(self),
+                    std::static_pointer_cast<BackEraseExportViewControllerDelegate>(self));
+    }
+    static void presentFrom(UIViewController& editor, const std::shared_ptr<DimBackgroundProtocol>& dim,
+                            const std::shared_ptr<BackEraseExportViewControllerDelegate>& choice);
+
     static constexpr double kFadeDuration = 0.3;
     static constexpr double kPanelCornerRadius = 27;
 };

@@ -145,8 +145,10 @@ void NewLandingViewController::openObjectRemovalEditor(const UIImageRef& image, 
 
 void NewLandingViewController::openChangeBackgroundEditor(const UIImageRef& image,
                                                           const std::shared_ptr<PHAsset>& asset) {
+    auto prepared = preparedPicture(image);
+    if (!prepared) return abandonUnreadable();
     auto [editor, entry] = instantiateEditor<ChangeBackgroundEditorEntry>(ActiveVC::ChangeBackground);
-    entry->setInputImage(preparedPicture(image), asset);
+    entry->setInputImage(prepared, asset);
     entry->backEditingVCDelegate = std::static_pointer_cast<BackgroundEditingViewControllerDelegate>(self());
     push(editor);
 }

@@ -14,6 +14,7 @@
 #include "Platform/UIKit/UILabel.h"
 #include "Platform/UIKit/UIPopoverPresentationController.h"
 #include "Src/Landing/ExportManager.h"
+#include "Src/Landing/OriginalAssetWatch.h"
 #include "Src/ObjectRemoval/WholeNumber.h"
 #include "Src/Shell/AlertManager.h"
 #include "Src/Shell/Outlet.h"
@@ -157,46 +158,20 @@ void EditingViewController::photoLibraryDidChange(const PHChange& change) {
     handleChangeDetails(change);
 }
 
-void EditingViewController::checkOriginalAsset() {
-    auto asset = originalPhAsset;
-    if (!asset) return;
-    if (isOriginalAssetMissing(asset)) {
-        Log::print("SI::: Asset Deleted");
-        isAssetDeleted.store(true);
-    } else {
-        Log::print("SI::: Asset Found");
-    }
-}
+void EditingViewController::checkOriginalAsset() { OriginalAssetWatch::checkAsset(originalPhAsset, isAssetDeleted); }
 
 bool EditingViewController::isOriginalAssetMissing(const std::shared_ptr<PHAsset>& asset) {
-    PHImageRequestOptions options;
-    options.isSynchronous = true;
-    UIImageRef kept;
-    PHImageManager::defaultManager().requestImage(*asset, CGSize{100, 100}, PHImageContentMode::aspectFit, options,
-                                                  [&kept](UIImageRef image, const PHImageResultInfo&) {
-                                                      if (image) kept = image;
-                                                  });
-    return kept == nullptr;
+    return OriginalAssetWatch::isAssetMissing(*asset);
 }
 
 void EditingViewController::handleChangeDetails(const PHChange& change) {
-    auto asset = originalPhAsset;
-    auto details = asset ? change.changeDetailsForObject(*asset) : nullptr;
-    if (!details) {
-        Log::print("SI::: Update ChangeDetails Not Found.");
-        return;
-    }
+    auto details = OriginalAssetWatch::changeDetails(change, originalPhAsset);
+    if (!details) return;
     std::weak_ptr<EditingViewController> weak = self();
     DispatchQueue::main()->async([weak, details] { if (auto s = weak.lock()) s->applyAssetChangeDetails(details); });
 }
 
 void EditingViewController::applyAssetChangeDetails(const std::shared_ptr<PHObjectChangeDetails>& details) {
-    if (!details->objectAfterChanges()) {
-        Log::print("SI::: Update Asset Deleted");
-        isAssetDeleted.store(true);
-    } else {
-        isAssetDeleted.store(false);
-        Log::print("SI::: Update Asset Found");
-    }
+    OriginalAssetWatch::applyChangeDetails(*details, isAssetDeleted);
     checkOriginalAsset();
 }

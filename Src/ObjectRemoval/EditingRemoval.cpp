@@ -217,15 +217,7 @@ void EditingViewController::presentBrushSettings() {
     });
 }
 
-void EditingViewController::presentExportSheet() {
-    auto sheet = UIStoryboard::make("BackEraserExport")
-                     ->instantiateViewController<BackEraseExportViewController>("BackEraseExportViewController");
-    auto me = self();
-    sheet->dimBackgrounddelegate = std::static_pointer_cast<DimBackgroundProtocol>(me);
-    sheet->exportDelegate = std::static_pointer_cast<BackEraseExportViewControllerDelegate>(me);
-    sheet->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
-    present(sheet, true);
-}
+void EditingViewController::presentExportSheet() { BackEraseExportViewController::presentFrom(*this, self()); }
 
 void EditingViewController::hideDimBackground() {
     if (backgroundViewForSaveVC) backgroundViewForSaveVC->setAlpha(0);

@@ -23,7 +23,7 @@
 #include "Src/ObjectRemoval/MTKDrawingView.h"
 #include "Src/ObjectRemoval/UndoRedoWrapper.h"
 #include "Src/Shell/SaveSuccessView.h"
-#include "tests/Support/DisplayServer.h"
+#include "tests/EndToEnd/WindowSession.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -39,12 +39,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Each screen may take this long to appear on a slow machine under the sanitizers.
-constexpr double kScreenTimeout = 60;
-constexpr double kPollInterval = 0.05;
-constexpr double kNudgeInterval = 5;
-// Turns a screen must stay in place before it is photographed and clicked (animations end).
-constexpr int kSettleTurns = 20;
 // The library picture as stored: landscape pixels with an EXIF tag that turns them upright.
 constexpr int kStoredWidth = 2600, kStoredHeight = 1300, kObjectSide = 40;
 // The same picture in the editor: upright and 2048 on its longer side, the object at its centre.
@@ -74,13 +68,6 @@ void writeLibraryPicture(const fs::path& path) {
     file.write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
 }
 
-std::size_t picturesIn(const fs::path& folder) {
-    std::size_t count = 0;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') ++count;
-    return count;
-}
-
 double meanBrightness(const CGImage& image, const CGRect& rect) {
     double sum = 0;
     int count = 0;
@@ -95,134 +82,9 @@ double meanBrightness(const CGImage& image, const CGRect& rect) {
     return count ? sum / count : -1;
 }
 
-// The controller the user sees: the top of the root navigation, then whatever it presents.
-std::shared_ptr<UIViewController> visibleController() {
-    auto window = UIWindow::keyWindow();
-    auto controller = window ? window->rootViewController() : nullptr;
-    while (controller) {
-        if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(controller)) {
-            if (auto top = navigation->topViewController()) controller = top;
-        }
-        auto presented = controller->presentedViewController();
-        if (!presented) break;
-        controller = presented;
-    }
-    return controller;
-}
-
-template <typename T>
-std::shared_ptr<T> visible() {
-    return std::dynamic_pointer_cast<T>(visibleController());
-}
-
-// The first view under root, depth first, that is of type T, shown and passes the check.
-template <typename T>
-std::shared_ptr<T> findView(const std::shared_ptr<UIView>& root, const std::function<bool(T&)>& check = nullptr) {
-    if (!root || root->isHidden()) return nullptr;
-    if (auto match = std::dynamic_pointer_cast<T>(root); match && (!check || check(*match))) return match;
-    for (const auto& child : root->subviews())
-        if (auto found = findView<T>(child, check)) return found;
-    return nullptr;
-}
-
-std::shared_ptr<UIView> viewOf(const std::shared_ptr<UIViewController>& controller) {
-    return controller && controller->isViewLoaded() && controller->view()->window() ? controller->view() : nullptr;
-}
-
-// One thing the user waits for, then does.
-struct Step {
-    std::string screenshot;  // empty: nothing to keep
-    std::function<bool()> ready;
-    std::function<void()> act;
-    int settleTurns = kSettleTurns;
-    // Done again every few seconds while the step is not ready: the user's earlier click can
-    // miss when the screen changes under the pointer (a page turning by itself, say).
-    std::function<void()> nudge = nullptr;
-};
-
-class FirstLaunchTest : public ::testing::Test {
+class FirstLaunchTest : public WindowSession {
 protected:
-    void SetUp() override {
-        const std::string binary = DisplayServer::find("Xvfb");
-        if (binary.empty()) GTEST_SKIP() << "Xvfb is not installed: the window cannot be tried on a display server";
-        server_ = std::make_unique<DisplayServer>(binary);
-        ASSERT_FALSE(server_->name().empty()) << "Xvfb did not start";
-        ASSERT_TRUE(server_->connect());
-        setenv("DISPLAY", server_->name().c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("BRELLUM_HEADLESS");
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-
-        library_ = fs::path(getenv("BRELLUM_HOME")) / "Pictures";
-        fs::create_directories(library_);
-        writeLibraryPicture(library_ / "object.jpg");
-        setenv("BRELLUM_PHOTO_LIBRARY", library_.c_str(), 1);
-        setenv("BRELLUM_PHOTO_ACCESS", "notDetermined", 1);
-        PHPhotoLibrary::setAuthorizationStatusForTesting(std::nullopt);
-        PHPhotoLibrary::resetSharedForTesting(library_.string());
-
-        screens_ = fs::current_path() / "screens";
-        fs::remove_all(screens_);
-        fs::create_directories(screens_);
-        RunLoop::main().useManualClock(false);
-    }
-
-    void TearDown() override { RunLoop::main().useManualClock(true); }
-
-    // A point of a view, on the display server's screen.
-    CGPoint onScreen(const std::shared_ptr<UIView>& view, std::optional<CGPoint> local = std::nullopt) const {
-        const CGRect bounds = view->bounds();
-        const CGPoint point = local.value_or(CGPoint{bounds.size.width / 2, bounds.size.height / 2});
-        const CGPoint inWindow = view->convertTo(point, UIWindow::keyWindow().get());
-        const CGRect window = server_->windowFrame("Brellum");
-        return {window.origin.x + inWindow.x, window.origin.y + inWindow.y};
-    }
-
-    void click(const std::shared_ptr<UIView>& view) { server_->click(onScreen(view)); }
-
-    // Runs the application's main loop with the steps played on it, one after the other.
-    void play(std::vector<Step> steps) {
-        std::size_t index = 0;
-        int stableTurns = 0;
-        double deadline = RunLoop::main().now() + kScreenTimeout;
-        double lastNudge = RunLoop::main().now();
-        std::function<void()> turn = [&] {
-            if (index == steps.size()) return RunLoop::main().stop();
-            Step& step = steps[index];
-            if (RunLoop::main().now() > deadline) {
-                failure_ = "step " + std::to_string(index + 1) + " (" + step.screenshot + ") never became ready";
-                return RunLoop::main().stop();
-            }
-            stableTurns = step.ready() ? stableTurns + 1 : 0;
-            if (stableTurns == 0 && step.nudge && RunLoop::main().now() - lastNudge > kNudgeInterval) {
-                step.nudge();
-                lastNudge = RunLoop::main().now();
-            }
-            if (stableTurns >= step.settleTurns) {
-                if (!step.screenshot.empty()) {
-                    const std::string path = (screens_ / (step.screenshot + ".png")).string();
-                    EXPECT_TRUE(server_->saveScreenshot(server_->windowFrame("Brellum"), path)) << path;
-                }
-                if (step.act) step.act();
-                ++index;
-                stableTurns = 0;
-                deadline = RunLoop::main().now() + kScreenTimeout;
-                lastNudge = RunLoop::main().now();
-            }
-            RunLoop::main().schedule(kPollInterval, turn);
-        };
-        RunLoop::main().schedule(kPollInterval, turn);
-        char name[] = "Quelmoravint";
-        char* argv[] = {name, nullptr};
-        EXPECT_EQ(UIApplicationMain(1, argv, std::nullopt, "AppDelegate"), 0);
-        EXPECT_EQ(failure_, "");
-        EXPECT_EQ(index, steps.size());
-    }
-
-    std::unique_ptr<DisplayServer> server_;
-    fs::path library_;
-    fs::path screens_;
-    std::string failure_;
+    void prepareLibrary(const fs::path& folder) override { writeLibraryPicture(folder / "object.jpg"); }
 };
 
 TEST_F(FirstLaunchTest, OnboardingLandingPickerEditorRemovalAndSavedCopy) {

@@ -2,6 +2,7 @@
 #include "Platform/Dispatch/RunLoop.h"
 #include "tests/Support/RunLoopPump.h"
 
+#include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Photos/PHAsset.h"
@@ -163,6 +164,21 @@ TEST_F(LandingTest, AResultWithoutPictureShowsTheDarkAlertAndDropsTheHUD) {
     EXPECT_EQ(alert->overrideUserInterfaceStyle(), UIUserInterfaceStyle::dark);
     ASSERT_EQ(alert->actions().size(), 1u);
     EXPECT_EQ(alert->actions()[0]->title(), "Ok");
+}
+
+TEST_F(LandingTest, APictureThatCannotBePreparedNeverReachesTheChangeBackgroundEditor) {
+    landing->activeVC = ActiveVC::ChangeBackground;
+    UIImagePickerControllerInfo info;
+    info.originalImage = UIImage::create(CGImage::create(0, 0, {}));  // no pixels to redraw
+    ProgressHUD::show("Please wait...");
+    landing->openEditor(info);
+    settle();
+    EXPECT_FALSE(ProgressHUD::isVisible());
+    EXPECT_FALSE(landing->isAnyVCPresented);
+    EXPECT_EQ(navigation->topViewController(), landing);
+    auto alert = presentedAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->alertTitle(), "The selected image could not be opened.");
 }
 
 TEST_F(LandingTest, APictureArrivingWhileAnEditorOpensIsDroppedWithoutLeavingTheHUD) {

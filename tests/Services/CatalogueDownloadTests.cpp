@@ -138,8 +138,10 @@ TEST_F(CatalogueDownloadTest, ShippedCatalogueWorksOffline) {
     ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
     EXPECT_TRUE(*outcome);
     EXPECT_TRUE(list[1]->isProcessingFinished);
-    for (DataType type : {DataType::Spiral, DataType::Portrait, DataType::RemoveBackground})
+    for (DataType type : {DataType::Spiral, DataType::Portrait})
         EXPECT_EQ(fetchList(type).size(), 2u) << rawValue(type);
+    // The built-in background, one shipped archive and four made at build time in each of the seven categories.
+    EXPECT_EQ(fetchList(DataType::RemoveBackground).size(), 30u);
 
     std::optional<std::string> modelLocation;
     Database::database().reference()->child("InpaintingModelLocation")->observeSingleEvent(

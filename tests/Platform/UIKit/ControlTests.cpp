@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Dispatch/RunLoop.h"
+#include "Platform/QuartzCore/CARenderer.h"
 #include "Platform/UIKit/UIActivityIndicatorView.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIPageControl.h"
@@ -145,4 +146,26 @@ TEST_F(ControlTest, ActivityIndicatorShowsAndTurnsOnlyWhileAnimating) {
     EXPECT_TRUE(spinner->isHidden());
     RunLoop::main().advance(1);
     EXPECT_EQ(spinner->phase(), 3);
+}
+
+// The ring style: three quarters of a circle in the tint, whose gap moves on as it turns.
+TEST_F(ControlTest, RingActivityIndicatorDrawsAnArcWhoseGapTurns) {
+    auto ring = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::ringClipRotate);
+    ring->color = UIColor::white();
+    ring->startAnimating();
+    const auto alphaAt = [&ring](double degrees) {
+        auto image = CARenderer::image(*ring->layer(), 1);
+        const CGFloat radius = 37 / 2.0 - std::max<CGFloat>(2, 37 / 12.0);
+        const double a = degrees * M_PI / 180;
+        const int x = static_cast<int>(18.5 + radius * std::cos(a)), y = static_cast<int>(18.5 + radius * std::sin(a));
+        return image->row(y)[x * 4 + 3];
+    };
+    // At phase 0 the arc starts at the top and runs clockwise for 270 degrees: the gap is top-left.
+    EXPECT_GT(alphaAt(0), 200);      // right
+    EXPECT_GT(alphaAt(90), 200);     // bottom
+    EXPECT_LT(alphaAt(-135), 40);    // top-left, in the gap
+    RunLoop::main().advance(0.26);   // three twelfths of a turn later the gap has moved to the top-right
+    EXPECT_EQ(ring->phase(), 3);
+    EXPECT_GT(alphaAt(-135), 200);
+    EXPECT_LT(alphaAt(-45), 40);
 }

@@ -1,0 +1,110 @@
+// The scene "BackgroundEditingViewController" of storyboard "Background": the change-background
+// screen's layout, with its outlets and actions connected.
+
+#include "Src/BackgroundErase/ChangeBackground/BackgroundEditingViewController.h"
+
+#include "Platform/UIKit/UIButton.h"
+#include "Platform/UIKit/UIColor.h"
+#include "Platform/UIKit/UIFont.h"
+#include "Platform/UIKit/UILabel.h"
+#include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UIStoryboard.h"
+#include "Src/BackgroundErase/ChangeBackground/LabelContentCollectionView.h"
+
+namespace {
+
+using Action = void (BackgroundEditingViewController::*)(UIControl&);
+
+constexpr CGFloat kTopBarY = 44;
+constexpr CGFloat kTopBarHeight = 50;
+constexpr CGFloat kTabStripHeight = 64;
+constexpr CGFloat kPickerHeight = 96;
+constexpr CGFloat kBottomInset = 20;
+
+std::shared_ptr<UIViewController> makeScreen() {
+    auto screen = std::make_shared<BackgroundEditingViewController>();
+    screen->registerCatalogue();
+    return screen;
+}
+
+const bool kScene = (UIStoryboard::registerScene("Background", "BackgroundEditingViewController", makeScreen), true);
+
+UIViewAutoresizing flexible(unsigned mask) { return static_cast<UIViewAutoresizing>(mask); }
+
+std::shared_ptr<UIButton> makeButton(const CGRect& frame, const std::string& picture) {
+    auto button = std::make_shared<UIButton>(frame);
+    if (!picture.empty()) button->setImage(UIImage::named(picture), UIControlStateNormal);
+    button->setContentMode(UIViewContentMode::scaleAspectFit);
+    return button;
+}
+
+std::shared_ptr<UIButton> makeTextButton(const CGRect& frame, const std::string& title, UIColorRef background) {
+    auto button = makeButton(frame, "");
+    button->setTitle(title, UIControlStateNormal);
+    button->setTitleColor(UIColor::white(), UIControlStateNormal);
+    button->titleLabel()->setFont(UIFont::boldSystemFont(15));
+    button->setBackgroundColor(std::move(background));
+    button->layer()->setCornerRadius(frame.size.height / 2);
+    return button;
+}
+
+void connect(UIButton& button, const std::weak_ptr<BackgroundEditingViewController>& screen, Action action) {
+    button.addTarget(
+        [screen, action](UIControl& sender) {
+            if (auto self = screen.lock()) ((*self).*action)(sender);
+        },
+        UIControlEventTouchUpInside);
+}
+
+std::shared_ptr<UICollectionViewFlowLayout> horizontalLayout() {
+    auto layout = std::make_shared<UICollectionViewFlowLayout>();
+    layout->scrollDirection = UICollectionViewScrollDirection::horizontal;
+    return layout;
+}
+
+}  // namespace
+
+void BackgroundEditingViewController::loadView() {
+    const CGRect screenBounds = UIScreen::main()->bounds();
+    const CGFloat width = screenBounds.size.width;
+    const CGFloat height = screenBounds.size.height;
+    auto root = std::make_shared<UIView>(screenBounds);
+    root->setBackgroundColor(UIColor::black());
+    std::weak_ptr<BackgroundEditingViewController> weak = self();
+
+    // Top bar: back, refine, the movable-layer switch, save.
+    auto back = makeButton({{12, kTopBarY + 5}, {40, 40}}, "Back");
+    connect(*back, weak, &BackgroundEditingViewController::backButtonPressed);
+    auto refine = makeTextButton({{width / 2 - 78, kTopBarY + 8}, {96, 34}}, "Refine", UIColor::white(0.2, 1));
+    connect(*refine, weak, &BackgroundEditingViewController::editImageBtnPressed);
+    auto movable = makeButton({{width / 2 + 30, kTopBarY + 5}, {40, 40}}, "DeactiveMovableImage");
+    connect(*movable, weak, &BackgroundEditingViewController::toggleMovableImagePressed);
+    auto save = makeTextButton({{width - 92, kTopBarY + 8}, {80, 34}}, "Save", UIColor::named("BaseAccentColor"));
+    connect(*save, weak, &BackgroundEditingViewController::saveButtonPressed);
+    save->autoresizingMask = flexible(UIViewAutoresizingFlexibleLeftMargin);
+
+    // The editing area between the bars, then the category strip and the picker.
+    const CGFloat pickerTop = height - kBottomInset - kPickerHeight;
+    const CGFloat stripTop = pickerTop - kTabStripHeight;
+    const CGFloat areaTop = kTopBarY + kTopBarHeight + 8;
+    auto area = std::make_shared<UIView>(CGRect{{0, areaTop}, {width, stripTop - 8 - areaTop}});
+    area->autoresizingMask = flexible(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    area->setClipsToBounds(true);
+    auto strip = std::make_shared<LabelContentCollectionView>(CGRect{{0, stripTop}, {width, kTabStripHeight}},
+                                                              horizontalLayout());
+    strip->setBackgroundColor(UIColor::black());
+    strip->awakeFromNib();
+    auto picker =
+        std::make_shared<UICollectionView>(CGRect{{0, pickerTop}, {width, kPickerHeight}}, horizontalLayout());
+    picker->setBackgroundColor(UIColor::black());
+
+    for (const auto& view : std::vector<std::shared_ptr<UIView>>{area, strip, picker, back, refine, movable, save})
+        root->addSubview(view);
+    setView(root);
+
+    containerView = area;
+    labelCollectionView = strip;
+    backgroundCollectionView = picker;
+    saveButton = save;
+    movableImageButton = movable;
+}
