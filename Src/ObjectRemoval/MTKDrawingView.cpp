@@ -130,6 +130,8 @@ std::pair<UIImageRef, UIImageRef> MTKDrawingView::exportImageAndMask() {
     return {exportedPicture, exportedMask};
 }
 
+bool MTKDrawingView::hasNoMarks() const { return maskDrawer && maskDrawer->isMaskEmpty; }
+
 void MTKDrawingView::drawInMTKView(MTKView& /*view*/) {
     if (!finalViewTexture) return;
     // The screen already shows an unchanged view texture: nothing to copy this frame.
