@@ -69,8 +69,8 @@ Timing replay(CanvasPanelView& panel, OperationType tool) {
 }
 
 // What the editor does when a brush stroke ends: one read-back of picture and mask, the
-// empty-mask test of the buttons and the history save. The reference is a memcpy of the same
-// bytes (picture and mask) in the same run.
+// empty-mask test of the buttons and the history save. The references are memcpys of the same
+// bytes (picture and mask) in the same run, into new memory and into a reused buffer.
 void printStrokeEnd(CanvasPanelView& panel) {
     MTKDrawingView& canvas = *panel.drawingView;
     canvas.setDrawingMode(OperationType::draw);
@@ -80,8 +80,10 @@ void printStrokeEnd(CanvasPanelView& panel) {
     history->setBaseState(canvas.image);
     const std::size_t bytes = std::size_t(kWidth) * kHeight * 4;
     std::vector<std::uint8_t> from(bytes * 2, 1), to(bytes * 2);
-    double readBack = 0, end = 0, copy = 0, worstEnd = 0;
+    double readBack = 0, maskTest = 0, save = 0, end = 0, copy = 0, copyFresh = 0, worstEnd = 0;
+    std::vector<std::vector<std::uint8_t>> kept;  // as the history keeps its pictures
     constexpr int kRounds = 10;
+    using ms = std::chrono::duration<double, std::milli>;
     for (int round = 0; round <= kRounds; ++round) {
         canvas.beginStroke(strokePoint(round));
         canvas.continueStroke(strokePoint(round + 5));
@@ -89,25 +91,36 @@ void printStrokeEnd(CanvasPanelView& panel) {
         RenderingResources::flush();
         const auto start = std::chrono::steady_clock::now();
         const auto pair = canvas.exportImageAndMask();
-        const auto readDone = std::chrono::steady_clock::now();
+        const auto read = std::chrono::steady_clock::now();
         const bool empty = engine.isMaskEmpty(*pair.second);
+        const auto tested = std::chrono::steady_clock::now();
         history->updateCanvasModel(pair.first, pair.second, true);
         history->saveState();
         const auto done = std::chrono::steady_clock::now();
         std::memcpy(to.data(), from.data(), to.size());
         const auto copied = std::chrono::steady_clock::now();
+        // A read-back makes new pictures that the history keeps: the same copy into new memory.
+        std::vector<std::uint8_t> freshPicture(bytes), freshMask(bytes);
+        std::memcpy(freshPicture.data(), from.data(), bytes);
+        std::memcpy(freshMask.data(), from.data() + bytes, bytes);
+        const auto copiedFresh = std::chrono::steady_clock::now();
+        kept.push_back(std::move(freshPicture));
+        kept.push_back(std::move(freshMask));
         RunLoop::main().runUntilIdle();
         if (empty) std::printf("  (the stroke left no mark)\n");
         if (round == 0) continue;  // warm-up
-        using ms = std::chrono::duration<double, std::milli>;
-        readBack += ms(readDone - start).count() / kRounds;
-        const double thisEnd = ms(done - start).count();
-        end += thisEnd / kRounds;
-        worstEnd = std::max(worstEnd, thisEnd);
+        readBack += ms(read - start).count() / kRounds;
+        maskTest += ms(tested - read).count() / kRounds;
+        save += ms(done - tested).count() / kRounds;
+        end += ms(done - start).count() / kRounds;
+        worstEnd = std::max(worstEnd, ms(done - start).count());
         copy += ms(copied - done).count() / kRounds;
+        copyFresh += ms(copiedFresh - copied).count() / kRounds;
     }
-    std::printf("  stroke end   mean %6.2f ms   worst %6.2f ms (read-back %.2f ms = %.1f x memcpy of its %zu MB, %.2f ms)\n",
-                end, worstEnd, readBack, readBack / copy, 2 * bytes >> 20, copy);
+    std::printf("  stroke end   mean %6.2f ms   worst %6.2f ms: read-back %.2f ms, mask test %.2f ms, history save %.2f ms\n"
+                "  read-back    %.1f x memcpy of its %zu MB into new memory (%.2f ms), %.1f x into a reused buffer (%.2f ms)\n",
+                end, worstEnd, readBack, maskTest, save, readBack / copyFresh, 2 * bytes >> 20, copyFresh,
+                readBack / copy, copy);
 }
 
 }  // namespace
