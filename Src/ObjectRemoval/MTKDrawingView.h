@@ -145,4 +145,7 @@ private:
 
     std::optional<OperationType> drawingMode_;
     bool needsPresent_ = true;  // the view texture changed since the last frame was shown
+    // The picture texture's last read-back; a new texture or painting into it makes it stale.
+    UIImageRef exportedPicture_;
+    std::shared_ptr<MTLTexture> exportedPictureSource_;
 };

@@ -113,6 +113,7 @@ void MTKDrawingView::endStroke(const CGPoint& /*point*/) {
         if (drawingMode_ == OperationType::cloneStamp || drawingMode_ == OperationType::restore) {
             // The painted view becomes the picture that export reads.
             required(basicDrawer, "basic drawer").draw(finalViewTexture, imageTexture, nullptr, {}, {}, nullptr, 1);
+            exportedPicture_ = nullptr;
         }
     }
     isReferencePointMoving = false;

@@ -175,6 +175,12 @@ TEST_F(CanvasTest, ReplaceShowsTheNewPictureUntintedAndRestoreTintsTheGivenMask)
     UIImageRef view = toUIImage(canvas().finalViewTexture);
     EXPECT_GT(pixelAt(view, 50, 50).r, 100);
     EXPECT_EQ(pixelAt(view, 150, 50).r, 10);
+    // A mask stroke leaves the picture as it was: the next export hands back the same one.
+    canvas().setDrawingMode(OperationType::draw);
+    drag({120, 50}, {180, 50});
+    auto afterStroke = canvas().exportImageAndMask();
+    EXPECT_EQ(afterStroke.first, exported.first);
+    EXPECT_GT(markedCount(afterStroke.second), 100 * 100);
 }
 
 TEST_F(CanvasTest, RestoreBrushPaintsTheOpenedPictureBackIntoTheExport) {
