@@ -118,7 +118,7 @@ void printStrokeEnd(CanvasPanelView& panel) {
         copyFresh += ms(copiedFresh - copied).count() / kRounds;
     }
     std::printf("  stroke end   mean %6.2f ms   worst %6.2f ms: read-back %.2f ms, mask test %.2f ms, history save %.2f ms\n"
-                "  read-back    %.1f x memcpy of its %zu MB into new memory (%.2f ms), %.1f x into a reused buffer (%.2f ms)\n",
+                "  read-back    %.1f x memcpy of picture and mask (%zu MB) into new memory (%.2f ms), %.1f x into a reused buffer (%.2f ms)\n",
                 end, worstEnd, readBack, maskTest, save, readBack / copyFresh, 2 * bytes >> 20, copyFresh,
                 readBack / copy, copy);
 }
