@@ -12,21 +12,21 @@ HostTouchInput::HostTouchInput(RootProvider root, Sender send)
 
 HostTouchInput::~HostTouchInput() { *alive_ = false; }
 
-void HostTouchInput::press(CGPoint point, bool twoFingers) {
+void HostTouchInput::press(CGPoint point, Fingers fingers) {
     if (isTouching()) end(true);
-    mirroredDrag_ = twoFingers;
+    fingers_ = fingers;
     anchor_ = point;
-    begin(twoFingers ? mirrored(point) : std::vector<CGPoint>{point});
+    begin(fingersAt(point));
 }
 
 void HostTouchInput::drag(CGPoint point) {
     if (!isTouching() || wheelActive_) return;
-    move(mirroredDrag_ ? mirrored(point) : std::vector<CGPoint>{point});
+    move(fingersAt(point));
 }
 
 void HostTouchInput::release(CGPoint point) {
     if (!isTouching() || wheelActive_) return;
-    move(mirroredDrag_ ? mirrored(point) : std::vector<CGPoint>{point});
+    move(fingersAt(point));
     end(false);
 }
 
@@ -57,7 +57,16 @@ void HostTouchInput::cancel() {
     if (isTouching()) end(true);
 }
 
-std::vector<CGPoint> HostTouchInput::mirrored(CGPoint pointer) const {
+std::vector<CGPoint> HostTouchInput::fingersAt(CGPoint pointer) const {
+    switch (fingers_) {
+        case Fingers::one:
+            return {pointer};
+        case Fingers::together:
+            // Side by side at the pointer: their midpoint follows it, their span stays.
+            return {CGPoint{pointer.x - kHalfSpread, pointer.y}, CGPoint{pointer.x + kHalfSpread, pointer.y}};
+        case Fingers::mirrored:
+            break;
+    }
     // The first finger follows the pointer, the second mirrors it about the anchor.
     const CGFloat dx = kHalfSpread + pointer.x - anchor_.x;
     const CGFloat dy = pointer.y - anchor_.y;

@@ -1,7 +1,8 @@
 #pragma once
 // Turns a pointer into touches: the mouse is one finger; with a modifier held, a drag moves
-// two fingers mirrored about the press point (spread → pinch, turning → rotation), and the
-// wheel pinches (Ctrl) or rotates (Alt) two fingers around the pointer.
+// two fingers, either side by side with the pointer (Ctrl: a two-finger pan) or mirrored about
+// the press point (Alt: spread → pinch, turning → rotation), and the wheel pinches (Ctrl) or
+// rotates (Alt) two fingers around the pointer.
 
 #include "Platform/CoreGraphics/CGGeometry.h"
 
@@ -17,6 +18,8 @@ class UIView;
 class HostTouchInput {
 public:
     enum class WheelGesture { pinch, rotation };
+    // What a press puts down: one finger, two that move together, or two mirrored about the press.
+    enum class Fingers { one, together, mirrored };
     using RootProvider = std::function<std::shared_ptr<UIView>()>;
     using Sender = std::function<void(const UIEvent&)>;
 
@@ -24,7 +27,7 @@ public:
     HostTouchInput(RootProvider root, Sender send);
     ~HostTouchInput();
 
-    void press(CGPoint point, bool twoFingers);
+    void press(CGPoint point, Fingers fingers);
     void drag(CGPoint point);
     void release(CGPoint point);
     // One wheel step or more; the gesture ends after a short pause or with endWheel().
@@ -48,14 +51,14 @@ private:
     void begin(const std::vector<CGPoint>& points);
     void move(const std::vector<CGPoint>& points);
     void end(bool cancelled);
-    std::vector<CGPoint> mirrored(CGPoint pointer) const;
+    std::vector<CGPoint> fingersAt(CGPoint pointer) const;
     std::vector<CGPoint> wheelFingers() const;
     void scheduleWheelEnd();
 
     RootProvider root_;
     Sender send_;
     std::vector<std::shared_ptr<UITouch>> touches_;
-    bool mirroredDrag_ = false;
+    Fingers fingers_ = Fingers::one;
     CGPoint anchor_;
     bool wheelActive_ = false;
     CGPoint wheelCenter_;

@@ -3,6 +3,7 @@
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Dispatch/RunLoopWaiter.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Host/HostLifecycle.h"
 #include "Platform/Host/HostRenderer.h"
 #include "Platform/Host/HostTouchInput.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -36,7 +37,12 @@ struct WindowHost::Impl {
 
     static CGPoint point(int x, int y) { return CGPoint{static_cast<CGFloat>(x), static_cast<CGFloat>(y)}; }
 
-    static bool twoFingerModifier() { return (SDL_GetModState() & (KMOD_CTRL | KMOD_ALT)) != 0; }
+    static HostTouchInput::Fingers fingersForModifiers() {
+        const SDL_Keymod mods = SDL_GetModState();
+        if (mods & KMOD_CTRL) return HostTouchInput::Fingers::together;
+        if (mods & KMOD_ALT) return HostTouchInput::Fingers::mirrored;
+        return HostTouchInput::Fingers::one;
+    }
 
     bool turnScheduled = false;
     double lastTurn = -1;
@@ -148,12 +154,19 @@ void WindowHost::pump() {
     if (impl_->running) impl_->draw();
 }
 
+void WindowHost::showFirstFrame() {
+    if (!impl_->window) return;
+    SDL_PumpEvents();
+    impl_->draw();
+}
+
 void WindowHost::Impl::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             close();
             break;
         case SDL_WINDOWEVENT:
+            if (application) HostLifecycle(*application).handleSDLWindowEvent(event.window.event);
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN) exposed = true;
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) close();
             if (event.window.event == SDL_WINDOWEVENT_LEAVE && input->isTouching() &&
@@ -161,7 +174,7 @@ void WindowHost::Impl::handle(const SDL_Event& event) {
                 input->cancel();
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button == SDL_BUTTON_LEFT) input->press(point(event.button.x, event.button.y), twoFingerModifier());
+            if (event.button.button == SDL_BUTTON_LEFT) input->press(point(event.button.x, event.button.y), fingersForModifiers());
             break;
         case SDL_MOUSEMOTION:
             if (event.motion.state & SDL_BUTTON_LMASK) input->drag(point(event.motion.x, event.motion.y));

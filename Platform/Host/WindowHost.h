@@ -29,6 +29,8 @@ public:
 
     // Pumps pending window-system events and draws if needed (one turn of the host).
     void pump();
+    // Draws the key window once before the main loop runs (the launch screen).
+    void showFirstFrame();
 
     // The window's place on the display, in pixels (tests click into it).
     CGRect frameOnScreen() const;

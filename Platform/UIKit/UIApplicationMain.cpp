@@ -2,8 +2,11 @@
 
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UILaunchScreen.h"
 
 int UIApplicationMain(int, char**, const std::optional<std::string>&, const std::optional<std::string>& delegateClassName) {
+    // The launch screen is up before any of the application's own code runs.
+    if (const auto& present = UILaunchScreen::presenter()) present();
     auto application = UIApplication::shared();
     auto delegate = delegateClassName ? UIApplication::makeDelegate(*delegateClassName) : nullptr;
     application->launch(delegate);

@@ -104,26 +104,16 @@ std::shared_ptr<UIView> UIScrollView::zoomingView() {
     return d ? d->viewForZooming(*this) : nullptr;
 }
 
-// Scales the zooming view about its top left corner and keeps the content point under
-// the anchor (a point of the bounds) in place.
-void UIScrollView::applyZoom(CGFloat scale, const CGPoint* anchorInBounds) {
+// Scales the zooming view about its top left corner; the offset stays within its range.
+void UIScrollView::applyZoom(CGFloat scale) {
     auto view = zoomingView();
     if (!view) return;
-    CGFloat old = zoomScale_;
     zoomScale_ = std::clamp(scale, minimumZoomScale, std::max(minimumZoomScale, maximumZoomScale));
     view->setTransform(CGAffineTransform::scale(zoomScale_, zoomScale_));
     CGRect scaled = view->frame();
     view->setCenter({view->center().x - scaled.origin.x, view->center().y - scaled.origin.y});
     setContentSize(view->frame().size);
-    if (anchorInBounds && old > 0) {
-        CGPoint offset = contentOffset();
-        CGFloat ratio = zoomScale_ / old;
-        CGPoint anchor = {offset.x + anchorInBounds->x, offset.y + anchorInBounds->y};
-        CGPoint moved = {anchor.x * ratio - anchorInBounds->x, anchor.y * ratio - anchorInBounds->y};
-        setContentOffset(clampOffset(moved));
-    } else {
-        setContentOffset(clampOffset(contentOffset()));
-    }
+    setContentOffset(clampOffset(contentOffset()));
     if (auto d = scrollDelegate.lock()) d->scrollViewDidZoom(*this);
 }
 
@@ -131,12 +121,12 @@ void UIScrollView::setZoomScale(CGFloat scale, bool animated) {
     auto view = zoomingView();
     if (!view) return;
     if (!animated) {
-        applyZoom(scale, nullptr);
+        applyZoom(scale);
         return;
     }
     // An animated zoom is told like a gesture: begin, zoom, end when the animation ends.
     if (auto d = scrollDelegate.lock()) d->scrollViewWillBeginZooming(*this, view.get());
-    UIView::animate(zoomAnimationDuration, [&] { applyZoom(scale, nullptr); });
+    UIView::animate(zoomAnimationDuration, [&] { applyZoom(scale); });
     std::weak_ptr<UIScrollView> weak = std::static_pointer_cast<UIScrollView>(sharedOrNull());
     std::weak_ptr<UIView> zoomed = view;
     RunLoop::main().schedule(zoomAnimationDuration, [weak, zoomed] {
@@ -225,10 +215,16 @@ void UIScrollView::handlePinch(UIPinchGestureRecognizer& pinch) {
     case UIGestureRecognizerState::began:
         zooming_ = true;
         pinchStartScale_ = zoomScale_;
+        // The content point under the fingers' midpoint, in unzoomed units: it stays under the
+        // midpoint while the fingers move, so a pinch pans as well as zooms.
+        pinchContentPoint_ = {(contentOffset().x + anchor.x) / zoomScale_, (contentOffset().y + anchor.y) / zoomScale_};
         if (auto d = scrollDelegate.lock()) d->scrollViewWillBeginZooming(*this, view.get());
         [[fallthrough]];
     case UIGestureRecognizerState::changed:
-        applyZoom(pinchStartScale_ * pinch.scale(), &anchor);
+        applyZoom(pinchStartScale_ * pinch.scale());
+        // After the delegate has seen the zoom: it may have capped the scale or changed the insets.
+        setContentOffset(clampOffset({pinchContentPoint_.x * zoomScale_ - anchor.x,
+                                      pinchContentPoint_.y * zoomScale_ - anchor.y}));
         break;
     case UIGestureRecognizerState::ended:
     case UIGestureRecognizerState::cancelled:

@@ -1,7 +1,8 @@
 #pragma once
 // A view whose bounds origin is the content offset. Its own pan recogniser scrolls
 // (disabled with isScrollEnabled); its pinch recogniser zooms the delegate's
-// viewForZooming between the minimum and maximum zoom scales.
+// viewForZooming between the minimum and maximum zoom scales and pans with the
+// fingers' midpoint.
 
 #include <memory>
 
@@ -81,7 +82,7 @@ private:
     // Where a drag released at this velocity comes to rest (paged or projected).
     CGPoint restingOffset(const CGPoint& velocity) const;
     void decelerate(const CGPoint& target);
-    void applyZoom(CGFloat scale, const CGPoint* anchorInBounds);
+    void applyZoom(CGFloat scale);
     CGPoint clampOffset(CGPoint offset) const;
     std::shared_ptr<UIView> zoomingView();
 
@@ -89,6 +90,7 @@ private:
     UIEdgeInsets contentInset_;
     CGFloat zoomScale_ = 1;
     CGFloat pinchStartScale_ = 1;
+    CGPoint pinchContentPoint_;
     CGPoint panStartOffset_;
     bool zooming_ = false;
     bool dragging_ = false;

@@ -18,13 +18,28 @@ bool UITwoFingerGestureRecognizer::spanOf(CGPoint& span) const {
     return true;
 }
 
+CGPoint UITwoFingerGestureRecognizer::midpoint() const {
+    CGPoint sum{0, 0};
+    int count = 0;
+    for (auto& t : trackedTouches()) {
+        if (t->isFinished() || count == 2) continue;
+        const CGPoint p = t->locationInRoot();
+        sum = {sum.x + p.x, sum.y + p.y};
+        ++count;
+    }
+    return count ? CGPoint{sum.x / count, sum.y / count} : sum;
+}
+
 void UITwoFingerGestureRecognizer::touchesBegan(const UITouchSet& /*touches*/, const UIEvent& /*event*/) {
     hasSpan_ = spanOf(span_);
+    if (hasSpan_) startMidpoint_ = midpoint();
 }
 
 void UITwoFingerGestureRecognizer::touchesMoved(const UITouchSet& touches, const UIEvent& /*event*/) {
     CGPoint span;
     if (!spanOf(span)) return;
+    const CGPoint mid = midpoint();
+    if (!hasSpan_) startMidpoint_ = mid;
     if (hasSpan_) {
         double time = touches.front()->timestamp();
         CGFloat old = value_;
@@ -35,7 +50,9 @@ void UITwoFingerGestureRecognizer::touchesMoved(const UITouchSet& touches, const
     span_ = span;
     hasSpan_ = true;
     if (state() == UIGestureRecognizerState::possible) {
-        if (std::fabs(travelled_) >= threshold_) setState(UIGestureRecognizerState::began);
+        const bool moved = midpointThreshold_ > 0 &&
+                           std::hypot(mid.x - startMidpoint_.x, mid.y - startMidpoint_.y) >= midpointThreshold_;
+        if (std::fabs(travelled_) >= threshold_ || moved) setState(UIGestureRecognizerState::began);
     } else {
         setState(UIGestureRecognizerState::changed);
     }

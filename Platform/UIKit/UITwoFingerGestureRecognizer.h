@@ -20,21 +20,29 @@ protected:
 
     CGFloat value_;
     CGFloat velocity_ = 0;
+    // Points the fingers' midpoint may travel before the gesture begins; 0: it never begins so.
+    CGFloat midpointThreshold_ = 0;
 
 private:
     bool spanOf(CGPoint& span) const;
+    CGPoint midpoint() const;  // of the first two unfinished fingers, in root points
 
     CGFloat resting_;
     CGFloat threshold_;
     CGFloat travelled_ = 0;
     double lastTime_ = -1;
     CGPoint span_;
+    CGPoint startMidpoint_;
     bool hasSpan_ = false;
 };
 
 class UIPinchGestureRecognizer : public UITwoFingerGestureRecognizer {
 public:
-    explicit UIPinchGestureRecognizer(Action action = {}) : UITwoFingerGestureRecognizer(1, 3) { addTarget(std::move(action)); }
+    // Two fingers that move together begin a pinch too: a scroll view pans with their midpoint.
+    explicit UIPinchGestureRecognizer(Action action = {}) : UITwoFingerGestureRecognizer(1, 3) {
+        midpointThreshold_ = 10;
+        addTarget(std::move(action));
+    }
     CGFloat scale() const { return value_; }
     void setScale(CGFloat scale) { value_ = scale; }
     CGFloat velocity() const { return velocity_; }  // scale per second

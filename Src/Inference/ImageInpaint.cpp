@@ -1,5 +1,6 @@
 #include "Src/Inference/ImageInpaint.h"
 
+#include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Src/Inference/ExemplarInpainter.h"
 #include "Src/Inference/UIImageMat.h"
@@ -11,11 +12,13 @@ ImageInpaint::ImageInpaint() : engine_(std::make_unique<ExemplarInpainter>()) {}
 ImageInpaint::~ImageInpaint() = default;
 
 float ImageInpaint::maskShare(const UIImage& mask) {
-    const cv::Mat rgba = UIImageToMat(mask, false);
-    if (rgba.empty()) return 0;
+    const CGImageRef& bitmap = mask.cgImage();
+    if (!bitmap) return 0;
+    // Read in place: the grey conversion ignores alpha, so no opaque copy is needed.
+    const cv::Mat rgba(bitmap->height(), bitmap->width(), CV_8UC4, const_cast<std::uint8_t*>(bitmap->data()),
+                       bitmap->bytesPerRow());
     cv::Mat grey;
     cv::cvtColor(rgba, grey, cv::COLOR_BGRA2GRAY);
-    grey.convertTo(grey, CV_8UC1, 1, 0);
     const int marked = cv::countNonZero(grey);
     const CGSize size = mask.size();
     const int area = static_cast<int>(static_cast<double>(size.width) * static_cast<double>(size.height));

@@ -186,7 +186,9 @@ void InpaintingModelManager::downloadFinished(DownloadStatus status) {
         }
         status = DownloadStatus::downloadFailed;
     }
-    files.removeItem(quarantine);
+    // A transfer suspended by the background resumes into this folder, partial file and all.
+    const bool suspended = status == DownloadStatus::cancelled && downloader_->shouldResumeDownload();
+    if (!suspended) files.removeItem(quarantine);
     if (status == DownloadStatus::noInternet) {
         notify([](auto& d) { d.noInternetConnection(); });
     } else if (freeDiskSpaceInMB() >= kRequiredFreeMB) {

@@ -149,8 +149,12 @@ void CanvasPanelView::handleZoom() {
     if (!image) return;
     const CGFloat fit = fitScale();
     const CGFloat relative = scrollView->zoomScale() / fit;
-    // The cap re-enters this callback through the scroll view and reports 600 first.
-    if (relative > kMaxRelativeZoom) scrollView->setZoomScale(kMaxRelativeZoom * fit);
+    // The cap re-enters this callback through the scroll view, which reports the capped zoom;
+    // the figure measured before the cap would make the badge show a zoom the picture never has.
+    if (relative > kMaxRelativeZoom) {
+        scrollView->setZoomScale(kMaxRelativeZoom * fit);
+        return;
+    }
     Log::print("Zoom: " + decimal(relative * 100));
     if (auto screen = containerViewDelegate.lock()) screen->zoomDidChange(static_cast<float>(relative * 100));
 }

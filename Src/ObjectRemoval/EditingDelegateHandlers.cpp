@@ -29,10 +29,17 @@ constexpr const char* kOwner = "EditingViewController";
 void EditingViewController::handleStrokeEnded() {
     auto canvas = drawingView();
     const auto mode = canvas ? canvas->drawingMode() : std::nullopt;
-    if (mode == OperationType::quick) performInpaint();
-    else saveUndoState();
-    updateEraseButton();
-    updateApplyButton();
+    // One read-back serves the removal or the history save and both button tests.
+    const std::optional<ImageAndMask> pair = currentImageAndMask();
+    bool empty = !pair || !pair->maskImage || isMaskEmpty(pair->maskImage);
+    if (mode == OperationType::quick) {
+        performInpaint(pair);
+        if (canvas->hasNoMarks()) empty = true;  // a refusal cleared them
+    } else {
+        saveUndoState(pair);
+    }
+    updateEraseButton(empty);
+    updateApplyButton(empty);
 }
 
 void EditingViewController::setFitButtonActive(bool active) {

@@ -32,23 +32,26 @@ std::optional<EditingViewController::ImageAndMask> EditingViewController::curren
     return ImageAndMask{canvas->first, canvas->second};
 }
 
-void EditingViewController::performInpaint() {
+void EditingViewController::performInpaint() { performInpaint(currentImageAndMask()); }
+
+void EditingViewController::performInpaint(const std::optional<ImageAndMask>& pair) {
     // One engine per screen: a removal waits until the previous result has been applied.
     if (removalRunning_) return;
-    auto pair = currentImageAndMask();
     if (!pair || !pair->image || !pair->maskImage) return;
+    // Nothing marked (a stroke wholly outside the picture): no engine runs and nothing is recorded.
+    if (inpainter->isMaskEmpty(*pair->maskImage)) return;
     if (inpaintModeType == InpaintModeType::basic) inpaintWithPatchEngine(pair->image, pair->maskImage);
     else inpaintWithModel(pair->image, pair->maskImage);
 }
 
 void EditingViewController::inpaintWithPatchEngine(const UIImageRef& image, const UIImageRef& mask) {
     if (!inpainter->shouldProcessImage(*mask)) {
-        // Refused by the size gate: keep the picture and the user's marks, record nothing,
-        // and say why instead of silently applying the unchanged picture.
+        // Refused by the size gate: keep the picture and the history, record nothing, and say
+        // why. A quick stroke's marks go with the refusal, so the next one starts clean.
+        if (currentlySelectedOperation == OperationType::quick)
+            if (auto canvas = drawingView()) canvas->clearMarks();
         AlertManager::showAlert(*this, "Cannot remove",
-                                isMaskEmpty(mask) ? "Mark what you want to remove first."
-                                                  : "The marked area is too small or too large. Mark less than "
-                                                    "60% of the picture.");
+                                "The marked area is too small or too large. Mark less than 60% of the picture.");
         return;
     }
     removalRunning_ = true;
@@ -113,11 +116,12 @@ void EditingViewController::showProgressScreen(bool withPercent) {
     present(progressShowController, false, [weak] { if (auto s = weak.lock()) s->updateApplyButton(); });
 }
 
-void EditingViewController::saveUndoState() {
+void EditingViewController::saveUndoState() { saveUndoState(currentImageAndMask()); }
+
+void EditingViewController::saveUndoState(const std::optional<ImageAndMask>& pair) {
     isBlankStateSaved = false;
-    auto canvas = exportCanvas();
-    if (!canvas) return;
-    undoRedoWrapper->updateCanvasModel(canvas->first, canvas->second, true);
+    if (!pair) return;
+    undoRedoWrapper->updateCanvasModel(pair->image, pair->maskImage, true);
     undoRedoWrapper->saveState();
 }
 
@@ -151,26 +155,26 @@ void EditingViewController::resetToolButtons() {
     requireContainer()->setLassoMode(false);
 }
 
-void EditingViewController::updateEraseButton() {
+void EditingViewController::updateEraseButton(std::optional<bool> maskEmpty) {
     auto eraser = requireOutlet(eraseButton, kOwner, "eraseButton");
     if (currentlySelectedOperation == OperationType::remove) {
         eraser->setImage(UIImage::named("Eraser_active"), UIControlStateNormal);
         eraser->setUserInteractionEnabled(true);
         return;
     }
-    const bool empty = isMaskEmpty();
+    const bool empty = maskEmpty ? *maskEmpty : isMaskEmpty();
     eraser->setImage(UIImage::named(empty ? "Eraser_deactive" : "Eraser"), UIControlStateNormal);
     eraser->setUserInteractionEnabled(!empty);
 }
 
-void EditingViewController::updateApplyButton() {
+void EditingViewController::updateApplyButton(std::optional<bool> maskEmpty) {
     auto apply = requireOutlet(applyButton, kOwner, "applyButton");
     if (currentlySelectedOperation == OperationType::quick) {
         apply->setHidden(true);
         return;
     }
     if (!drawingView()) fatalError("EditingViewController: a tool other than quick without a canvas");
-    const bool empty = isMaskEmpty();
+    const bool empty = maskEmpty ? *maskEmpty : isMaskEmpty();
     apply->setHidden(false);
     apply->setImage(UIImage::named(empty ? "apply" : "apply_active"), UIControlStateNormal);
     apply->setUserInteractionEnabled(!empty);

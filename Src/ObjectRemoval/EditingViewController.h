@@ -139,18 +139,22 @@ public:
 
     // Removal dispatch and tool-bar state.
     void performInpaint();
+    // With a read-back the caller already made.
+    void performInpaint(const std::optional<ImageAndMask>& pair);
     void inpaintWithPatchEngine(const UIImageRef& image, const UIImageRef& mask);
     void inpaintWithModel(const UIImageRef& image, const UIImageRef& mask);
     void finishModelInpaint(const UIImageRef& result);
     void completeProgress();
     void showProgressScreen(bool withPercent = true);
     void saveUndoState();
+    void saveUndoState(const std::optional<ImageAndMask>& pair);
     bool isMaskEmpty(const UIImageRef& mask = nullptr);
     std::optional<ImageAndMask> currentImageAndMask();
     void selectOperation(OperationType operation);
     void resetToolButtons();
-    void updateEraseButton();
-    void updateApplyButton();
+    // Without a known answer for the mask they read the canvas back themselves.
+    void updateEraseButton(std::optional<bool> maskEmpty = std::nullopt);
+    void updateApplyButton(std::optional<bool> maskEmpty = std::nullopt);
     void updateUndoButton();
     void updateRedoButton();
     void updateBrushSettingButton();

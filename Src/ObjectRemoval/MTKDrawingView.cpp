@@ -124,11 +124,17 @@ std::pair<UIImageRef, UIImageRef> MTKDrawingView::exportImageAndMask() {
     required(maskDrawer, "mask drawer");
     isPaused = true;
     RenderingResources::flush();
-    UIImageRef exportedPicture = toUIImage(picture);
-    UIImageRef exportedMask = toUIImage(maskDrawer->getMaskTexture());
+    // Mask strokes leave the picture alone: its last read-back is still what it holds.
+    if (!exportedPicture_ || exportedPictureSource_ != picture) {
+        exportedPicture_ = toUIImage(picture, false);
+        exportedPictureSource_ = picture;
+    }
+    UIImageRef exportedMask = toUIImage(maskDrawer->getMaskTexture(), false);
     isPaused = false;
-    return {exportedPicture, exportedMask};
+    return {exportedPicture_, exportedMask};
 }
+
+bool MTKDrawingView::hasNoMarks() const { return maskDrawer && maskDrawer->isMaskEmpty; }
 
 void MTKDrawingView::drawInMTKView(MTKView& /*view*/) {
     if (!finalViewTexture) return;

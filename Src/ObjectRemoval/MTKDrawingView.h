@@ -95,6 +95,10 @@ public:
     void restoreImageAndMask(const UIImageRef& picture, const UIImageRef& mask);
     // Waits for the GPU and reads (picture, mask) back.
     std::pair<UIImageRef, UIImageRef> exportImageAndMask();
+    // A fresh, empty mask over the same picture.
+    void clearMarks() { clearMask(); }
+    // True when no brush stamp or loaded mask has reached the mask since it was made or cleared.
+    bool hasNoMarks() const;
 
     // Strokes.
     void handlePan(UIGestureRecognizer& gesture);
@@ -133,7 +137,7 @@ private:
     void paintMaskSegment(const CGPoint& last, double stepX, double stepY, int count);
     void continueLasso(const CGPoint& point);
     void endLasso();
-    void mergeLassoLayer(const std::shared_ptr<CALayer>& layer);
+    void mergeLassoLayer(const std::shared_ptr<CALayer>& layer, const CGRect& area);
     void pickUpMarker(const CGPoint& point);
     bool grabsTextureBoxBorder(const CGPoint& point) const;
     void placeMarker(const CGPoint& center);
@@ -141,4 +145,7 @@ private:
 
     std::optional<OperationType> drawingMode_;
     bool needsPresent_ = true;  // the view texture changed since the last frame was shown
+    // The picture texture's last read-back; a new texture or painting into it makes it stale.
+    UIImageRef exportedPicture_;
+    std::shared_ptr<MTLTexture> exportedPictureSource_;
 };

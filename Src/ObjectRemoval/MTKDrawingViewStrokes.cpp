@@ -6,6 +6,8 @@
 
 #include "Platform/Foundation/Log.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
+#include "Platform/QuartzCore/CAShapeLayer.h"
+#include "Platform/UIKit/UIGraphics.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Src/ObjectRemoval/DrawingViewDelegate.h"
 #include "Src/ObjectRemoval/LassoView.h"
@@ -111,6 +113,7 @@ void MTKDrawingView::endStroke(const CGPoint& /*point*/) {
         if (drawingMode_ == OperationType::cloneStamp || drawingMode_ == OperationType::restore) {
             // The painted view becomes the picture that export reads.
             required(basicDrawer, "basic drawer").draw(finalViewTexture, imageTexture, nullptr, {}, {}, nullptr, 1);
+            exportedPicture_ = nullptr;
         }
     }
     isReferencePointMoving = false;
@@ -177,28 +180,54 @@ void MTKDrawingView::paintMaskSegment(const CGPoint& last, double stepX, double 
 }
 
 void MTKDrawingView::continueLasso(const CGPoint& point) {
-    required(lassoView, "lasso view");
-    lassoView->addLassoPoint(point);
-    lassoView->setAlpha(1);
-    // The band under the outline is marked while the finger moves.
-    mergeLassoLayer(lassoView->selectionBorderLayer);
+    LassoView& lasso = required(lassoView, "lasso view");
+    const std::optional<CGPoint> last = lasso.lassoPath ? std::optional<CGPoint>(lasso.lassoPath->currentPoint()) : std::nullopt;
+    lasso.addLassoPoint(point);
+    lasso.setAlpha(1);
+    // The band under the outline is marked while the finger moves: only the new segment's band,
+    // since the earlier ones are in the mask already.
+    if (!last) return;
+    CGPath segment;
+    segment.move(*last);
+    segment.addLine(point);
+    auto band = CAShapeLayer::layer();
+    band->setFrame(lasso.bounds());
+    band->setPath(segment);
+    band->lineWidth = lasso.lassoBorderLineWidth;
+    band->strokeColor = lasso.selectionBorderLayer->strokeColor;
+    band->fillColor = CGColor::clear();
+    band->lineCap = CGLineCap::round;
+    band->lineJoin = CGLineJoin::round;
+    mergeLassoLayer(band, segment.boundingBox().insetBy(-lasso.lassoBorderLineWidth / 2, -lasso.lassoBorderLineWidth / 2));
     refreshOverlay();
 }
 
 void MTKDrawingView::endLasso() {
-    required(lassoView, "lasso view");
-    lassoView->closeLasso();
-    mergeLassoLayer(lassoView->nonInvertedMask);
-    lassoView->setAlpha(0);
+    LassoView& lasso = required(lassoView, "lasso view");
+    lasso.closeLasso();
+    CGRect polygons = CGRect::null();
+    for (const auto& layer : lasso.nonInvertedMask->sublayers())
+        if (auto shape = std::dynamic_pointer_cast<CAShapeLayer>(layer); shape && shape->path())
+            polygons = polygons.unionWith(shape->path()->boundingBox());
+    mergeLassoLayer(lasso.nonInvertedMask, polygons);
+    lasso.setAlpha(0);
     refreshOverlay();
-    lassoView->clearLasso();
+    lasso.clearLasso();
 }
 
-void MTKDrawingView::mergeLassoLayer(const std::shared_ptr<CALayer>& layer) {
-    UIImageRef picture = LassoView::imageFromLayer(layer);
+// Renders the part of the layer inside the area (picture pixels) and merges it into the same
+// part of the mask; the rest of the mask is not touched.
+void MTKDrawingView::mergeLassoLayer(const std::shared_ptr<CALayer>& layer, const CGRect& area) {
+    const CGRect region = area.integral().intersection(layer->bounds());
+    if (region.isNull() || region.isEmpty()) return;
+    UIGraphicsBeginImageContextWithOptions(region.size, false, 1);
+    UIImageRef picture;
+    if (CGContextRef context = UIGraphicsGetCurrentContext()) {
+        context->translateBy(-region.minX(), -region.minY());
+        layer->render(context);
+        picture = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+    }
     if (!picture) return;
-    std::shared_ptr<MTLTexture> texture = RenderingResources::makeTexture(picture);
-    if (!texture) return;
-    lassoTexture = texture;
-    required(maskDrawer, "mask drawer").mergeMask(lassoTexture);
+    required(maskDrawer, "mask drawer").mergeMask(*picture->cgImage(), region.origin, lassoTexture);
 }

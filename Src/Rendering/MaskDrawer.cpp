@@ -1,5 +1,10 @@
 #include "Src/Rendering/MaskDrawer.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Src/Rendering/DrawerPipeline.h"
@@ -91,6 +96,37 @@ void MaskDrawer::mergeMask(const std::shared_ptr<MTLTexture>& texture) {
     DrawerPipeline::bindQuad(*encoder, {}, {});
     encoder->setFragmentTexture(maskTexture, 0);
     encoder->setFragmentTexture(texture, 1);
+    DrawerPipeline::drawQuad(*encoder);
+    buffer->commit();
+}
+
+void MaskDrawer::mergeMask(const CGImage& piece, const CGPoint& origin, const std::shared_ptr<MTLTexture>& staging) {
+    const auto& pipeline = mergePipelineState();
+    if (!pipeline || !staging) return;
+    const long w = long(maskTexture->width()), h = long(maskTexture->height());
+    const long x0 = std::max(0L, long(origin.x)), y0 = std::max(0L, long(origin.y));
+    const long x1 = std::min(w, long(origin.x) + piece.width()), y1 = std::min(h, long(origin.y) + piece.height());
+    if (x0 >= x1 || y0 >= y1 || long(staging->width()) != w || long(staging->height()) != h) return;
+    // The piece's premultiplied R, G, B, A bytes as the texture's B, G, R, A.
+    const std::size_t rowBytes = std::size_t(x1 - x0) * 4;
+    std::vector<std::uint8_t> bgra(rowBytes * std::size_t(y1 - y0));
+    for (long y = y0; y < y1; ++y) {
+        const std::uint8_t* from = piece.row(int(y - long(origin.y))) + (x0 - long(origin.x)) * 4;
+        std::uint8_t* to = bgra.data() + std::size_t(y - y0) * rowBytes;
+        for (std::size_t i = 0; i < rowBytes; i += 4)
+            to[i] = from[i + 2], to[i + 1] = from[i + 1], to[i + 2] = from[i], to[i + 3] = from[i + 3];
+    }
+    staging->replace(MTLRegionMake2D(std::size_t(x0), std::size_t(y0), std::size_t(x1 - x0), std::size_t(y1 - y0)), 0,
+                     bgra.data(), rowBytes);
+    // A quad over just that part: the merge shader runs nowhere else.
+    const float left = float(2.0 * x0 / w - 1), right = float(2.0 * x1 / w - 1);
+    const float top = float(1 - 2.0 * y0 / h), bottom = float(1 - 2.0 * y1 / h);
+    auto buffer = DrawerPipeline::newCommandBuffer();
+    auto encoder = DrawerPipeline::beginPass(buffer, maskTexture, MTLLoadAction::load);
+    encoder->setRenderPipelineState(pipeline);
+    DrawerPipeline::bindQuad(*encoder, {left, bottom, right, bottom, left, top, right, top}, {});
+    encoder->setFragmentTexture(maskTexture, 0);
+    encoder->setFragmentTexture(staging, 1);
     DrawerPipeline::drawQuad(*encoder);
     buffer->commit();
 }

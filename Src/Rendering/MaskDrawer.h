@@ -7,7 +7,9 @@
 #include "Platform/Metal/Metal.h"
 #include "Src/ObjectRemoval/OperationType.h"
 
+class CGImage;
 class UIImage;
+struct CGPoint;
 
 class MaskDrawer {
 public:
@@ -31,6 +33,10 @@ public:
     virtual void drawBrushStamp(OperationType mode, double x, double y, float size);
     // Marks every pixel that the texture covers; marked pixels stay marked.
     virtual void mergeMask(const std::shared_ptr<MTLTexture>& texture);
+    // The same for a picture covering only part of the mask, placed at origin (whole pixels):
+    // it is copied into that part of staging (a texture of the mask's size) and only that part
+    // of the mask is merged, so the cost follows the piece's size.
+    void mergeMask(const CGImage& piece, const CGPoint& origin, const std::shared_ptr<MTLTexture>& staging);
 
     static const std::shared_ptr<MTLRenderPipelineState>& brushPipelineState();
     static const std::shared_ptr<MTLRenderPipelineState>& mergePipelineState();

@@ -1,6 +1,6 @@
 // The application as a new user meets it, in a window on a private X server: onboarding with
 // its videos, the landing screen, photo access and the library, the editor, a stroke that
-// removes an object, and saving a copy. Every click goes through the display server; a
+// removes an object, a lasso that removes another, a pan of the zoomed picture, and saving a copy. Every click goes through the display server; a
 // screenshot of each screen is kept in screens/ beside the test. Skipped without Xvfb.
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/CoreGraphics/CGImageCodec.h"
@@ -28,6 +28,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -44,6 +46,9 @@ constexpr int kStoredWidth = 2600, kStoredHeight = 1300, kObjectSide = 40;
 // The same picture in the editor: upright and 2048 on its longer side, the object at its centre.
 const CGSize kEditorSize{1024, 2048};
 const CGRect kObjectCore{{504, 1016}, {16, 16}};
+// A second object lower down, for the lasso: stored at (1950, 650), upright at (512, 1536).
+const CGRect kSecondObjectCore{{504, 1528}, {16, 16}};
+constexpr int kSecondStoredX = 1950;
 
 // An EXIF block whose only tag is orientation 6 (rotate a quarter turn clockwise to show).
 const std::vector<std::uint8_t> kExifRightTop = {
@@ -56,7 +61,8 @@ void writeLibraryPicture(const fs::path& path) {
     for (int y = 0; y < kStoredHeight; ++y) {
         for (int x = 0; x < kStoredWidth; ++x) {
             std::uint8_t* pixel = &rgba[(static_cast<std::size_t>(y) * kStoredWidth + x) * 4];
-            if (std::abs(x - kStoredWidth / 2) < kObjectSide / 2 && std::abs(y - kStoredHeight / 2) < kObjectSide / 2)
+            const bool inRow = std::abs(y - kStoredHeight / 2) < kObjectSide / 2;
+            if (inRow && (std::abs(x - kStoredWidth / 2) < kObjectSide / 2 || std::abs(x - kSecondStoredX) < kObjectSide / 2))
                 pixel[0] = pixel[1] = pixel[2] = 20;
             pixel[3] = 255;
         }
@@ -155,7 +161,7 @@ TEST_F(FirstLaunchTest, OnboardingLandingPickerEditorRemovalAndSavedCopy) {
     for (int step = 1; step <= 10; ++step)
         steps.push_back({"", [] { return true; }, [this, strokePoint, step] { server_->moveTo(strokePoint(step / 10.0)); }, 1});
     steps.push_back({"", [] { return true; }, [this, strokePoint] { server_->release(strokePoint(1)); }, 1});
-    // The object is gone; save.
+    // The object is gone; the lasso tool next.
     steps.push_back({"05-object-removed",
                      [editor] {
                          auto screen = editor();
@@ -164,18 +170,83 @@ TEST_F(FirstLaunchTest, OnboardingLandingPickerEditorRemovalAndSavedCopy) {
                      },
                      [this, editor, canvas] {
                          EXPECT_GT(meanBrightness(*canvas()->exportImageAndMask().first->cgImage(), kObjectCore), 120);
+                         EXPECT_LT(meanBrightness(*canvas()->exportImageAndMask().first->cgImage(), kSecondObjectCore), 60);
+                         click(editor()->lassoButton.lock());
+                     }});
+    // A loop around the second object, traced in 24 moves; apply removes what it encloses.
+    const auto loopPoint = [this, canvas](int i) {
+        const double angle = 2 * M_PI * i / 24;
+        const CGPoint centre{kSecondObjectCore.midX(), kSecondObjectCore.midY()};
+        return onScreen(canvas(), CGPoint{centre.x + 110 * std::cos(angle), centre.y + 110 * std::sin(angle)});
+    };
+    steps.push_back({"", [editor] { return editor() && editor()->currentlySelectedOperation == OperationType::lasso; },
+                     [this, loopPoint] { server_->press(loopPoint(0)); }});
+    for (int i = 1; i <= 24; ++i)
+        steps.push_back({"", [] { return true; }, [this, loopPoint, i] { server_->moveTo(loopPoint(i)); }, 1});
+    steps.push_back({"", [] { return true; }, [this, loopPoint] { server_->release(loopPoint(24)); }, 1});
+    steps.push_back({"06-lasso-marked", [editor] { return editor() && !editor()->isMaskEmpty(); },
+                     [this, editor, canvas] {
+                         const auto mask = canvas()->exportImageAndMask().second;
+                         EXPECT_GT(meanBrightness(*mask->cgImage(), kSecondObjectCore), 200) << "the loop's inside is marked";
+                         EXPECT_LT(meanBrightness(*mask->cgImage(), kObjectCore), 10) << "outside the loop nothing is";
+                         click(editor()->applyButton.lock());
+                     }});
+    // Zoomed in with Ctrl and the wheel over the removed object...
+    const auto scroll = [editor] { return editor()->containerView.lock()->scrollView; };
+    auto fitScale = std::make_shared<CGFloat>(0);
+    steps.push_back({"07-lasso-removed",
+                     [editor, canvas] {
+                         auto screen = editor();  // none while the progress screen is up
+                         return screen && !screen->isRemovalRunning() && screen->isMaskEmpty() &&
+                                meanBrightness(*canvas()->exportImageAndMask().first->cgImage(), kSecondObjectCore) > 120;
+                     },
+                     [this, canvas, scroll, fitScale] {
+                         *fitScale = scroll()->zoomScale();
+                         server_->holdControl(true);
+                         server_->wheel(onScreen(canvas(), CGPoint{kSecondObjectCore.midX(), kSecondObjectCore.midY()}), 8);
+                     }});
+    // ...then a Ctrl drag moves the zoomed picture with the two fingers.
+    auto offsetBefore = std::make_shared<CGPoint>();
+    const auto panPoint = [this, editor](int i) {
+        return onScreen(editor()->containerView.lock(), CGPoint{150 + 10.0 * i, 200 + 8.0 * i});
+    };
+    steps.push_back({"08-zoomed",
+                     [scroll, fitScale] { return !scroll()->isZooming() && scroll()->zoomScale() > *fitScale * 1.5; },
+                     [this, scroll, offsetBefore, panPoint] {
+                         *offsetBefore = scroll()->contentOffset();
+                         server_->press(panPoint(0));
+                     }});
+    for (int i = 1; i <= 10; ++i)
+        steps.push_back({"", [] { return true; }, [this, panPoint, i] { server_->moveTo(panPoint(i)); }, 1});
+    steps.push_back({"", [] { return true; },
+                     [this, panPoint] {
+                         server_->release(panPoint(10));
+                         server_->holdControl(false);
+                     },
+                     1});
+    steps.push_back({"09-panned",
+                     [scroll, offsetBefore] { return !scroll()->isZooming() && scroll()->contentOffset() != *offsetBefore; },
+                     [this, editor, scroll, offsetBefore] {
+                         // The content followed the fingers (less the few points the pinch needs to begin).
+                         const CGPoint moved{offsetBefore->x - scroll()->contentOffset().x,
+                                             offsetBefore->y - scroll()->contentOffset().y};
+                         EXPECT_GT(moved.x, 50);
+                         EXPECT_LE(moved.x, 100.5);
+                         EXPECT_GT(moved.y, 40);
+                         EXPECT_LE(moved.y, 80.5);
+                         EXPECT_TRUE(editor()->isMaskEmpty()) << "two fingers paint nothing";
                          click(editor()->saveButton.lock());
                      }});
     const auto saveAsCopy = [] {
         return findView<UIButton>(viewOf(visible<BackEraseExportViewController>()),
                                   [](UIButton& button) { return button.currentTitle() == std::string("Save as Copy"); });
     };
-    steps.push_back({"06-export-sheet", [saveAsCopy] { return saveAsCopy() != nullptr; },
+    steps.push_back({"10-export-sheet", [saveAsCopy] { return saveAsCopy() != nullptr; },
                      [this, saveAsCopy] { click(saveAsCopy()); }});
     // The confirmation shows while the copy lands in the library folder. It fades away by
     // itself, so once seen the step waits no more for it.
     auto cardSeen = std::make_shared<bool>(false);
-    steps.push_back({"07-save-success",
+    steps.push_back({"11-save-success",
                      [this, cardSeen] {
                          auto card = findView<SaveSuccessView>(UIWindow::keyWindow());
                          *cardSeen = *cardSeen || (card && picturesIn(library_) == 2);
@@ -185,7 +256,8 @@ TEST_F(FirstLaunchTest, OnboardingLandingPickerEditorRemovalAndSavedCopy) {
     play(std::move(steps));
 
     for (const char* name : {"01-onboarding", "02-landing", "03-photo-library", "04-editor", "05-object-removed",
-                             "06-export-sheet", "07-save-success"})
+                             "06-lasso-marked", "07-lasso-removed", "08-zoomed", "09-panned", "10-export-sheet",
+                             "11-save-success"})
         EXPECT_TRUE(fs::exists(screens_ / (std::string(name) + ".png"))) << name;
 }
 

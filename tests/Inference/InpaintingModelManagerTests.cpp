@@ -115,6 +115,30 @@ TEST_F(InpaintingModelManagerTest, DownloadsOneArchiveAtATimeAndChecksItsDigest)
     EXPECT_FALSE(fs::exists(manager->modelFilePath()));
 }
 
+TEST_F(InpaintingModelManagerTest, ADownloadCutByTheBackgroundResumesAndCompletesOnReturn) {
+    LoopbackServer server;
+    server.stall("/brellumMLDependencies.zip", shippedArchive);
+    publishModelAt(server.url("/brellumMLDependencies.zip"));
+    manager->allowedSchemes.insert("http");
+    manager->downloadModel();
+    ASSERT_TRUE(pumpUntil([&] { return !delegate->percents.empty() && delegate->percents.back() > 30; }));
+
+    UIApplication::shared()->enterBackground();
+    ASSERT_TRUE(downloadEnded());
+    const fs::path quarantine = fs::path(manager->archiveURL().path()).parent_path() / "ModelDownload";
+    EXPECT_TRUE(fs::exists(quarantine)) << "the partial download waits for the return";
+
+    server.release();
+    UIApplication::shared()->enterForeground();
+    ASSERT_TRUE(pumpUntil([&] { return !delegate->events.empty() && delegate->events.back() == "succeed"; }));
+    EXPECT_TRUE(manager->isModelFileAvailable());
+    EXPECT_EQ(readFile(manager->archiveURL().path()), shippedArchive);
+    EXPECT_FALSE(fs::exists(quarantine));
+    const auto ranges = server.rangeHeaders();
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_NE(ranges[0], "bytes=0-") << "resumed, not started again";
+}
+
 TEST_F(InpaintingModelManagerTest, FetchesOnlySecureOrLocalAddresses) {
     LoopbackServer server;
     server.serve("/brellumMLDependencies.zip", shippedArchive);

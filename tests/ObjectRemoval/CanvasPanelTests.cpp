@@ -50,10 +50,10 @@ TEST_F(CanvasTest, ZoomStopsAtHalfAndSnapsBackToSixTimesTheFit) {
     console.clear();
     panel->scrollView->setZoomScale(12.24);
     EXPECT_DOUBLE_EQ(panel->scrollView->zoomScale(), 12.0);
-    ASSERT_EQ(screen->zooms.size(), 2u);
+    // The step past the cap reports what the picture shows, never the figure before the snap.
+    ASSERT_EQ(screen->zooms.size(), 1u);
     EXPECT_FLOAT_EQ(screen->zooms[0], 600);
-    EXPECT_FLOAT_EQ(screen->zooms[1], 612);
-    EXPECT_EQ(console.back().rfind("Zoom: 612", 0), 0u);
+    EXPECT_EQ(console.back().rfind("Zoom: 600", 0), 0u);
 }
 
 TEST_F(CanvasTest, BrushKeepsItsScreenSizeAcrossZoomAndSlider) {
@@ -119,4 +119,27 @@ TEST_F(CanvasTest, LoupeShowsTheSquareAroundTheTouch) {
     panel->drawMagnifier(canvas().finalViewTexture, 100, 50, 1.0f / 200, 1.0f / 100);
     EXPECT_NEAR(loupe.textureCoordinate[2] - loupe.textureCoordinate[0], 2 * 1.42 * 100 / 200, 1e-5);
     EXPECT_FALSE(loupe.isHidden());
+}
+
+TEST_F(CanvasTest, TwoFingersPanAZoomedPictureWithoutMarkingIt) {
+    panel->scrollView->setZoomScale(8);  // 1600 x 800 on screen in a 400 x 600 panel
+    panel->scrollView->setContentOffset({600, 100});
+    const CGPoint start = panel->scrollView->contentOffset();
+    TouchSynthesis fingers(root);
+    const CGPoint from{200, 300};
+    fingers.down({{from.x - 30, from.y}, {from.x + 30, from.y}});
+    // The midpoint travels 12 points before the pinch begins, then 120 left and 60 up with it.
+    const CGPoint began{from.x - 12, from.y};
+    fingers.move({{began.x - 30, began.y}, {began.x + 30, began.y}});
+    for (int step = 1; step <= 10; ++step) {
+        const CGPoint mid{began.x - 12.0 * step, began.y - 6.0 * step};
+        fingers.move({{mid.x - 30, mid.y}, {mid.x + 30, mid.y}});
+    }
+    fingers.up();
+    RunLoop::main().runUntilIdle();
+    EXPECT_DOUBLE_EQ(panel->scrollView->zoomScale(), 8);
+    EXPECT_NEAR(panel->scrollView->contentOffset().x, start.x + 120, 0.5);
+    EXPECT_NEAR(panel->scrollView->contentOffset().y, start.y + 60, 0.5);
+    EXPECT_EQ(markedCount(exportedMask()), 0) << "two fingers never paint";
+    EXPECT_EQ(screen->count("strokeDidEnd"), 0);
 }

@@ -102,6 +102,52 @@ TEST_F(EditingRemovalTest, MaskRefusedBySizeGateKeepsMarksAndTellsTheUser) {
     settle();
 }
 
+TEST_F(EditingRemovalTest, AnEmptyMaskRunsNoEngineAndRecordsNothingInEitherMode) {
+    for (const InpaintModeType mode : {InpaintModeType::basic, InpaintModeType::advanced}) {
+        open(pictureWithObject());
+        screen->inpaintModeType = mode;
+        // A quick stroke wholly in the margin above the picture marks nothing...
+        stroke({{20, -60}, {220, -60}});
+        // ...and so does apply with a brush that has not painted yet.
+        press(screen->brushButton);
+        screen->performInpaint();
+        settle();
+        const int mark = static_cast<int>(mode);
+        EXPECT_FALSE(screen->progressShowController) << mark;
+        EXPECT_FALSE(presentedAlert()) << mark << ": quietly";
+        EXPECT_FALSE(screen->isRemovalRunning()) << mark;
+        EXPECT_FALSE(screen->undoRedoWrapper->canUndo()) << mark;
+        EXPECT_LT(objectBrightness(), 40) << mark;
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(EditingRemovalTest, AQuickStrokeRefusedBySizeGateTakesItsMarksAway) {
+    open(pictureWithObject());
+    auto drawing = screen->containerView.lock()->drawingView;
+    // Earlier quick marks over 55 % of the picture; the stroke below takes them past 60 %.
+    drawing->restoreImageAndMask(pictureWithObject(), maskWith({{0, 0}, {132, 180}}));
+    settle();
+    const UIImageRef before = canvas().first;
+
+    stroke({{150, 20}, {150, 160}, {170, 160}, {170, 20}});
+
+    auto alert = presentedAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(screen->isMaskEmpty()) << "the refused marks are gone";
+    EXPECT_TRUE(showsPicture(screen->eraseButton, "Eraser_deactive"));
+    EXPECT_FALSE(screen->undoRedoWrapper->canUndo());
+    EXPECT_EQ(meanBrightness(*canvas().first, {{0, 0}, {240, 180}}), meanBrightness(*before, {{0, 0}, {240, 180}}));
+    ASSERT_TRUE(alert->tapAction("OK"));
+    settle();
+
+    // The next quick stroke starts from a clean mask and goes through.
+    stroke({{108, 90}, {132, 90}});
+    EXPECT_GT(objectBrightness(), 120);
+    EXPECT_TRUE(screen->undoRedoWrapper->canUndo());
+}
+
 TEST_F(EditingRemovalTest, SecondRemovalWaitsForTheFirst) {
     open(pictureWithObject());
     press(screen->brushButton);

@@ -134,6 +134,21 @@ TEST_F(CanvasTest, LassoMarksItsOutlineWhileDrawingAndThePolygonOnRelease) {
     const int whileDrawing = markedCount(exportedMask());
     EXPECT_GT(whileDrawing, 0);
     EXPECT_EQ(pixelAt(exportedMask(), 100, 50).r, 0);  // inside: not yet
+    // Each move merges only its own segment, yet the band is the whole outline's (the outline
+    // is drawn at half opacity, so its inside marks at half strength).
+    UIImageRef outline = LassoView::imageFromLayer(canvas().lassoView->selectionBorderLayer);
+    int covered = 0, marked = 0, missed = 0;
+    UIImageRef traced = exportedMask();
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const int alpha = pixelAt(outline, x, y).a, value = pixelAt(traced, x, y).r;
+            covered += alpha > 0;
+            marked += value > 0;
+            missed += alpha >= 127 && value < 127;
+        }
+    EXPECT_GT(covered, 0);
+    EXPECT_EQ(missed, 0);
+    EXPECT_NEAR(marked, covered, covered / 50);
     EXPECT_EQ(canvas().lassoView->alpha(), 1);
     fingers.up();
     RunLoop::main().runUntilIdle();
@@ -160,6 +175,12 @@ TEST_F(CanvasTest, ReplaceShowsTheNewPictureUntintedAndRestoreTintsTheGivenMask)
     UIImageRef view = toUIImage(canvas().finalViewTexture);
     EXPECT_GT(pixelAt(view, 50, 50).r, 100);
     EXPECT_EQ(pixelAt(view, 150, 50).r, 10);
+    // A mask stroke leaves the picture as it was: the next export hands back the same one.
+    canvas().setDrawingMode(OperationType::draw);
+    drag({120, 50}, {180, 50});
+    auto afterStroke = canvas().exportImageAndMask();
+    EXPECT_EQ(afterStroke.first, exported.first);
+    EXPECT_GT(markedCount(afterStroke.second), 100 * 100);
 }
 
 TEST_F(CanvasTest, RestoreBrushPaintsTheOpenedPictureBackIntoTheExport) {

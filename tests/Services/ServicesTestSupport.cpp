@@ -49,16 +49,12 @@ void LoopbackServer::respond(const std::string& path, const std::string& body, c
         if (!range.empty()) ranges_.push_back(range);
     }
     if (rangesSupported_ && range.rfind("bytes=", 0) == 0) offset = std::stoul(range.substr(6));
-    if (offset > 0 && offset < body.size()) {
-        response.status = 206;
-        response.set_header("Content-Range", "bytes " + std::to_string(offset) + "-" + std::to_string(body.size() - 1) +
-                                                 "/" + std::to_string(body.size()));
-    } else {
-        offset = 0;
-    }
     response.set_header("ETag", "\"v1\"");
     response.set_header("Accept-Ranges", rangesSupported_ ? "bytes" : "none");
-    response.set_content(body.substr(offset), "application/octet-stream");
+    // The server library cuts a ranged answer out of the whole body itself (and says so in
+    // Content-Range); cutting it here as well would send the tail of the tail.
+    if (offset > 0 && offset < body.size()) response.status = 206;
+    response.set_content(body, "application/octet-stream");
 }
 
 void LoopbackServer::serve(const std::string& path, std::string body) {

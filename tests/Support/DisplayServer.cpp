@@ -140,6 +140,23 @@ void DisplayServer::click(const CGPoint& point) {
     release(point);
 }
 
+void DisplayServer::holdControl(bool down) {
+    const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym("Control_L"));
+    XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
+    XFlush(display_);
+}
+
+void DisplayServer::wheel(const CGPoint& point, int steps) {
+    moveTo(point);
+    // Buttons 4 and 5 are the wheel turned away from and towards the user.
+    const unsigned button = steps > 0 ? 4 : 5;
+    for (int i = 0; i < std::abs(steps); ++i) {
+        XTestFakeButtonEvent(display_, button, True, CurrentTime);
+        XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    }
+    XFlush(display_);
+}
+
 long DisplayServer::pixelAt(const CGPoint& point) const {
     XImage* image = XGetImage(display_, DefaultRootWindow(display_), coordinate(point.x), coordinate(point.y), 1, 1,
                               AllPlanes, ZPixmap);

@@ -29,6 +29,10 @@ public:
     void moveTo(const CGPoint& screenPoint);
     void release(const CGPoint& screenPoint);
     void click(const CGPoint& screenPoint);
+    // The left Control key held down or let go.
+    void holdControl(bool down);
+    // Wheel steps at the point: positive away from the user, negative towards.
+    void wheel(const CGPoint& screenPoint, int steps);
     // The colour the server shows at one screen pixel, 0xRRGGBB; -1 when it cannot be read.
     long pixelAt(const CGPoint& screenPoint) const;
     // What the server shows inside the rectangle, as a PNG file.

@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(HostInput, AClickIsAOneFingerTap) {
-    input.press(HostTestScene::kSquareCentre, false);
+    input.press(HostTestScene::kSquareCentre, HostTouchInput::Fingers::one);
     EXPECT_EQ(input.fingerCount(), 1u);
     input.release(HostTestScene::kSquareCentre);
     EXPECT_FALSE(input.isTouching());
@@ -56,7 +56,7 @@ TEST_F(HostInput, AClickIsAOneFingerTap) {
 
 TEST_F(HostInput, AModifierDragMovesTwoMirroredFingersThatPinchAndRotateTogether) {
     const CGPoint start{195, 300};
-    input.press(start, true);
+    input.press(start, HostTouchInput::Fingers::mirrored);
     EXPECT_EQ(input.fingerCount(), 2u);
     // Dragging away from the anchor spreads the fingers; dragging down turns them.
     for (int step = 1; step <= 10; ++step) {
@@ -68,6 +68,24 @@ TEST_F(HostInput, AModifierDragMovesTwoMirroredFingersThatPinchAndRotateTogether
     EXPECT_GT(pinch->scale(), 1.2);
     EXPECT_GT(rotation->rotation(), 0.2);
     input.release(CGPoint{start.x + 60, start.y + 60});
+    EXPECT_EQ(scene->taps, 0);
+}
+
+TEST_F(HostInput, ADragWithTwoFingersTogetherMovesTheirMidpointWithoutPinching) {
+    const CGPoint start{195, 300};
+    input.press(start, HostTouchInput::Fingers::together);
+    ASSERT_EQ(input.fingerCount(), 2u);
+    for (int step = 1; step <= 10; ++step) {
+        RunLoop::main().advance(1.0 / 60);
+        input.drag(CGPoint{start.x - 4.0 * step, start.y + 3.0 * step});
+    }
+    // The span never changes; the midpoint's travel alone begins the pinch, at scale 1.
+    EXPECT_EQ(pinch->state(), UIGestureRecognizerState::changed);
+    EXPECT_DOUBLE_EQ(pinch->scale(), 1);
+    const CGPoint mid = pinch->location(scene->window.get());
+    EXPECT_NEAR(mid.x, start.x - 40, 1e-9);
+    EXPECT_NEAR(mid.y, start.y + 30, 1e-9);
+    input.release(CGPoint{start.x - 40, start.y + 30});
     EXPECT_EQ(scene->taps, 0);
 }
 

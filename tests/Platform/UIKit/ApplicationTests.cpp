@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplicationMain.h"
+#include "Platform/UIKit/UILaunchScreen.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIScene.h"
 #include "Platform/UIKit/UISceneConfiguration.h"
@@ -135,6 +136,32 @@ TEST_F(Application, MainLaunchesTheNamedDelegateAndHandsOverToTheRunner) {
     EXPECT_EQ(ran, UIApplication::shared().get());
     EXPECT_NE(std::dynamic_pointer_cast<TestAppDelegate>(ran->delegate()), nullptr);
     EXPECT_EQ(ran->applicationState(), UIApplicationState::active);
+}
+
+TEST_F(Application, TheLaunchScreenIsUpBeforeTheLaunchCodeRuns) {
+    launchLog->clear();
+    std::shared_ptr<UIWindow> launchWindow;
+    UILaunchScreen::setPresenter([&] {
+        launchLog->push_back("launch screen");
+        launchWindow = UILaunchScreen::makeWindow();
+    });
+    UIApplication::setRunner([](UIApplication&) { return 0; });
+    UIApplicationMain(0, nullptr, std::nullopt, std::string("TestAppDelegate"));
+    UIApplication::setRunner(nullptr);
+    UILaunchScreen::setPresenter(nullptr);
+    ASSERT_GE(launchLog->size(), 2u);
+    EXPECT_EQ((*launchLog)[0], "launch screen");
+    EXPECT_EQ((*launchLog)[1], "didFinishLaunching");
+    // The bundle's launch screen: its colour behind the icon, the icon at its size in the middle.
+    ASSERT_TRUE(launchWindow);
+    auto view = launchWindow->rootViewController()->view();
+    EXPECT_EQ(view->frame(), UIScreen::main()->bounds());
+    ASSERT_EQ(view->subviews().size(), 1u);
+    const CGRect icon = view->subviews()[0]->frame();
+    EXPECT_EQ(icon.size, (CGSize{256, 256}));
+    EXPECT_EQ(icon.midX(), view->bounds().midX());
+    EXPECT_EQ(icon.midY(), view->bounds().midY());
+    EXPECT_NE(UIWindow::keyWindow(), launchWindow) << "the application's own window took over";
 }
 
 TEST_F(Application, AConfigurationWithoutAClassUsesTheOneRegisteredSceneDelegate) {

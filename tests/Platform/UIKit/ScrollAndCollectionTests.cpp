@@ -68,20 +68,25 @@ protected:
         RunLoop::main().useManualClock(true);
         root = std::make_shared<UIView>(CGRect{0, 0, 200, 200});
     }
+    // A 200-point scroll view on the root that zooms a 200-point content view up to maxZoom.
+    std::shared_ptr<UIScrollView> zoomingScrollView(const std::shared_ptr<ZoomDelegate>& delegate, CGFloat maxZoom) {
+        auto scroll = std::make_shared<UIScrollView>(CGRect{0, 0, 200, 200});
+        delegate->content = std::make_shared<UIView>(CGRect{0, 0, 200, 200});
+        scroll->addSubview(delegate->content);
+        scroll->setDelegate(delegate);
+        scroll->maximumZoomScale = maxZoom;
+        root->addSubview(scroll);
+        return scroll;
+    }
     std::shared_ptr<UIView> root;
 };
 
 }  // namespace
 
 TEST_F(ScrollTest, ZoomScaleStaysWithinLimitsAndTellsTheDelegate) {
-    auto scroll = std::make_shared<UIScrollView>(CGRect{0, 0, 200, 200});
     auto delegate = std::make_shared<ZoomDelegate>();
-    delegate->content = std::make_shared<UIView>(CGRect{0, 0, 200, 200});
-    scroll->addSubview(delegate->content);
-    scroll->setDelegate(delegate);
+    auto scroll = zoomingScrollView(delegate, 3);
     scroll->minimumZoomScale = 0.5;
-    scroll->maximumZoomScale = 3;
-    root->addSubview(scroll);
 
     scroll->setZoomScale(10);
     EXPECT_EQ(scroll->zoomScale(), 3);
@@ -107,6 +112,37 @@ TEST_F(ScrollTest, ZoomScaleStaysWithinLimitsAndTellsTheDelegate) {
     // Zoomed about the centre of the fingers: the content point under it stays put.
     EXPECT_NEAR(scroll->contentOffset().x, 200, 1);
     EXPECT_NEAR(scroll->contentOffset().y, 200, 1);
+}
+
+TEST_F(ScrollTest, APinchFollowsTheFingersMidpointWhileItZooms) {
+    auto delegate = std::make_shared<ZoomDelegate>();
+    auto scroll = zoomingScrollView(delegate, 4);
+    scroll->setScrollEnabled(false);  // one finger does something else; two still move the content
+
+    struct Case {
+        CGFloat spreadTo;  // distance between the fingers at the end (they start 40 apart)
+        CGPoint move;      // of the midpoint
+        CGPoint offset;    // expected content offset at the end
+    };
+    // Same spread: a pure pan by the fingers' movement; a spread: the content point under the
+    // first midpoint ends under the last one; past the edge: the offset stops at the content.
+    for (const Case& c : {Case{40, {-30, -20}, {130, 120}}, Case{80, {10, 0}, {290, 300}},
+                          Case{40, {150, 150}, {0, 0}}}) {
+        scroll->setZoomScale(2);
+        scroll->setContentOffset({100, 100});
+        TouchSynthesis fingers(root);
+        const CGPoint from{100, 100};
+        fingers.down({{from.x - 20, from.y}, {from.x + 20, from.y}});
+        fingers.move({{from.x - 22, from.y}, {from.x + 22, from.y}});  // the pinch begins here
+        for (int step = 1; step <= 8; ++step) {
+            const CGFloat t = step / 8.0, half = (22 + (c.spreadTo / 2 - 22) * t);
+            const CGPoint mid{from.x + c.move.x * t, from.y + c.move.y * t};
+            fingers.move({{mid.x - half, mid.y}, {mid.x + half, mid.y}});
+        }
+        fingers.up();
+        EXPECT_NEAR(scroll->contentOffset().x, c.offset.x, 1) << c.spreadTo << " " << c.move.x;
+        EXPECT_NEAR(scroll->contentOffset().y, c.offset.y, 1) << c.spreadTo << " " << c.move.y;
+    }
 }
 
 TEST_F(ScrollTest, PanScrollsWithinTheContentUnlessDisabled) {
