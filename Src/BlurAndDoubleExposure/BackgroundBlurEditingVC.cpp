@@ -96,11 +96,7 @@ void BackgroundBlurEditingVC::maskEditBtnPressed(UIControl&) {
     if (maskPending_) return;
     const auto [photo, mask] = requireModel()->imageAndMask();
     refiningModel_ = projectModel;
-    auto me = self();
-    std::weak_ptr<BackgroundBlurEditingVC> weak = me;
-    RefineScreen::present(*this, photo, mask, photo, [weak](const UIImageRef& cutout, const UIImageRef& refined) {
-        if (auto screen = weak.lock()) screen->didFinishEditing(cutout, refined);
-    });
+    RefineScreen::present(*this, photo, mask, photo, std::static_pointer_cast<EditImageBackgroundDelegate>(self()));
 }
 
 void BackgroundBlurEditingVC::didFinishEditing(const UIImageRef&, const UIImageRef& mask) {

@@ -7,6 +7,7 @@
 
 #include "Platform/Photos/PHChange.h"
 #include "Platform/UIKit/UIViewController.h"
+#include "Src/BackgroundErase/EditImageBackgroundDelegate.h"
 #include "Src/BlurAndDoubleExposure/BackgroundBlurCanvasContainerView.h"
 #include "Src/BlurAndDoubleExposure/BackgroundBlurProjectModel.h"
 #include "Src/BlurAndDoubleExposure/OriginalAssetWatch.h"
@@ -26,6 +27,7 @@ struct Notification;
 class BackgroundBlurEditingVC : public UIViewController,
                                 public BackgroundBlurEditorEntry,
                                 public UISliderWithLabelDelegate,
+                                public EditImageBackgroundDelegate,
                                 public DimBackgroundProtocol,
                                 public BackEraseExportViewControllerDelegate,
                                 public MediaPickerDelegate,
@@ -83,7 +85,7 @@ public:
 
     // The refine screen's answer; the cut-out is not used. Only the project the screen was
     // opened for takes it.
-    virtual void didFinishEditing(const UIImageRef& cutout, const UIImageRef& mask);
+    void didFinishEditing(const UIImageRef& cutout, const UIImageRef& mask) override;
 
     void sliderValueDidChange(float value) override;
     void hideDimBackground() override;

@@ -1,19 +1,17 @@
 #pragma once
-// Opens the shared refine screen for a photo and its person mask (black on the person) and
-// hands its answer, a cut-out and a refined mask in the same form, to the editor.
+// Opens the shared refine screen over full screen for a photo and its person mask (black on
+// the person); the answer, a cut-out and a mask in the same form, goes to the delegate.
 
-#include <functional>
+#include <memory>
 
 #include "Platform/UIKit/UIImage.h"
 
+class EditImageBackgroundDelegate;
 class UIViewController;
 
 namespace RefineScreen {
 
-using Answer = std::function<void(const UIImageRef& cutout, const UIImageRef& mask)>;
-
-// False when the screen is not part of this build.
-bool present(UIViewController& editor, const UIImageRef& photo, const UIImageRef& mask, const UIImageRef& preview,
-             Answer answer);
+void present(UIViewController& editor, const UIImageRef& photo, const UIImageRef& mask, const UIImageRef& preview,
+             const std::shared_ptr<EditImageBackgroundDelegate>& delegate);
 
 }  // namespace RefineScreen
