@@ -16,6 +16,10 @@ namespace {
 constexpr float kBoxSigmaLimit = 3.0f;
 // Columns a vertical pass carries at once: two cache lines of pixels per row.
 constexpr int kStripWidth = 32;
+// Wide clamped blurs run on a picture shrunk so that the remaining sigma is about this, at most
+// by this factor.
+constexpr float kShrunkSigma = 8.0f;
+constexpr int kMaximumShrink = 8;
 
 cv::Mat matOf(const MTLTexture& texture) {
     return cv::Mat(static_cast<int>(texture.height()), static_cast<int>(texture.width()), CV_8UC4,
@@ -36,19 +40,21 @@ std::vector<int> boxRadii(float sigma) {
     return radii;
 }
 
-// One box pass along a line of `lanes` interleaved floats per position, over positions
-// [from, to) of `in`; positions within `radius` of the range are read.
-void boxLine(const float* in, float* out, int from, int to, int lanes, int radius) {
+// One box pass along a line of Lanes interleaved floats per position, over positions
+// [from, to) of `in`; positions within `radius` of the range are read. A fixed lane count
+// lets the compiler keep the running sums in vector registers.
+template <int Lanes>
+void boxLine(const float* in, float* out, int from, int to, int radius) {
     const float scale = 1.0f / float(2 * radius + 1);
-    std::vector<float> sum(static_cast<std::size_t>(lanes), 0.0f);
+    float sum[Lanes] = {};
     for (int k = from - radius; k <= from + radius; ++k)
-        for (int c = 0; c < lanes; ++c) sum[c] += in[static_cast<std::ptrdiff_t>(k) * lanes + c];
-    for (int c = 0; c < lanes; ++c) out[static_cast<std::ptrdiff_t>(from) * lanes + c] = sum[c] * scale;
+        for (int c = 0; c < Lanes; ++c) sum[c] += in[static_cast<std::ptrdiff_t>(k) * Lanes + c];
+    for (int c = 0; c < Lanes; ++c) out[static_cast<std::ptrdiff_t>(from) * Lanes + c] = sum[c] * scale;
     for (int i = from + 1; i < to; ++i) {
-        float* o = out + static_cast<std::ptrdiff_t>(i) * lanes;
-        const float* enter = in + static_cast<std::ptrdiff_t>(i + radius) * lanes;
-        const float* leave = in + static_cast<std::ptrdiff_t>(i - radius - 1) * lanes;
-        for (int c = 0; c < lanes; ++c) {
+        float* o = out + static_cast<std::ptrdiff_t>(i) * Lanes;
+        const float* enter = in + static_cast<std::ptrdiff_t>(i + radius) * Lanes;
+        const float* leave = in + static_cast<std::ptrdiff_t>(i - radius - 1) * Lanes;
+        for (int c = 0; c < Lanes; ++c) {
             sum[c] += enter[c] - leave[c];
             o[c] = sum[c] * scale;
         }
@@ -58,62 +64,81 @@ void boxLine(const float* in, float* out, int from, int to, int lanes, int radiu
 // The boxes along a line padded by `pad` positions on each side (edge values or zeros).
 // Every pass works on the extended line, so the result is the filter of the extended
 // line, as one Gaussian over a clamped or zero border would give; the middle ends up blurred.
-void boxesAlong(std::vector<float>& line, std::vector<float>& scratch, int length, int lanes, int pad,
+template <int Lanes>
+void boxesAlong(std::vector<float>& line, std::vector<float>& scratch, int length, int pad,
                 const std::vector<int>& radii, bool clampEdges) {
-    float* start = line.data() + static_cast<std::ptrdiff_t>(pad) * lanes;
-    float* end = start + static_cast<std::ptrdiff_t>(length - 1) * lanes;
+    float* start = line.data() + static_cast<std::ptrdiff_t>(pad) * Lanes;
+    float* end = start + static_cast<std::ptrdiff_t>(length - 1) * Lanes;
     for (int k = 1; k <= pad; ++k)
-        for (int c = 0; c < lanes; ++c) {
-            start[-k * lanes + c] = clampEdges ? start[c] : 0.0f;
-            end[k * lanes + c] = clampEdges ? end[c] : 0.0f;
+        for (int c = 0; c < Lanes; ++c) {
+            start[-k * Lanes + c] = clampEdges ? start[c] : 0.0f;
+            end[k * Lanes + c] = clampEdges ? end[c] : 0.0f;
         }
     float* in = line.data();
     float* out = scratch.data();
     int reach = 0;  // positions at each end the passes so far could not compute
     for (int radius : radii) {
         reach += radius;
-        boxLine(in, out, reach, length + 2 * pad - reach, lanes, radius);
+        boxLine<Lanes>(in, out, reach, length + 2 * pad - reach, radius);
         std::swap(in, out);
     }
     if (in != line.data())
-        std::memcpy(start, in + static_cast<std::ptrdiff_t>(pad) * lanes, static_cast<std::size_t>(length) * lanes * sizeof(float));
+        std::memcpy(start, in + static_cast<std::ptrdiff_t>(pad) * Lanes, static_cast<std::size_t>(length) * Lanes * sizeof(float));
 }
 
 inline std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::min(255.0f, std::max(0.0f, v + 0.5f))); }
 
-void boxBlur(const MTLTexture& source, MTLTexture& destination, float sigma, bool clampEdges) {
-    const int width = static_cast<int>(source.width()), height = static_cast<int>(source.height());
+// Rows go in groups, interleaved so that one position holds the pixel of every row of the
+// group; columns go in strips of neighbouring pixels. Either way the sums run over whole
+// vectors and every row of the texture is read and written contiguously.
+constexpr int kRowGroup = 8;
+constexpr int kRowLanes = kRowGroup * 4, kColumnLanes = kStripWidth * 4;
+
+// A plane of 4-byte pixels: the texture's rows or an OpenCV matrix's.
+struct Plane {
+    std::uint8_t* bytes;
+    std::size_t stride;
+    std::uint8_t* row(int y) const { return bytes + static_cast<std::size_t>(y) * stride; }
+};
+
+void boxBlur(const Plane& source, const Plane& destination, int width, int height, float sigma, bool clampEdges) {
     const std::vector<int> radii = boxRadii(sigma);
     int pad = 1;
     for (int radius : radii) pad += radius;
-    // Rows: each line of bytes to floats, three boxes, back to bytes in the destination.
-    MTLParallel::forRows(0, height, 4, [&](int y0, int y1) {
-        std::vector<float> line(static_cast<std::size_t>(width + 2 * pad) * 4), scratch(line.size());
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* in = source.row(static_cast<std::size_t>(y));
-            float* middle = line.data() + pad * 4;
-            for (int i = 0; i < width * 4; ++i) middle[i] = in[i];
-            boxesAlong(line, scratch, width, 4, pad, radii, clampEdges);
-            std::uint8_t* out = destination.row(static_cast<std::size_t>(y));
-            for (int i = 0; i < width * 4; ++i) out[i] = toByte(middle[i]);
+    const int groups = (height + kRowGroup - 1) / kRowGroup;
+    MTLParallel::forRows(0, groups, 1, [&](int g0, int g1) {
+        std::vector<float> line(static_cast<std::size_t>(width + 2 * pad) * kRowLanes), scratch(line.size());
+        for (int g = g0; g < g1; ++g) {
+            const int y0 = g * kRowGroup, rows = std::min(kRowGroup, height - y0);
+            for (int r = 0; r < rows; ++r) {
+                const std::uint8_t* in = source.row(y0 + r);
+                float* at = line.data() + static_cast<std::ptrdiff_t>(pad) * kRowLanes + r * 4;
+                for (int x = 0; x < width; ++x)
+                    for (int c = 0; c < 4; ++c) at[x * kRowLanes + c] = in[x * 4 + c];
+            }
+            boxesAlong<kRowLanes>(line, scratch, width, pad, radii, clampEdges);
+            for (int r = 0; r < rows; ++r) {
+                std::uint8_t* out = destination.row(y0 + r);
+                const float* at = line.data() + static_cast<std::ptrdiff_t>(pad) * kRowLanes + r * 4;
+                for (int x = 0; x < width; ++x)
+                    for (int c = 0; c < 4; ++c) out[x * 4 + c] = toByte(at[x * kRowLanes + c]);
+            }
         }
     });
-    // Columns: strips of neighbouring columns walk down together, so each row read is contiguous.
     const int strips = (width + kStripWidth - 1) / kStripWidth;
     MTLParallel::forRows(0, strips, 1, [&](int s0, int s1) {
-        const int lanes = kStripWidth * 4;
-        std::vector<float> line(static_cast<std::size_t>(height + 2 * pad) * lanes), scratch(line.size());
+        std::vector<float> line(static_cast<std::size_t>(height + 2 * pad) * kColumnLanes), scratch(line.size());
         for (int s = s0; s < s1; ++s) {
             const int x0 = s * kStripWidth, count = std::min(kStripWidth, width - x0) * 4;
             for (int y = 0; y < height; ++y) {
-                const std::uint8_t* in = destination.row(static_cast<std::size_t>(y)) + x0 * 4;
-                float* at = line.data() + static_cast<std::ptrdiff_t>(pad + y) * lanes;
+                const std::uint8_t* in = destination.row(y) + x0 * 4;
+                float* at = line.data() + static_cast<std::ptrdiff_t>(pad + y) * kColumnLanes;
                 for (int i = 0; i < count; ++i) at[i] = in[i];
             }
-            boxesAlong(line, scratch, height, lanes, pad, radii, clampEdges);
+            boxesAlong<kColumnLanes>(line, scratch, height, pad, radii, clampEdges);
             for (int y = 0; y < height; ++y) {
-                std::uint8_t* out = destination.row(static_cast<std::size_t>(y)) + x0 * 4;
-                const float* at = line.data() + static_cast<std::ptrdiff_t>(pad + y) * lanes;
+                std::uint8_t* out = destination.row(y) + x0 * 4;
+                const float* at = line.data() + static_cast<std::ptrdiff_t>(pad + y) * kColumnLanes;
                 for (int i = 0; i < count; ++i) out[i] = toByte(at[i]);
             }
         }
@@ -141,8 +166,23 @@ void MPSImageGaussianBlur::blur(const MTLTexture& source, MTLTexture& destinatio
         fatalError("MPSImageGaussianBlur: only 4-byte pixels are supported");
     if (sigma == 0) return copy(source, destination);
     const bool clampEdges = edgeMode == MPSImageEdgeMode::clamp;
-    if (sigma >= kBoxSigmaLimit) return boxBlur(source, destination, sigma, clampEdges);
     cv::Mat out = matOf(destination);
+    if (sigma >= kBoxSigmaLimit && clampEdges) {
+        // A wide blur keeps no detail finer than a few pixels: blur a picture shrunk by k with
+        // sigma / k and stretch it back, so the work stays about the same for every sigma.
+        const int k = std::max(1, std::min(kMaximumShrink, static_cast<int>(sigma / kShrunkSigma)));
+        const cv::Size shrunk((out.cols + k - 1) / k, (out.rows + k - 1) / k);
+        cv::Mat small, blurred(shrunk, CV_8UC4);
+        cv::resize(matOf(source), small, shrunk, 0, 0, cv::INTER_AREA);
+        boxBlur({small.data, small.step}, {blurred.data, blurred.step}, shrunk.width, shrunk.height,
+                sigma / static_cast<float>(k), true);
+        cv::resize(blurred, out, out.size(), 0, 0, cv::INTER_LINEAR);
+        return;
+    }
+    if (sigma >= kBoxSigmaLimit) {
+        const Plane in{const_cast<std::uint8_t*>(source.row(0)), source.bytesPerRow()};
+        return boxBlur(in, {destination.row(0), destination.bytesPerRow()}, out.cols, out.rows, sigma, false);
+    }
     cv::GaussianBlur(matOf(source), out, cv::Size(0, 0), sigma, sigma,
                      clampEdges ? cv::BORDER_REPLICATE : cv::BORDER_CONSTANT);
 }
