@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Cloud/CloudServices.h"
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Foundation/Log.h"
@@ -37,8 +36,6 @@ protected:
                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::create_directories(folder);
         PHPhotoLibrary::resetSharedForTesting(folder);
-        if (!CloudServices::isConfigured())
-            CloudServices::configure(*CloudOptions::fromDictionary({{CloudOptions::databaseURLKey, "Catalogue/catalogue.json"}}));
         screen = UIStoryboard::make("BackgroundBlur")
                      ->instantiateViewController<BackgroundBlurEditingVC>("BackgroundBlurEditingViewController");
         screen->setProjectModel(plain(60, 40, 120), plain(60, 40, 255));
