@@ -16,6 +16,13 @@
 #include "Platform/MetalPerformanceShaders/MPSImageGaussianBlur.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Src/BlurAndDoubleExposure/BackgroundBlurMetalCanvasView.h"
+#include "Src/BlurAndDoubleExposure/DoubleExpoMetalCanvasView.h"
+#include "Src/Extensions/UIImageExtensions.h"
+#include "Platform/CoreGraphics/CGImageCodec.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include "Src/Rendering/RenderingResources.h"
 
 namespace {
@@ -94,5 +101,30 @@ int main() {
                RenderingResources::flush();
            }), copyMs);
     report("blur renderedImage", timeMs([&] { canvas.renderedImage(); }), copyMs);
+
+    // A double-exposure frame: placement, opacity, blend and present, at rest and turned.
+    auto project = std::make_shared<DoubleExpoModel>(pattern(false), pattern(true), pattern(false));
+    DoubleExpoMetalCanvasView expo(project);
+    auto& placement = *project->overlayImageModel->transformation;
+    const auto frame = [&] {
+        expo.composeFrame();
+        expo.basicDrawer.draw(expo.canvasTexture, screen, nullptr);
+        RenderingResources::flush();
+    };
+    report("double-exposure frame, identity", timeMs(frame), copyMs);
+    placement.rotation = M_PI / 6;
+    placement.scale = {0.7, 0.7};
+    report("double-exposure frame, 30 deg, scale 0.7", timeMs(frame), copyMs);
+    report("double-exposure renderedImage", timeMs([&] { expo.renderedImage(); }), copyMs);
+
+    // The chooser's first display of a 2048-pixel overlay: read, decode, keep as a layer.
+    const auto file = std::filesystem::temp_directory_path() / "blend-bench-overlay.jpg";
+    {
+        auto jpeg = CGImageCodec::encodeJPEG(*pattern(false)->cgImage(), 0.9);
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), std::streamsize(jpeg->size()));
+    }
+    report("overlay first display (2048 px JPEG)",
+           timeMs([&] { ImageModel model(loadFromFile(URL::fileURL(file.string()), 1.0)); }), copyMs);
+    std::filesystem::remove(file);
     return 0;
 }

@@ -130,3 +130,19 @@ TEST_F(BlurEditorTest, ModifyOriginalAfterARepickWithoutAnAssetAsksForPermission
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BlurEditorTest, SaveAsCopyAddsTheRenderedPictureToTheLibrary) {
+    const auto folder = std::string(std::getenv("BRELLUM_HOME")) + "/Library-" +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const auto count = [&] {
+        return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+    };
+    EXPECT_EQ(count(), 0);
+    screen->didSelectSaveAsCopy();
+    for (int i = 0; i < 20 && count() == 0; ++i) settle();
+    EXPECT_EQ(count(), 1);
+}
+
+}  // namespace

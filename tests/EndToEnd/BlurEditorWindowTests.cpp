@@ -1,6 +1,6 @@
 // The background-blur editor as a new user meets it, in a window: the landing tile, the
 // photo, the blurred background behind the sharp person, compare, the strength slider to
-// its end and the save sheet. Skipped without Xvfb.
+// its end, and a saved copy equal to the rendered picture. Skipped without Xvfb.
 
 #include "Platform/ProgressHUD/ProgressHUD.h"
 #include "Platform/UIKit/UIButton.h"
@@ -29,7 +29,7 @@ std::string sliderLabel() {
     return label ? label->text() : "";
 }
 
-TEST_F(BlurEditorWindowTest, TileBlurCompareStrengthAndSaveSheet) {
+TEST_F(BlurEditorWindowTest, TileBlurCompareStrengthAndSavedCopy) {
     std::vector<Step> steps;
     openFromLanding(steps, static_cast<int>(ActiveVC::backgroundBlur), "01");
     const auto canvas = [] { return editor()->canvasView.lock()->drawingCanvas; };
@@ -89,9 +89,23 @@ TEST_F(BlurEditorWindowTest, TileBlurCompareStrengthAndSaveSheet) {
         return findView<UIButton>(viewOf(visible<BackEraseExportViewController>()),
                                   [](UIButton& button) { return button.currentTitle() == std::string("Save as Copy"); });
     };
-    // The sheet is shown; saving the copy is not yet driven here (the copy did not reach the
-    // library folder under the window test, which is still to be understood).
-    steps.push_back({"05-export-sheet", [saveAsCopy] { return saveAsCopy() != nullptr; }, nullptr});
+    steps.push_back({"05-export-sheet", [saveAsCopy] { return saveAsCopy() != nullptr; },
+                     [this, saveAsCopy] { click(saveAsCopy()); }});
+    auto saved = std::make_shared<CGImageRef>();
+    steps.push_back({"06-saved",
+                     [this, saved] {
+                         const auto files = picturesInLibrary();
+                         note_ = std::to_string(files) + " pictures in the library";
+                         if (files < 2) return false;
+                         *saved = newestPicture(library_);
+                         return *saved != nullptr;
+                     },
+                     [saved, canvas] {
+                         auto rendered = canvas()->renderedImage()->cgImage();
+                         ASSERT_EQ((*saved)->width(), rendered->width());
+                         ASSERT_EQ((*saved)->height(), rendered->height());
+                         EXPECT_LE(meanDifference(**saved, *rendered, {{0, 0}, {1536, 2048}}), 1.0);
+                     }, 5});
     play(std::move(steps));
 }
 

@@ -118,7 +118,7 @@ void EditorWindowTest::play(std::vector<Step> steps) {
         if (index == steps.size()) return RunLoop::main().stop();
         Step& step = steps[index];
         if (RunLoop::main().now() > deadline) {
-            failure_ = "step " + std::to_string(index + 1) + " (" + step.screenshot + ") never became ready";
+            failure_ = "step " + std::to_string(index + 1) + " (" + step.screenshot + ") never became ready " + note_;
             return RunLoop::main().stop();
         }
         stableTurns = step.ready() ? stableTurns + 1 : 0;

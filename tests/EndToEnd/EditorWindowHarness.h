@@ -67,6 +67,8 @@ protected:
     std::filesystem::path library_;
     std::filesystem::path screens_;
     std::string failure_;
+    // What the waiting step saw last, added to a failure.
+    std::string note_;
 };
 
 }  // namespace windowtest

@@ -80,10 +80,11 @@ double meanDifference(const CGImage& a, const CGImage& b, const CGRect& rect) {
 
 CGImageRef newestPicture(const fs::path& folder) {
     fs::path newest;
-    fs::file_time_type when{};
+    auto when = fs::file_time_type::min();
     for (const auto& entry : fs::directory_iterator(folder))
         if (entry.is_regular_file() && entry.path().filename().string()[0] != '.' && entry.last_write_time() >= when)
             newest = entry.path(), when = entry.last_write_time();
+    if (newest.empty()) return nullptr;
     std::ifstream in(newest, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto decoded = CGImageCodec::decode(bytes.data(), bytes.size());

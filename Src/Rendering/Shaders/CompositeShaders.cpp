@@ -50,7 +50,8 @@ void maskedMetalDrawerFragment(const MTLFragmentArguments& args, const MTLFragme
 
 // The source as the matrix places it; the canvas outside the quad keeps the pass's clear colour.
 void transformDrawFragment(const MTLFragmentArguments& args, const MTLFragmentSpan& span, simd_float4* out) {
-    for (int i = 0; i < span.count; ++i) out[i] = sampleAt(args.textures[0], span, i);
+    const SpanTexels source(args.textures[0], span);
+    for (int i = 0; i < span.count; ++i) out[i] = source[i];
 }
 
 void combineDrawerVertex(const MTLVertexArguments& args, std::uint32_t vid, MTLVertexOut& out) {
