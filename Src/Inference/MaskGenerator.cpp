@@ -58,10 +58,11 @@ void MaskGenerator::generateMaskFor(const UIImageRef& photo, Completion completi
 }
 
 void MaskGenerator::segment(const UIImageRef& photo) {
+    if (!photo) return;
     UIImageRef mask;
-    if (photo && usesVisionSegmentation()) {
+    if (usesVisionSegmentation()) {
         mask = SegmentationWithVision::personMask(*photo);
-    } else if (photo) {
+    } else {
         try {
             const u2netp model{MLModelConfiguration()};
             if (photo->cgImage())

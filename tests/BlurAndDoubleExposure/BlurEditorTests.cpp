@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/CoreGraphics/CGImage.h"
+#include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Photos/PHPhotoLibrary.h"
@@ -143,6 +144,31 @@ TEST_F(BlurEditorTest, SaveAsCopyAddsTheRenderedPictureToTheLibrary) {
     screen->didSelectSaveAsCopy();
     for (int i = 0; i < 20 && count() == 0; ++i) settle();
     EXPECT_EQ(count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A segmentation that finds no person still answers, so no editor waits behind its spinner.
+TEST(PersonMaskAnswer, NoMaskAnswersAsAnUnsupportedPicture) {
+    RunLoop::main().useManualClock(true);
+    auto generator = MaskGenerator::make();
+    int answers = 0;
+    std::optional<MaskGenerator::MaskGeneratorError> answer;
+    generator->generateInvertedMask(nullptr, false, [&](UIImageRef mask, auto error) {
+        ++answers;
+        EXPECT_FALSE(mask);
+        answer = error;
+    });
+    generator->sendResponse(nullptr);  // what the segmentation hands on when it found nobody
+    for (int i = 0; i < 3; ++i) {
+        MaskGenerator::maskGenerationQueue()->sync([] {});
+        RunLoop::main().runUntilIdle();
+    }
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(answer, MaskGenerator::MaskGeneratorError::unsupportedImage);
+    EXPECT_FALSE(generator->isProcessing());
 }
 
 }  // namespace
