@@ -7,6 +7,7 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Photos/PHPhotoLibrary.h"
 #include "Platform/ProgressHUD/ProgressHUD.h"
 #include "Platform/UIKit/UIAlertController.h"
@@ -169,6 +170,28 @@ TEST(PersonMaskAnswer, NoMaskAnswersAsAnUnsupportedPicture) {
     EXPECT_EQ(answers, 1);
     EXPECT_EQ(answer, MaskGenerator::MaskGeneratorError::unsupportedImage);
     EXPECT_FALSE(generator->isProcessing());
+}
+
+}  // namespace
+
+namespace {
+
+// Every way a touch on the compare button can end shows the edit again and lets touches through.
+TEST_F(BlurEditorTest, CompareRestoresOnEveryWayTheTouchEnds) {
+    auto compare = screen->compareButton.lock();
+    auto canvas = screen->canvasView.lock();
+    for (unsigned ending : {UIControlEventTouchUpInside, UIControlEventTouchUpOutside, UIControlEventTouchCancel}) {
+        compare->sendActions(UIControlEventTouchDown);
+        ASSERT_FALSE(canvas->compareImageView.lock()->isHidden());
+        EXPECT_FALSE(canvas->isUserInteractionEnabled());
+        compare->sendActions(ending);
+        EXPECT_TRUE(canvas->compareImageView.lock()->isHidden()) << ending;
+        EXPECT_TRUE(canvas->isUserInteractionEnabled()) << ending;
+    }
+    // Going to the background while holding it leaves the edit shown on return.
+    compare->sendActions(UIControlEventTouchDown);
+    screen->willResignActive(Notification{UIApplicationDidEnterBackgroundNotification});
+    EXPECT_TRUE(canvas->compareImageView.lock()->isHidden());
 }
 
 }  // namespace
