@@ -141,10 +141,7 @@ void MediaPickerPresenter::handleImagePickerResult(const UIImagePickerController
     if (*info.mediaType == UTType::image().identifier()) {
         auto picture = info.originalImage ? resizedToFitSquare(*info.originalImage, imageResizeSize) : nullptr;
         if (picture) {
-            // The library's identifier lets an editor write its result into the picked asset.
-            std::optional<std::string> identifier;
-            if (info.phAsset) identifier = info.phAsset->localIdentifier();
-            deliver({PickerMedia::initWithImage(picture, identifier)});
+            deliver({PickerMedia::initWithImage(picture, std::nullopt)});
         } else {
             deliver({});
             showUnreadableImageAlert();

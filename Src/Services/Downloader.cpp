@@ -12,7 +12,9 @@
 
 namespace {
 
-const std::string prefix = "Event: Downloader:: ";
+// A function, not a static string: items of the process-wide catalogue end their downloaders
+// during exit, after the statics of this file are gone.
+std::string prefix() { return "Event: Downloader:: "; }
 
 std::string fractionText(float fraction) {
     char text[32];
@@ -44,10 +46,10 @@ std::shared_ptr<Downloader> Downloader::make() {
     return downloader;
 }
 
-Downloader::Downloader() : sessionManager_(std::make_unique<URLSession>()) { Log::print(prefix + "init"); }
+Downloader::Downloader() : sessionManager_(std::make_unique<URLSession>()) { Log::print(prefix() + "init"); }
 
 Downloader::~Downloader() {
-    Log::print(prefix + "deinit");
+    Log::print(prefix() + "deinit");
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -86,14 +88,14 @@ std::optional<Data> Downloader::storedResumeData() const {
 }
 
 void Downloader::startNewTask() {
-    Log::print(prefix + "New download action");
+    Log::print(prefix() + "New download action");
     URLRequest request(urlDownloading_->absoluteString(), URLRequest::CachePolicy::useProtocolCachePolicy, 60.0);
     isDownloading_ = true;
     start(sessionManager_->downloadTask(request, makeHandlers(TransferKind::fresh)));
 }
 
 void Downloader::startResumedTask(const Data& resumeData) {
-    Log::print(prefix + "resume action");
+    Log::print(prefix() + "resume action");
     isDownloading_ = true;
     if (downloadProgress_) downloadProgress_(lastDownloadProgress_);
     start(sessionManager_->downloadTask(resumeData, makeHandlers(TransferKind::resumed)));
@@ -121,7 +123,7 @@ URLSessionTaskHandlers Downloader::makeHandlers(TransferKind kind) {
         const std::string name = kind == TransferKind::fresh
                                      ? componentBeforeLast(address) + " " + address.lastPathComponent()
                                      : address.lastPathComponent();
-        Log::print(prefix + "download " + name + " : => " + fractionText(fraction));
+        Log::print(prefix() + "download " + name + " : => " + fractionText(fraction));
         self->lastDownloadProgress_ = fraction;
         DispatchQueue::main()->async([self, fraction] {
             if (self->downloadProgress_) self->downloadProgress_(fraction);
@@ -141,11 +143,11 @@ void Downloader::transferFinished(TransferKind kind, const URL& address, URLSess
     if (result.error) {
         const NSError& error = *result.error;
         const std::string errorLine =
-            prefix + "download " + address.lastPathComponent() + " : => ERROR " + error.localizedDescription;
+            prefix() + "download " + address.lastPathComponent() + " : => ERROR " + error.localizedDescription;
         if (kind == TransferKind::fresh) Log::print(errorLine);
         const Data* bytes = error.dataForKey(NSURLSessionDownloadTaskResumeData);
         if (bytes != nullptr) {
-            Log::print(prefix + "Data " + std::to_string(bytes->size()));
+            Log::print(prefix() + "Data " + std::to_string(bytes->size()));
             storeResumeData(resumeKey(address), *bytes);
         } else if (kind == TransferKind::resumed) {
             // Resume data that failed to resume would fail again: start afresh next time.
@@ -157,7 +159,7 @@ void Downloader::transferFinished(TransferKind kind, const URL& address, URLSess
     }
     // "download Success" only when the archive really arrived and unpacked.
     if (unpackDownloadedArchive(result.location))
-        Log::print(prefix + "download Success " + address.lastPathComponent());
+        Log::print(prefix() + "download Success " + address.lastPathComponent());
     // The address of this transfer: a consumer may have started another one meanwhile.
     storeResumeData(resumeKey(address), std::nullopt);
 }
@@ -172,14 +174,14 @@ bool Downloader::unpackDownloadedArchive(const std::optional<std::string>& file)
     Unzipper::unzip(archive, [this, &archive, &unpacked](bool succeeded) {
         unpacked = succeeded;
         if (succeeded) {
-            Log::print(prefix + "Unzipped bundle data");
+            Log::print(prefix() + "Unzipped bundle data");
             report(DownloadStatus::downloadCompleted);
             return;
         }
         report(DownloadStatus::downloadFailed);
         std::string error;
         if (!FileManager::defaultManager().removeItem(archive.path(), &error))
-            Log::print(prefix + "ErrorUnsipping " + error);
+            Log::print(prefix() + "ErrorUnsipping " + error);
     });
     return unpacked;
 }
@@ -191,7 +193,7 @@ void Downloader::report(DownloadStatus status) const {
 void Downloader::resumeDownload() {
     if (isDownloading_) {
         if (!downloadTask_ || downloadTask_->state() != URLSessionTask::State::running) return;
-        Log::print(prefix + "downloadTask suspend");
+        Log::print(prefix() + "downloadTask suspend");
         shouldResumeDownload_ = true;
         const std::string key = resumeKey(*urlDownloading_);
         downloadTask_->cancelByProducingResumeData([key](std::optional<Data> bytes) { storeResumeData(key, bytes); });
@@ -200,14 +202,14 @@ void Downloader::resumeDownload() {
     if (!shouldResumeDownload_) return;
     auto resumeData = storedResumeData();
     if (!resumeData) return;
-    Log::print(prefix + "downloadTask resume");
+    Log::print(prefix() + "downloadTask resume");
     shouldResumeDownload_ = false;
     startResumedTask(*resumeData);
 }
 
 std::optional<std::string> Downloader::contentPath() const {
     if (!urlDownloading_) {
-        Log::print(prefix + "No content path found");
+        Log::print(prefix() + "No content path found");
         return std::nullopt;
     }
     return FileManager::defaultManager().documentsDirectory().path() + "/" + urlDownloading_->lastPathComponent();
