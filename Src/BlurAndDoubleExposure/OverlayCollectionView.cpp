@@ -10,6 +10,14 @@
 namespace {
 constexpr int kMinimumCells = 6;
 const char* const kCellIdentifier = "OverlayCollectionViewCell";
+// The largest texture side the device takes: a larger overlay counts as unreadable.
+constexpr double kTextureLimit = 16384;
+
+UIImageRef readOverlay(const URL& file) {
+    auto picture = loadFromFile(file, 1.0);
+    if (!picture || picture->size().width > kTextureLimit || picture->size().height > kTextureLimit) return nullptr;
+    return picture;
+}
 
 std::shared_ptr<UICollectionViewFlowLayout> horizontalLayout() {
     auto layout = std::make_shared<UICollectionViewFlowLayout>();
@@ -54,7 +62,7 @@ std::shared_ptr<UICollectionViewCell> OverlayCollectionView::cellForItemAt(UICol
 std::shared_ptr<ImageModel> OverlayCollectionView::loadedModel(const std::shared_ptr<DoubleExpoMetaDataModel>& item) {
     if (auto found = imageModelMap.find(item); found != imageModelMap.end()) return found->second;
     if (!item->isProcessingFinished) return nullptr;
-    auto picture = loadFromFile(item->fileUrl, 1.0);
+    auto picture = readOverlay(item->fileUrl);
     if (!picture) return nullptr;
     auto model = std::make_shared<ImageModel>(picture);
     imageModelMap[item] = model;
@@ -103,7 +111,7 @@ void OverlayCollectionView::downloadFinished(const std::shared_ptr<DoubleExpoMet
                           metaDataModels[static_cast<std::size_t>(indexPath.item)] == item;
     if (!cell || !sameItem) return;
     if (!success) return cell->hideActivity();
-    auto picture = loadFromFile(item->fileUrl, 1.0);
+    auto picture = readOverlay(item->fileUrl);
     if (!picture) return cell->hideActivity();
     auto model = std::make_shared<ImageModel>(picture);
     imageModelMap[item] = model;

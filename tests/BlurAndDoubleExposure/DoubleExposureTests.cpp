@@ -15,6 +15,9 @@
 #include "Src/BlurAndDoubleExposure/OverlayCollectionViewCell.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -171,6 +174,40 @@ TEST(OverlayChooser, ShowsAtLeastSixCellsWithPlaceholdersAfterTheLibraryCell) {
     chooser->setModels(items, 3);
     EXPECT_EQ(chooser->numberOfItemsInSection(*chooser, 0), 8);
     EXPECT_EQ(chooser->lastSelectedCell.item, 3);
+}
+
+}  // namespace
+
+namespace {
+
+class SelectionRecorder : public OverlayCollectionViewDelegate {
+public:
+    void didSelectOverlay(int row, const std::shared_ptr<ImageModel>& model) override { rows.push_back({row, model}); }
+    std::vector<std::pair<int, std::shared_ptr<ImageModel>>> rows;
+};
+
+// An overlay file that cannot be read is left alone: no crash, no report, the selection stays.
+TEST(OverlayChooser, AnUnreadableOverlayKeepsTheSelection) {
+    const std::string folder = std::string(std::getenv("BRELLUM_HOME")) + "/overlays";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/broken.jpg") << "not a picture";
+    auto good = DoubleExpoMetaDataModel::make(URL::fileURL(folder + "/good.png"), std::string("Sky"));
+    auto broken = DoubleExpoMetaDataModel::make(URL::fileURL(folder + "/broken.jpg"), std::string("Sky"));
+    good->isProcessingFinished = broken->isProcessingFinished = true;
+    auto chooser = std::make_shared<OverlayCollectionView>(CGRect{{0, 0}, {600, 60}});
+    chooser->awakeFromNib();
+    auto recorder = std::make_shared<SelectionRecorder>();
+    chooser->overlayCollectionViewDelegate = recorder;
+    chooser->setModels({nullptr, good, broken}, 1);
+    chooser->layoutIfNeeded();
+    chooser->didSelectItemAt(*chooser, IndexPath(2, 0));
+    EXPECT_EQ(chooser->lastSelectedCell.item, 1);
+    EXPECT_TRUE(recorder->rows.empty());
+    // The library cell always reports, even when nothing else changes.
+    chooser->didSelectItemAt(*chooser, IndexPath(0, 0));
+    ASSERT_EQ(recorder->rows.size(), 1u);
+    EXPECT_EQ(recorder->rows[0].first, 0);
+    EXPECT_EQ(recorder->rows[0].second, nullptr);
 }
 
 }  // namespace
