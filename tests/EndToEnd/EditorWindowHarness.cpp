@@ -56,7 +56,8 @@ void EditorWindowTest::SetUp() {
     PHPhotoLibrary::setAuthorizationStatusForTesting(std::nullopt);
     PHPhotoLibrary::resetSharedForTesting(library_.string());
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    screens_ = fs::current_path() / "screens" / info->name();
+    // Beside the first-launch test's screens/, which that test empties when it starts.
+    screens_ = fs::current_path() / "editor-screens" / info->name();
     fs::remove_all(screens_);
     fs::create_directories(screens_);
     RunLoop::main().useManualClock(false);

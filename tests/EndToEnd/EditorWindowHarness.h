@@ -1,7 +1,7 @@
 #pragma once
 // The application in a window on a private X server, driven step by step as a user would:
 // wait until a screen is ready, photograph it, click. Used by the effect editors' window
-// tests; each screen's picture is kept in screens/<test>/.
+// tests; each screen's picture is kept in editor-screens/<test>/.
 
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/UIKit/UINavigationController.h"
