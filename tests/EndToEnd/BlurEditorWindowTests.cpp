@@ -1,11 +1,12 @@
 // The background-blur editor as a new user meets it, in a window: the landing tile, the
 // photo, the blurred background behind the sharp person, compare, the strength slider to
-// its end, and a saved copy equal to the rendered picture. Skipped without Xvfb.
+// its end, the shared refine screen, and a saved copy equal to the rendered picture. Skipped without Xvfb.
 
 #include "Platform/ProgressHUD/ProgressHUD.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UILabel.h"
+#include "Src/BackgroundErase/EditImageBackgroundVC.h"
 #include "Src/BlurAndDoubleExposure/BackgroundBlurEditingVC.h"
 #include "Src/Landing/ActiveVC.h"
 #include "Src/Landing/BackEraseExportViewController.h"
@@ -80,7 +81,24 @@ TEST_F(BlurEditorWindowTest, TileBlurCompareStrengthAndSavedCopy) {
                          const CGRect b = slider()->bounds();
                          server_->release(onScreen(slider(), CGPoint{b.size.width + 20, b.size.height / 2}));
                      }, 2});
+    auto maskBefore = std::make_shared<std::shared_ptr<ImageModel>>();
     steps.push_back({"04-strength-100", [] { return sliderLabel() == "100"; },
+                     [this, maskBefore] {
+                         EXPECT_FLOAT_EQ(editor()->projectModel->blurValue, 1.0f);
+                         *maskBefore = editor()->projectModel->maskImageModel;
+                         click(editor()->maskEditButton.lock());
+                     }});
+    // The shared refine screen over the photo and its mask; Done hands a mask back.
+    steps.push_back({"05-refine",
+                     [] {
+                         auto refine = visible<EditImageBackgroundVC>();
+                         return refine && viewOf(refine) && refine->doneBtnOutlet.lock();
+                     },
+                     [this] { click(visible<EditImageBackgroundVC>()->doneBtnOutlet.lock()); }});
+    steps.push_back({"", [maskBefore] {
+                         auto screen = editor();
+                         return screen && screen->projectModel->maskImageModel != *maskBefore;
+                     },
                      [this] {
                          EXPECT_FLOAT_EQ(editor()->projectModel->blurValue, 1.0f);
                          click(editor()->saveButtonButton.lock());
@@ -89,10 +107,10 @@ TEST_F(BlurEditorWindowTest, TileBlurCompareStrengthAndSavedCopy) {
         return findView<UIButton>(viewOf(visible<BackEraseExportViewController>()),
                                   [](UIButton& button) { return button.currentTitle() == std::string("Save as Copy"); });
     };
-    steps.push_back({"05-export-sheet", [saveAsCopy] { return saveAsCopy() != nullptr; },
+    steps.push_back({"06-export-sheet", [saveAsCopy] { return saveAsCopy() != nullptr; },
                      [this, saveAsCopy] { click(saveAsCopy()); }});
     auto saved = std::make_shared<CGImageRef>();
-    steps.push_back({"06-saved",
+    steps.push_back({"07-saved",
                      [this, saved] {
                          const auto files = picturesInLibrary();
                          note_ = std::to_string(files) + " pictures in the library";
