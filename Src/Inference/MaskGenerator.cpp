@@ -69,18 +69,26 @@ void MaskGenerator::segment(const UIImageRef& photo) {
                 MLModelcommunicator(model.model).predict(photo->cgImage(), [&](UIImageRef picture) { mask = picture; });
         } catch (const MLModelError& error) {
             Log::print(std::string("Error: ") + error.what());
-            return;
         }
     }
-    if (!mask || shouldRegenerate_) return;
-    if (UIImageRef resized = resizedImage(mask, photo->size())) sendResponse(resized);
+    // A request cancelled for the background runs again on return; only that one stays silent.
+    if (shouldRegenerate_) return;
+    // No mask still answers (with none), so a caller waiting behind a spinner hears back.
+    sendResponse(mask ? resizedImage(mask, photo->size()) : nullptr);
 }
 
 void MaskGenerator::sendResponse(const UIImageRef& mask) {
     auto self = shared_from_this();
     DispatchQueue::main()->async([self, mask] {
-        UIImageRef redrawn = redrawnAtScaleOne(mask);
-        if (!redrawn) return;
+        UIImageRef redrawn = mask ? redrawnAtScaleOne(mask) : nullptr;
+        if (!redrawn) {
+            auto closure = std::move(self->responseClosure_);
+            self->isProcessing_ = false;
+            self->inputImage_ = nullptr;
+            self->responseClosure_ = nullptr;
+            if (closure) closure(nullptr);
+            return;
+        }
         const CGSize size = redrawn->size();
         const double share = static_cast<double>(blackPixelCount(*redrawn)) / (size.height * size.width) * 100;
         // Almost no person found: the whole picture counts as the person.

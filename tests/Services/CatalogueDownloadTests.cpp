@@ -131,7 +131,8 @@ TEST_F(CatalogueDownloadTest, ReleasedItemStillDeletesItsArchive) {
 
 TEST_F(CatalogueDownloadTest, ShippedCatalogueWorksOffline) {
     auto list = fetchList(DataType::DoubleExpo);
-    ASSERT_EQ(list.size(), 2u);
+    // The built-in overlay, then the listed ones; the drawn overlays join the first archive.
+    ASSERT_GE(list.size(), 2u);
     std::optional<bool> outcome;
     list[1]->downloadCompletion = [&](bool ok) { outcome = ok; };
     list[1]->download();

@@ -1,9 +1,13 @@
 // The Gaussian blur: copies at sigma 0, keeps flat areas flat with clamped edges, spreads an edge
-// symmetrically, and keeps the variance for both the exact and the box-pass sigmas.
+// symmetrically, keeps the variance for both the exact and the box-pass sigmas, and stays
+// within a level of OpenCV's Gaussian.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+
+#include <opencv2/imgproc.hpp>
 
 #include "MetalTestSupport.h"
 #include "Platform/MetalPerformanceShaders/MPSImageGaussianBlur.h"
@@ -55,5 +59,26 @@ TEST(GaussianBlur, SpreadMatchesSigmaForKernelAndBoxPasses) {
         variance /= total;
         EXPECT_NEAR(std::sqrt(variance), std::sqrt(sigma * sigma + 2), sigma * 0.08 + 0.2) << sigma;
         EXPECT_NEAR(destination->read(90, 1).w, destination->read(110, 1).w, 1.0 / 255);
+    }
+}
+
+// Against OpenCV's exact Gaussian on a textured picture, clamped edges: the running-sum boxes
+// must pass for the real thing, for a small, a middle and the largest strength.
+TEST(GaussianBlur, MatchesOpenCVWithinOneLevel) {
+    const int width = 640, height = 480;
+    auto source = makeTexture(width, height), destination = makeTexture(width, height);
+    cv::Mat noise(height, width, CV_8UC4);
+    cv::randu(noise, 0, 256);
+    cv::Mat texture;
+    cv::GaussianBlur(noise, texture, cv::Size(0, 0), 1.0);  // grain, not pure noise
+    for (int y = 0; y < height; y += 60) cv::rectangle(texture, {0, y, width, 20}, cv::Scalar(250, 30, 30, 255), cv::FILLED);
+    for (int y = 0; y < height; ++y) std::memcpy(source->row(y), texture.ptr(y), width * 4);
+    for (float sigma : {2.0f, 25.0f, 100.0f}) {
+        run(sigma, MPSImageEdgeMode::clamp, source, destination);
+        cv::Mat expected;
+        cv::GaussianBlur(texture, expected, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+        cv::Mat actual(height, width, CV_8UC4, destination->row(0), destination->bytesPerRow());
+        const cv::Scalar difference = cv::mean(cv::abs(cv::Mat_<cv::Vec4s>(actual) - cv::Mat_<cv::Vec4s>(expected)));
+        for (int c = 0; c < 4; ++c) EXPECT_LE(difference[c], 1.0) << "sigma " << sigma << " channel " << c;
     }
 }

@@ -1,0 +1,34 @@
+#pragma once
+// The double-exposure Metal canvas: every frame places the overlay, fades it, blends it into
+// the person cut-out and presents the result; the same texture is read back for saving.
+
+#include <memory>
+
+#include "Src/BlurAndDoubleExposure/DoubleExpoMetalDrawer.h"
+#include "Src/BlurAndDoubleExposure/DoubleExpoModel.h"
+#include "Src/Rendering/BasicDrawer.h"
+#include "Src/Rendering/BasicRenderingCanvas.h"
+#include "Src/Rendering/TransformDrawer.h"
+
+class RenderingResources;
+
+class DoubleExpoMetalCanvasView : public BasicRenderingCanvas {
+public:
+    explicit DoubleExpoMetalCanvasView(std::shared_ptr<DoubleExpoModel> model);
+
+    std::shared_ptr<DoubleExpoModel> projectModel;
+    RenderingResources* renderingResources;
+    BasicDrawer basicDrawer;
+    DoubleExpoMetalDrawer doubleExpoDrawer;
+    TransformDrawer transformDrawer;
+    std::shared_ptr<MTLTexture> transformedOverlayTexture;
+    std::shared_ptr<MTLTexture> opacityTexture;
+    std::shared_ptr<MTLTexture> canvasTexture;
+
+    // The three passes, then the present; without a drawable only the present is left out,
+    // so a saved picture is never an older frame.
+    void draw() override;
+    void composeFrame();
+    // The last composed frame at the photo's pixel size; null when the blend cannot be drawn.
+    virtual UIImageRef renderedImage();
+};

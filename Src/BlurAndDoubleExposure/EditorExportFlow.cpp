@@ -1,0 +1,62 @@
+#include "Src/BlurAndDoubleExposure/EditorExportFlow.h"
+
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/UIKit/UIActivityViewController.h"
+#include "Platform/UIKit/UIBarButtonItem.h"
+#include "Platform/UIKit/UIColor.h"
+#include "Platform/UIKit/UIPopoverPresentationController.h"
+#include "Platform/UIKit/UIStoryboard.h"
+#include "Platform/UIKit/UIView.h"
+#include "Platform/UIKit/UIViewController.h"
+#include "Src/BlurAndDoubleExposure/OriginalAssetWatch.h"
+#include "Src/Landing/BackEraseExportViewController.h"
+#include "Src/Landing/ExportManager.h"
+#include "Src/Shell/AlertManager.h"
+#include "Src/Shell/CommonConstants.h"
+
+namespace EditorExportFlow {
+
+std::shared_ptr<UIView> showDimBackground(UIView& root, const std::shared_ptr<UIView>& previous) {
+    if (previous) previous->removeFromSuperview();
+    auto dim = std::make_shared<UIView>(CGRect{{0, 0}, {CommonConstants::screenWidth(), CommonConstants::screenHeight()}});
+    dim->setBackgroundColor(UIColor::named("ExportBackgroundColor"));
+    dim->setAlpha(0);
+    root.addSubview(dim);
+    UIView::animate(0.3, [dim] { dim->setAlpha(0.7); });
+    return dim;
+}
+
+void presentExportSheet(UIViewController& editor, const std::shared_ptr<DimBackgroundProtocol>& dim,
+                        const std::shared_ptr<BackEraseExportViewControllerDelegate>& exporter) {
+    auto sheet = UIStoryboard::make("BackEraserExport")
+                     ->instantiateViewController<BackEraseExportViewController>("BackEraseExportViewController");
+    sheet->dimBackgrounddelegate = dim;
+    sheet->exportDelegate = exporter;
+    sheet->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
+    editor.present(sheet, true);
+}
+
+void modifyOriginal(UIViewController& editor, ExportManager& manager, const OriginalAssetWatch& original,
+                    const UIImageRef& picture) {
+    auto asset = original.asset();
+    if (!asset) return AlertManager::showPhotoPermissionDeniedAlert(editor);
+    if (original.isAssetDeleted())
+        return AlertManager::showAlert(editor, "Asset Deleted!",
+                                       "We cannot modify your original picture as provided image is deleted from your phone.");
+    manager.modifyOriginal(asset, picture);
+}
+
+void share(UIViewController& editor, ExportManager& manager, const UIImageRef& picture,
+           const std::shared_ptr<UIView>& anchor) {
+    auto file = manager.makeShareFile(picture);
+    if (!file) return;
+    auto sheet = std::make_shared<UIActivityViewController>(std::vector<std::any>{*file});
+    if (auto popover = sheet->popoverPresentationController())
+        popover->setBarButtonItem(std::make_shared<UIBarButtonItem>(anchor));
+    std::weak_ptr<UIViewController> weak = std::static_pointer_cast<UIViewController>(editor.shared_from_this());
+    DispatchQueue::main()->async([weak, sheet] {
+        if (auto screen = weak.lock()) screen->present(sheet, true);
+    });
+}
+
+}  // namespace EditorExportFlow

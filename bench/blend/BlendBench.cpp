@@ -1,0 +1,130 @@
+// Times the background blur at several strengths, one slider step of the blur editor (blur,
+// composite, present) and the read-back for saving, at 2048 x 1536, each next to a plain copy
+// of the same bytes measured in the same run. Prints wall time, processor time and the ratio.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <sys/resource.h>
+#include <vector>
+
+#include "Platform/CoreGraphics/CGImage.h"
+#include "Platform/Metal/MTLParallel.h"
+#include "Platform/MetalPerformanceShaders/MPSImageGaussianBlur.h"
+#include "Platform/UIKit/UIImage.h"
+#include "Src/BlurAndDoubleExposure/BackgroundBlurMetalCanvasView.h"
+#include "Src/BlurAndDoubleExposure/DoubleExpoMetalCanvasView.h"
+#include "Src/Extensions/UIImageExtensions.h"
+#include "Platform/CoreGraphics/CGImageCodec.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include "Src/Rendering/RenderingResources.h"
+
+namespace {
+
+constexpr int kWidth = 2048, kHeight = 1536, kRuns = 15;
+constexpr std::size_t kTextureBytes = std::size_t(kWidth) * kHeight * 4;
+
+double processCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double lastCpuMs = 0;
+
+// Median milliseconds of kRuns runs after one warm-up; lastCpuMs gets the processor time of one run.
+double timeMs(const std::function<void()>& work) {
+    work();
+    std::vector<double> samples;
+    const double cpuStart = processCpuMs();
+    for (int i = 0; i < kRuns; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    lastCpuMs = (processCpuMs() - cpuStart) / kRuns;
+    std::nth_element(samples.begin(), samples.begin() + kRuns / 2, samples.end());
+    return samples[kRuns / 2];
+}
+
+void report(const char* name, double ms, double copyMs) {
+    std::printf("%-40s %7.2f ms (cpu %7.2f ms)   copy %6.2f ms   ratio %6.2f\n", name, ms, lastCpuMs, copyMs, ms / copyMs);
+}
+
+UIImageRef pattern(bool mask) {
+    std::vector<std::uint8_t> bytes(kTextureBytes);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            std::uint8_t* p = &bytes[(std::size_t(y) * kWidth + x) * 4];
+            const bool person = (x - kWidth / 2) * (x - kWidth / 2) + (y - kHeight / 2) * (y - kHeight / 2) < 400 * 400;
+            const std::uint8_t v = mask ? (person ? 0 : 255) : std::uint8_t(x ^ y);
+            p[0] = v, p[1] = mask ? v : std::uint8_t(y), p[2] = mask ? v : std::uint8_t(x), p[3] = 255;
+        }
+    return UIImage::create(CGImage::create(kWidth, kHeight, std::move(bytes)));
+}
+
+}  // namespace
+
+int main() {
+    setenv("BRELLUM_RESOURCES", BRELLUM_RESOURCES_DIR, 0);
+    std::printf("Blur and double exposure on %d x %d, %d threads per pass, median of %d runs\n", kWidth, kHeight,
+                MTLParallel::concurrency(), kRuns);
+    std::vector<std::uint8_t> from(kTextureBytes, 1), to(kTextureBytes);
+    // A pass reads one texture and writes one: the copy moves the same bytes.
+    const double copyMs = timeMs([&] { std::memcpy(to.data(), from.data(), kTextureBytes); });
+    const double copyCpu = lastCpuMs;
+    std::printf("%-40s %7.2f ms (cpu %7.2f ms)\n", "memcpy of one texture", copyMs, copyCpu);
+
+    auto model = std::make_shared<BackgroundBlurProjectModel>(pattern(false), pattern(true));
+    auto source = model->originalImageModel->textureMTL();
+    auto blurred = RenderingResources::makeEmptyTexture(kWidth, kHeight);
+    for (float sigma : {0.0f, 2.0f, 25.0f, 100.0f}) {
+        char name[64];
+        std::snprintf(name, sizeof name, "blur sigma %g", sigma);
+        report(name, timeMs([&] { MPSImageGaussianBlur::blur(*source, *blurred, sigma, MPSImageEdgeMode::clamp); }), copyMs);
+    }
+
+    // A slider step: the canvas's three passes, presented to a screen-sized drawable target.
+    BackgroundBlurMetalCanvasView canvas(model);
+    auto screen = RenderingResources::makeEmptyTexture(kWidth, kHeight);
+    model->blurValue = 0.25f;
+    report("blur slider step sigma 25", timeMs([&] {
+               canvas.applyGaussianBlur();
+               canvas.composeBlurredBackground();
+               canvas.basicDrawer.draw(canvas.finalViewTexture, screen, nullptr);
+               RenderingResources::flush();
+           }), copyMs);
+    report("blur renderedImage", timeMs([&] { canvas.renderedImage(); }), copyMs);
+
+    // A double-exposure frame: placement, opacity, blend and present, at rest and turned.
+    auto project = std::make_shared<DoubleExpoModel>(pattern(false), pattern(true), pattern(false));
+    DoubleExpoMetalCanvasView expo(project);
+    auto& placement = *project->overlayImageModel->transformation;
+    const auto frame = [&] {
+        expo.composeFrame();
+        expo.basicDrawer.draw(expo.canvasTexture, screen, nullptr);
+        RenderingResources::flush();
+    };
+    report("double-exposure frame, identity", timeMs(frame), copyMs);
+    placement.rotation = M_PI / 6;
+    placement.scale = {0.7, 0.7};
+    report("double-exposure frame, 30 deg, scale 0.7", timeMs(frame), copyMs);
+    report("double-exposure renderedImage", timeMs([&] { expo.renderedImage(); }), copyMs);
+
+    // The chooser's first display of a 2048-pixel overlay: read, decode, keep as a layer.
+    const auto file = std::filesystem::temp_directory_path() / "blend-bench-overlay.jpg";
+    {
+        auto jpeg = CGImageCodec::encodeJPEG(*pattern(false)->cgImage(), 0.9);
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), std::streamsize(jpeg->size()));
+    }
+    report("overlay first display (2048 px JPEG)",
+           timeMs([&] { ImageModel model(loadFromFile(URL::fileURL(file.string()), 1.0)); }), copyMs);
+    std::filesystem::remove(file);
+    return 0;
+}

@@ -1,0 +1,197 @@
+// The blur editor screen around its mends: a failed or pending mask of a repicked photo, the
+// refine answer of a replaced project, and modify-original after a repick.
+
+#include <gtest/gtest.h>
+
+#include "Platform/CoreGraphics/CGImage.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Photos/PHPhotoLibrary.h"
+#include "Platform/ProgressHUD/ProgressHUD.h"
+#include "Platform/UIKit/UIAlertController.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIButton.h"
+#include "Platform/UIKit/UILabel.h"
+#include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UIStoryboard.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "Src/BlurAndDoubleExposure/BackgroundBlurEditingVC.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+UIImageRef plain(int width, int height, std::uint8_t value) {
+    std::vector<std::uint8_t> bytes(std::size_t(width) * height * 4, value);
+    for (std::size_t i = 3; i < bytes.size(); i += 4) bytes[i] = 255;
+    return UIImage::create(CGImage::create(width, height, std::move(bytes)));
+}
+
+class BlurEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RunLoop::main().useManualClock(true);
+        const auto folder = std::string(std::getenv("BRELLUM_HOME")) + "/Library-" +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::create_directories(folder);
+        PHPhotoLibrary::resetSharedForTesting(folder);
+        screen = UIStoryboard::make("BackgroundBlur")
+                     ->instantiateViewController<BackgroundBlurEditingVC>("BackgroundBlurEditingViewController");
+        screen->setProjectModel(plain(60, 40, 120), plain(60, 40, 255));
+        screen->setInputImage(screen->projectModel->originalImageModel->image, nullptr);
+        window = UIWindow::make(UIApplication::shared()->connectWindowScene());
+        navigation = UINavigationController::make(screen);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        settle();
+        window->layoutIfNeeded();
+        settle();
+    }
+    void TearDown() override {
+        settle();
+        window.reset();
+        navigation.reset();
+        screen.reset();
+        UIApplication::resetShared();
+        RunLoop::main().runUntilIdle();
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            RunLoop::main().runUntilIdle();
+            RunLoop::main().advance(1.0);
+        }
+        RunLoop::main().runUntilIdle();
+    }
+    std::shared_ptr<UIAlertController> alert() const {
+        return std::dynamic_pointer_cast<UIAlertController>(navigation->presentedViewController());
+    }
+
+    std::shared_ptr<BackgroundBlurEditingVC> screen;
+    std::shared_ptr<UINavigationController> navigation;
+    std::shared_ptr<UIWindow> window;
+};
+
+TEST_F(BlurEditorTest, OpensAtQuarterStrengthWithTheLabelReading25) {
+    auto row = screen->sliderWithLabel.lock();
+    EXPECT_EQ(row->sliderValue.lock()->text(), "25");
+    EXPECT_TRUE(screen->repickerButton.lock()->isHidden());
+    EXPECT_TRUE(screen->canvasView.lock()->drawingCanvas->isInitialized);
+}
+
+TEST_F(BlurEditorTest, AFailedRepickMaskDismissesTheHudAndNamesTheError) {
+    auto before = screen->projectModel;
+    ProgressHUD::show("Please wait\u2026", true);
+    screen->applyPickedPhotoMask(plain(30, 30, 10), nullptr, nullptr, MaskGenerator::MaskGeneratorError::unsupportedImage);
+    settle();
+    EXPECT_FALSE(ProgressHUD::isVisible());
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->title(), std::optional<std::string>("Unsupoorted Image"));
+    EXPECT_EQ(screen->projectModel, before);
+}
+
+TEST_F(BlurEditorTest, WhileAMaskIsPendingRepickAndRefineAreRefused) {
+    screen->generateMaskForPickedPhoto(plain(30, 30, 10), nullptr);
+    EXPECT_TRUE(screen->isMaskPending());
+    UIButton sender;
+    screen->imageRepickPressed(sender);
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+    // The refine answer of a project that has been replaced meanwhile is dropped.
+    screen->applyPickedPhotoMask(plain(30, 30, 10), nullptr, plain(30, 30, 255), std::nullopt);
+    EXPECT_FALSE(screen->isMaskPending());
+    settle();
+}
+
+TEST_F(BlurEditorTest, ARefineAnswerAppliesOnlyToTheProjectItWasOpenedFor) {
+    UIButton sender;
+    screen->maskEditBtnPressed(sender);
+    auto opened = screen->projectModel;
+    screen->applyPickedPhotoMask(plain(50, 50, 90), nullptr, plain(50, 50, 255), std::nullopt);
+    auto replaced = screen->projectModel;
+    auto replacedMask = replaced->maskImageModel;
+    screen->didFinishEditing(nullptr, plain(50, 50, 0));
+    EXPECT_EQ(replaced->maskImageModel, replacedMask);
+    EXPECT_NE(replaced, opened);
+
+    screen->maskEditBtnPressed(sender);
+    auto refined = plain(50, 50, 0);
+    screen->didFinishEditing(nullptr, refined);
+    EXPECT_EQ(screen->projectModel->maskImageModel->image, refined);
+    EXPECT_FLOAT_EQ(screen->projectModel->blurValue, 0.25f);
+}
+
+TEST_F(BlurEditorTest, ModifyOriginalAfterARepickWithoutAnAssetAsksForPermissionNotTheOldAsset) {
+    screen->applyPickedPhotoMask(plain(50, 50, 90), nullptr, plain(50, 50, 255), std::nullopt);
+    EXPECT_EQ(screen->originalPhAsset(), nullptr);
+    screen->didSelectModifyOriginal();
+    settle();
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->title(), std::optional<std::string>("Permission Denied!"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BlurEditorTest, SaveAsCopyAddsTheRenderedPictureToTheLibrary) {
+    const auto folder = std::string(std::getenv("BRELLUM_HOME")) + "/Library-" +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const auto count = [&] {
+        return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+    };
+    EXPECT_EQ(count(), 0);
+    screen->didSelectSaveAsCopy();
+    for (int i = 0; i < 20 && count() == 0; ++i) settle();
+    EXPECT_EQ(count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A segmentation that finds no person still answers, so no editor waits behind its spinner.
+TEST(PersonMaskAnswer, NoMaskAnswersAsAnUnsupportedPicture) {
+    RunLoop::main().useManualClock(true);
+    auto generator = MaskGenerator::make();
+    int answers = 0;
+    std::optional<MaskGenerator::MaskGeneratorError> answer;
+    generator->generateInvertedMask(nullptr, false, [&](UIImageRef mask, auto error) {
+        ++answers;
+        EXPECT_FALSE(mask);
+        answer = error;
+    });
+    generator->sendResponse(nullptr);  // what the segmentation hands on when it found nobody
+    for (int i = 0; i < 3; ++i) {
+        MaskGenerator::maskGenerationQueue()->sync([] {});
+        RunLoop::main().runUntilIdle();
+    }
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(answer, MaskGenerator::MaskGeneratorError::unsupportedImage);
+    EXPECT_FALSE(generator->isProcessing());
+}
+
+}  // namespace
+
+namespace {
+
+// Every way a touch on the compare button can end shows the edit again and lets touches through.
+TEST_F(BlurEditorTest, CompareRestoresOnEveryWayTheTouchEnds) {
+    auto compare = screen->compareButton.lock();
+    auto canvas = screen->canvasView.lock();
+    for (unsigned ending : {UIControlEventTouchUpInside, UIControlEventTouchUpOutside, UIControlEventTouchCancel}) {
+        compare->sendActions(UIControlEventTouchDown);
+        ASSERT_FALSE(canvas->compareImageView.lock()->isHidden());
+        EXPECT_FALSE(canvas->isUserInteractionEnabled());
+        compare->sendActions(ending);
+        EXPECT_TRUE(canvas->compareImageView.lock()->isHidden()) << ending;
+        EXPECT_TRUE(canvas->isUserInteractionEnabled()) << ending;
+    }
+    // Going to the background while holding it leaves the edit shown on return.
+    compare->sendActions(UIControlEventTouchDown);
+    screen->willResignActive(Notification{UIApplicationDidEnterBackgroundNotification});
+    EXPECT_TRUE(canvas->compareImageView.lock()->isHidden());
+}
+
+}  // namespace

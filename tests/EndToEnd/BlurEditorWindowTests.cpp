@@ -1,0 +1,131 @@
+// The background-blur editor as a new user meets it, in a window: the landing tile, the
+// photo, the blurred background behind the sharp person, compare, the strength slider to
+// its end, the shared refine screen, and a saved copy equal to the rendered picture. Skipped without Xvfb.
+
+#include "Platform/ProgressHUD/ProgressHUD.h"
+#include "Platform/UIKit/UIButton.h"
+#include "Platform/UIKit/UIImageView.h"
+#include "Platform/UIKit/UILabel.h"
+#include "Src/BackgroundErase/EditImageBackgroundVC.h"
+#include "Src/BlurAndDoubleExposure/BackgroundBlurEditingVC.h"
+#include "Src/Landing/ActiveVC.h"
+#include "Src/Landing/BackEraseExportViewController.h"
+#include "Src/Shell/PanelSliders.h"
+#include "tests/EndToEnd/EditorWindowHarness.h"
+#include "tests/EndToEnd/EditorWindowPictures.h"
+
+namespace windowtest {
+namespace {
+
+class BlurEditorWindowTest : public EditorWindowTest {
+protected:
+    void writeLibrary(const std::filesystem::path& library) override { writePersonPhoto(library / "person.jpg"); }
+};
+
+std::shared_ptr<BackgroundBlurEditingVC> editor() { return visible<BackgroundBlurEditingVC>(); }
+
+std::string sliderLabel() {
+    auto row = editor()->sliderWithLabel.lock();
+    auto label = row ? row->sliderValue.lock() : nullptr;
+    return label ? label->text() : "";
+}
+
+TEST_F(BlurEditorWindowTest, TileBlurCompareStrengthAndSavedCopy) {
+    std::vector<Step> steps;
+    openFromLanding(steps, static_cast<int>(ActiveVC::backgroundBlur), "01");
+    const auto canvas = [] { return editor()->canvasView.lock()->drawingCanvas; };
+    const auto photo = [] { return editor()->projectModel->originalImageModel->image->cgImage(); };
+    steps.push_back({"02-blur-editor",
+                     [canvas] {
+                         auto screen = editor();
+                         return screen && viewOf(screen) && canvas() && canvas()->isInitialized && !ProgressHUD::isVisible();
+                     },
+                     [this, canvas, photo] {
+                         auto rendered = canvas()->renderedImage()->cgImage();
+                         EXPECT_EQ(rendered->width(), 1536);
+                         EXPECT_EQ(rendered->height(), 2048);
+                         // The textured background is smoothed out, the face stays as it was.
+                         EXPECT_GT(luminanceSpread(*photo(), backgroundWindow()), 40);
+                         EXPECT_LT(luminanceSpread(*rendered, backgroundWindow()), 6);
+                         EXPECT_LT(meanDifference(*rendered, *photo(), personFace()), 3);
+                         EXPECT_EQ(sliderLabel(), "25");
+                         server_->press(onScreen(editor()->compareButton.lock()));
+                     }});
+    steps.push_back({"03-compare",
+                     [] {
+                         auto shown = editor()->canvasView.lock()->compareImageView.lock();
+                         return shown && !shown->isHidden();
+                     },
+                     [this] {
+                         auto shown = editor()->canvasView.lock()->compareImageView.lock();
+                         EXPECT_EQ(shown->image(), editor()->projectModel->originalImageModel->image);
+                         server_->release(onScreen(editor()->compareButton.lock()));
+                     }, 5});
+    // The strength slider dragged from its thumb past its right end.
+    const auto slider = [] { return std::static_pointer_cast<UIView>(editor()->sliderWithLabel.lock()->slider.lock()); };
+    steps.push_back({"",
+                     [] {
+                         auto shown = editor()->canvasView.lock()->compareImageView.lock();
+                         return shown && shown->isHidden();
+                     },
+                     [this, slider] {
+                         const CGRect b = slider()->bounds();
+                         server_->press(onScreen(slider(), CGPoint{b.size.width * 0.25, b.size.height / 2}));
+                     }, 3});
+    for (int i = 1; i <= 8; ++i)
+        steps.push_back({"", [] { return true; }, [this, slider, i] {
+                             const CGRect b = slider()->bounds();
+                             server_->moveTo(onScreen(slider(), CGPoint{b.size.width * (0.25 + 0.1 * i), b.size.height / 2}));
+                         }, 2});
+    steps.push_back({"", [] { return true; }, [this, slider] {
+                         const CGRect b = slider()->bounds();
+                         server_->release(onScreen(slider(), CGPoint{b.size.width + 20, b.size.height / 2}));
+                     }, 2});
+    auto maskBefore = std::make_shared<std::shared_ptr<ImageModel>>();
+    steps.push_back({"04-strength-100", [] { return sliderLabel() == "100"; },
+                     [this, maskBefore] {
+                         EXPECT_FLOAT_EQ(editor()->projectModel->blurValue, 1.0f);
+                         *maskBefore = editor()->projectModel->maskImageModel;
+                         click(editor()->maskEditButton.lock());
+                     }});
+    // The shared refine screen over the photo and its mask; Done hands a mask back.
+    steps.push_back({"05-refine",
+                     [] {
+                         auto refine = visible<EditImageBackgroundVC>();
+                         return refine && viewOf(refine) && refine->doneBtnOutlet.lock();
+                     },
+                     [this] { click(visible<EditImageBackgroundVC>()->doneBtnOutlet.lock()); }});
+    steps.push_back({"", [maskBefore] {
+                         auto screen = editor();
+                         return screen && screen->projectModel->maskImageModel != *maskBefore;
+                     },
+                     [this] {
+                         EXPECT_FLOAT_EQ(editor()->projectModel->blurValue, 1.0f);
+                         click(editor()->saveButtonButton.lock());
+                     }});
+    const auto saveAsCopy = [] {
+        return findView<UIButton>(viewOf(visible<BackEraseExportViewController>()),
+                                  [](UIButton& button) { return button.currentTitle() == std::string("Save as Copy"); });
+    };
+    steps.push_back({"06-export-sheet", [saveAsCopy] { return saveAsCopy() != nullptr; },
+                     [this, saveAsCopy] { click(saveAsCopy()); }});
+    auto saved = std::make_shared<CGImageRef>();
+    steps.push_back({"07-saved",
+                     [this, saved] {
+                         const auto files = picturesInLibrary();
+                         note_ = std::to_string(files) + " pictures in the library";
+                         if (files < 2) return false;
+                         *saved = newestPicture(library_);
+                         return *saved != nullptr;
+                     },
+                     [saved, canvas] {
+                         auto rendered = canvas()->renderedImage()->cgImage();
+                         ASSERT_EQ((*saved)->width(), rendered->width());
+                         ASSERT_EQ((*saved)->height(), rendered->height());
+                         EXPECT_LE(meanDifference(**saved, *rendered, {{0, 0}, {1536, 2048}}), 1.0);
+                     }, 5});
+    play(std::move(steps));
+}
+
+}  // namespace
+}  // namespace windowtest
