@@ -138,8 +138,10 @@ TEST_F(CatalogueDownloadTest, ShippedCatalogueWorksOffline) {
     ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
     EXPECT_TRUE(*outcome);
     EXPECT_TRUE(list[1]->isProcessingFinished);
-    for (DataType type : {DataType::Spiral, DataType::Portrait, DataType::RemoveBackground})
-        EXPECT_EQ(fetchList(type).size(), 2u) << rawValue(type);
+    // The built-in item and the shipped listing of each kind.
+    for (const auto& [type, count] : std::vector<std::pair<DataType, std::size_t>>{
+             {DataType::Spiral, 17}, {DataType::Portrait, 6}, {DataType::RemoveBackground, 2}})
+        EXPECT_EQ(fetchList(type).size(), count) << rawValue(type);
 
     std::optional<std::string> modelLocation;
     Database::database().reference()->child("InpaintingModelLocation")->observeSingleEvent(
