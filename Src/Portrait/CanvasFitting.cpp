@@ -2,6 +2,7 @@
 
 #include "Platform/UIKit/UIPanGestureRecognizer.h"
 #include "Platform/UIKit/UIPinchGestureRecognizer.h"
+#include "Platform/UIKit/UIRotationGestureRecognizer.h"
 #include "Platform/UIKit/UIScrollView.h"
 
 #include <algorithm>
@@ -40,4 +41,21 @@ std::shared_ptr<UIScrollView> makeFixedScrollView(const CGRect& frame) {
     if (auto pinch = scrollView->pinchGestureRecognizer()) pinch->setEnabled(false);
     scrollView->setClipsToBounds(false);
     return scrollView;
+}
+
+void attachCanvasGestures(UIView& panel, const std::shared_ptr<UIGestureRecognizerDelegate>& delegate,
+                          const CanvasGestureHandlers& handlers) {
+    auto pan = std::make_shared<UIPanGestureRecognizer>(
+        [handlers](UIGestureRecognizer& gesture) { handlers.pan(static_cast<UIPanGestureRecognizer&>(gesture)); });
+    pan->minimumNumberOfTouches = 1;
+    pan->maximumNumberOfTouches = 1;
+    auto pinch = std::make_shared<UIPinchGestureRecognizer>(
+        [handlers](UIGestureRecognizer& gesture) { handlers.pinch(static_cast<UIPinchGestureRecognizer&>(gesture)); });
+    auto rotation = std::make_shared<UIRotationGestureRecognizer>(
+        [handlers](UIGestureRecognizer& gesture) { handlers.rotate(static_cast<UIRotationGestureRecognizer&>(gesture)); });
+    for (const std::shared_ptr<UIGestureRecognizer>& recognizer :
+         std::initializer_list<std::shared_ptr<UIGestureRecognizer>>{pan, pinch, rotation}) {
+        recognizer->delegate = delegate;
+        panel.addGestureRecognizer(recognizer);
+    }
 }

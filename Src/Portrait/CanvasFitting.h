@@ -4,8 +4,13 @@
 
 #include "Platform/CoreGraphics/CGGeometry.h"
 
+#include <functional>
 #include <memory>
 
+class UIGestureRecognizerDelegate;
+class UIPanGestureRecognizer;
+class UIPinchGestureRecognizer;
+class UIRotationGestureRecognizer;
 class UIScrollView;
 class UIView;
 
@@ -19,3 +24,12 @@ void fitZoomScale(UIScrollView& scrollView, CGSize size, CGSize canvas);
 void centerCanvas(UIScrollView& scrollView, const UIView& canvas);
 // The panel's scroll view: no indicators, its own pan and pinch off, no clipping.
 std::shared_ptr<UIScrollView> makeFixedScrollView(const CGRect& frame);
+
+// The panel's one-finger pan, pinch and rotation, in that order, all with the delegate.
+struct CanvasGestureHandlers {
+    std::function<void(UIPanGestureRecognizer&)> pan;
+    std::function<void(UIPinchGestureRecognizer&)> pinch;
+    std::function<void(UIRotationGestureRecognizer&)> rotate;
+};
+void attachCanvasGestures(UIView& panel, const std::shared_ptr<UIGestureRecognizerDelegate>& delegate,
+                          const CanvasGestureHandlers& handlers);

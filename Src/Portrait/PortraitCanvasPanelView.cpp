@@ -1,9 +1,6 @@
 #include "Src/Portrait/PortraitCanvasPanelView.h"
 
 #include "Platform/Foundation/Log.h"
-#include "Platform/UIKit/UIPanGestureRecognizer.h"
-#include "Platform/UIKit/UIPinchGestureRecognizer.h"
-#include "Platform/UIKit/UIRotationGestureRecognizer.h"
 #include "Src/Portrait/CanvasFitting.h"
 #include "Src/Portrait/PortraitEditingView.h"
 
@@ -52,26 +49,16 @@ void PortraitCanvasPanelView::setGradient(const std::shared_ptr<PortraitColorMod
 void PortraitCanvasPanelView::setupGestures() {
     const auto self = std::static_pointer_cast<PortraitCanvasPanelView>(shared());
     std::weak_ptr<PortraitCanvasPanelView> weak = self;
-    auto pan = std::make_shared<UIPanGestureRecognizer>([weak](UIGestureRecognizer& gesture) {
+    const auto canvas = [weak]() -> PortraitEditingView* {
         auto panel = weak.lock();
-        if (panel && panel->editingView) panel->editingView->handlePan(static_cast<UIPanGestureRecognizer&>(gesture));
-    });
-    pan->minimumNumberOfTouches = 1;
-    pan->maximumNumberOfTouches = 1;
-    auto pinch = std::make_shared<UIPinchGestureRecognizer>([weak](UIGestureRecognizer& gesture) {
-        auto panel = weak.lock();
-        if (panel && panel->editingView) panel->editingView->handlePinch(static_cast<UIPinchGestureRecognizer&>(gesture));
-    });
-    auto rotation = std::make_shared<UIRotationGestureRecognizer>([weak](UIGestureRecognizer& gesture) {
-        auto panel = weak.lock();
-        if (panel && panel->editingView)
-            panel->editingView->handleRotate(static_cast<UIRotationGestureRecognizer&>(gesture));
-    });
-    for (const std::shared_ptr<UIGestureRecognizer>& recognizer :
-         std::initializer_list<std::shared_ptr<UIGestureRecognizer>>{pan, pinch, rotation}) {
-        recognizer->delegate = std::static_pointer_cast<UIGestureRecognizerDelegate>(self);
-        addGestureRecognizer(recognizer);
-    }
+        return panel ? panel->editingView.get() : nullptr;
+    };
+    attachCanvasGestures(*this, self,
+                         {[canvas](UIPanGestureRecognizer& gesture) { if (auto view = canvas()) view->handlePan(gesture); },
+                          [canvas](UIPinchGestureRecognizer& gesture) { if (auto view = canvas()) view->handlePinch(gesture); },
+                          [canvas](UIRotationGestureRecognizer& gesture) {
+                              if (auto view = canvas()) view->handleRotate(gesture);
+                          }});
 }
 
 void PortraitCanvasPanelView::fitZoomScale(CGSize size) { ::fitZoomScale(*scrollView, size, canvasSize); }
