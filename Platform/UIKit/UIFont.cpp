@@ -29,6 +29,18 @@ UIFontRef systemFace(const char* file, const char* name, CGFloat size) {
     return std::make_shared<UIFont>(font, name, size);
 }
 
+// Listed under "UIAppFonts" in the bundle's information, as "name.ttf" or "name.otf".
+bool declaresAppFont(const std::string& name) {
+    const PropertyList::Value* fonts = Bundle::main().objectForInfoDictionaryKey("UIAppFonts");
+    const PropertyList::Array* files = fonts ? fonts->array() : nullptr;
+    if (!files) return false;
+    for (const PropertyList::Value& file : *files) {
+        const std::string* text = file.string();
+        if (text && (*text == name + ".ttf" || *text == name + ".otf")) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 UIFont::UIFont(std::shared_ptr<CGFont> face, std::string name, CGFloat size)
@@ -45,6 +57,8 @@ UIFontRef UIFont::named(const std::string& name, CGFloat size) {
     }
     if (name.find('/') == std::string::npos && name.find("..") == std::string::npos)
         if (auto font = face(kFontFolder + name + ".ttf")) return std::make_shared<UIFont>(font, name, size);
+    // A font the application declares but cannot ship here is drawn in the system font.
+    if (declaresAppFont(name)) return systemFont(size);
     return nullptr;
 }
 

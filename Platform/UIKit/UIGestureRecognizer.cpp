@@ -177,6 +177,14 @@ void UIGestureRecognizer::receiveCancelled(const UITouchSet& touches, const UIEv
     touchesCancelled(touches, event);
 }
 
+void UIGestureRecognizer::ignore(const std::shared_ptr<UITouch>& touch) {
+    touches_.erase(std::remove(touches_.begin(), touches_.end(), touch), touches_.end());
+    auto watching = touch->gestureRecognizers();
+    watching.erase(std::remove_if(watching.begin(), watching.end(), [this](auto& r) { return r.get() == this; }),
+                   watching.end());
+    touch->setGestureRecognizers(watching);
+}
+
 void UIGestureRecognizer::dropFinishedTouches() {
     touches_.erase(std::remove_if(touches_.begin(), touches_.end(), [](auto& t) { return t->isFinished(); }), touches_.end());
 }

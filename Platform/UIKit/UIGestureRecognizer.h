@@ -84,6 +84,8 @@ protected:
     virtual void reset() {}
 
     void setState(UIGestureRecognizerState state);
+    // Stops watching a touch for good: it neither counts nor reaches this recogniser again.
+    void ignore(const std::shared_ptr<UITouch>& touch);
     // Touches currently down (those being lifted in this event included).
     const UITouchSet& trackedTouches() const { return touches_; }
     static CGPoint centroid(const UITouchSet& touches);

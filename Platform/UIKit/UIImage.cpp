@@ -58,25 +58,29 @@ UIImageRef UIImage::create(CGImageRef cgImage, CGFloat scale, UIImageOrientation
 
 UIImageRef UIImage::named(const std::string& name) {
     if (name.empty()) return nullptr;
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) {
-        if (auto path = lookup(name.substr(0, dot), name.substr(dot + 1))) return contentsOfFile(*path);
-    }
     // Prefer the variant that matches the screen, then the others, as the platform does.
     const int screen = static_cast<int>(std::lround(UIScreen::main()->scale()));
     std::vector<int> scales{screen};
     for (int s : {3, 2, 1})
         if (s != screen) scales.push_back(s);
-    for (const char* type : {"png", "jpg", "jpeg"}) {
-        for (int s : scales) {
-            const std::string variant = s == 1 ? name : name + "@" + std::to_string(s) + "x";
-            if (auto path = lookup(variant, type)) {
-                auto data = Data::contentsOfFile(*path);
-                return data ? fromData(*data, s) : nullptr;
+    auto find = [&scales](const std::string& base, const std::vector<std::string>& types) -> UIImageRef {
+        for (const std::string& type : types) {
+            for (int s : scales) {
+                const std::string variant = s == 1 ? base : base + "@" + std::to_string(s) + "x";
+                if (auto path = lookup(variant, type)) {
+                    auto data = Data::contentsOfFile(*path);
+                    return data ? fromData(*data, s) : nullptr;
+                }
             }
         }
+        return nullptr;
+    };
+    // "Eraser.png" names the file type too; its "@2x" and "@3x" variants still count.
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        if (auto picture = find(name.substr(0, dot), {name.substr(dot + 1)})) return picture;
     }
-    return nullptr;
+    return find(name, {"png", "jpg", "jpeg"});
 }
 
 UIImageRef UIImage::contentsOfFile(const std::string& path) {

@@ -23,6 +23,17 @@ void UIPanGestureRecognizer::rebase() {
 }
 
 void UIPanGestureRecognizer::touchesBegan(const UITouchSet& touches, const UIEvent& /*event*/) {
+    if (isActive()) {
+        // A running pan ignores fingers beyond its maximum rather than adopting them: a
+        // pinch during a one-finger stroke must not drag it to the middle of two fingers.
+        std::size_t kept = touches.size();
+        for (auto& touch : touches) {
+            if (numberOfTouches() <= maximumNumberOfTouches) break;
+            ignore(touch);
+            --kept;
+        }
+        if (kept == 0) return;
+    }
     if (trackedTouches().size() == touches.size()) {
         start_ = last_ = centroid(trackedTouches());
         lastTime_ = touches.front()->timestamp();

@@ -94,6 +94,33 @@ TEST_F(GestureTest, PanReportsBeganChangedEndedWithTranslationAndCancelsViewTouc
     EXPECT_EQ(pan->state(), UIGestureRecognizerState::possible);  // reset for the next gesture
 }
 
+TEST_F(GestureTest, AOneFingerPanIgnoresASecondFingerOnceItRuns) {
+    StateLog log;
+    auto pan = std::make_shared<UIPanGestureRecognizer>(log.action());
+    pan->maximumNumberOfTouches = 1;
+    std::vector<CGPoint> locations;
+    pan->addTarget([&](UIGestureRecognizer& g) { locations.push_back(g.location(root.get())); });
+    target->addGestureRecognizer(pan);
+    TouchSynthesis fingers(root);
+    fingers.down({CGPoint{100, 100}});
+    fingers.move({CGPoint{120, 100}});
+    // A second finger lands far away and moves: the pan keeps following the first alone.
+    fingers.down({CGPoint{220, 220}});
+    fingers.move({CGPoint{130, 100}, CGPoint{240, 240}});
+    EXPECT_EQ(pan->numberOfTouches(), 1u);
+    EXPECT_EQ(locations.back(), (CGPoint{130, 100}));
+    fingers.up();
+    EXPECT_EQ(log.states, (std::vector<std::string>{"began", "changed", "ended"}));
+    for (const CGPoint& p : locations) EXPECT_EQ(p.y, 100);
+
+    // Two fingers from the start are still no one-finger pan.
+    log.states.clear();
+    fingers.down({CGPoint{100, 100}, CGPoint{200, 200}});
+    fingers.move({CGPoint{130, 100}, CGPoint{230, 200}});
+    fingers.up();
+    EXPECT_TRUE(log.states.empty());
+}
+
 TEST_F(GestureTest, PanVelocityAndSetTranslationInARotatedView) {
     target->setTransform(CGAffineTransform::rotation(M_PI / 2));
     auto pan = std::make_shared<UIPanGestureRecognizer>();

@@ -102,6 +102,11 @@ TEST_F(UIGraphicsTest, ColoursAndFonts) {
     EXPECT_GT(sizeOfText("Please wait...", *bold).width, size.width);
     EXPECT_EQ(sizeOfText("", *regular).width, 0);
     EXPECT_FALSE(UIFont::named("../../etc/passwd", 12));
+    // A font the bundle declares but does not carry falls back to the system font; others are absent.
+    const UIFontRef declared = UIFont::named("DMSans-Regular", 20);
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(sizeOfText("Please wait...", *declared).width, size.width);
+    EXPECT_FALSE(UIFont::named("NoSuchFont", 12));
 
     UIGraphicsBeginImageContextWithOptions(size, false, 1);
     drawText("Please wait...", {0, 0}, *regular, *UIColor::black());

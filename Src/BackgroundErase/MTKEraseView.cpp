@@ -1,0 +1,124 @@
+#include "Src/BackgroundErase/MTKEraseView.h"
+
+#include "Platform/Foundation/Log.h"
+#include "Platform/UIKit/UIColor.h"
+#include "Src/Extensions/UIImageExtensions.h"
+#include "Src/Rendering/BasicDrawer.h"
+#include "Src/Rendering/ImageMaskingDrawer.h"
+#include "Src/Rendering/MTLTextureExtensions.h"
+#include "Src/Rendering/MaskDrawer.h"
+#include "Src/Rendering/OverlayDrawer.h"
+#include "Src/Rendering/RenderingResources.h"
+
+namespace {
+const std::vector<float> kTint{1, 0, 0, 0.5f};
+
+bool samePixelSize(const std::shared_ptr<MTLTexture>& a, const std::shared_ptr<MTLTexture>& b) {
+    return a->width() == b->width() && a->height() == b->height();
+}
+}  // namespace
+
+MTKEraseView::MTKEraseView(const CGRect& frame, std::shared_ptr<MTLDevice> device)
+    : MTKView(frame, std::move(device)), resources(RenderingResources::shared()) {
+    // One drawable pixel per point: touches are texture pixels.
+    setContentScaleFactor(1);
+}
+
+MTKEraseView::~MTKEraseView() { Log::print("DrawingView:: Deallocate"); }
+
+float MTKEraseView::required(const std::optional<float>& value, const char* what) {
+    if (!value) fatalError(std::string("MTKEraseView: missing ") + what);
+    return *value;
+}
+
+void MTKEraseView::setDrawingMode(std::optional<OperationType> mode) {
+    drawingMode_ = mode;
+    refreshViewTexture();
+}
+
+void MTKEraseView::layoutSubviews() {
+    MTKView::layoutSubviews();
+    if (initialized) return;
+    initialized = true;
+    setupCanvas();
+    updateViewMetrics();
+}
+
+UIImageRef MTKEraseView::maskAtPictureSize() const {
+    if (!maskImage) return nullptr;
+    const CGSize size = image->size();
+    const auto* bitmap = maskImage->cgImage().get();
+    if (bitmap && bitmap->width() == static_cast<int>(size.width) && bitmap->height() == static_cast<int>(size.height))
+        return maskImage;
+    // A mask of another size would be refused, and Done would then hand back an empty one.
+    return redrawnAtSize(*maskImage, size);
+}
+
+void MTKEraseView::setupCanvas() {
+    if (!image) fatalError("MTKEraseView: set-up without a picture");
+    const CGSize size = image->size();
+    imageTexture = RenderingResources::makeTexture(image);
+    required(imageTexture, "picture texture");
+    finalTexture = RenderingResources::makeEmptyTexture(size.width, size.height);
+    finalViewTexture = RenderingResources::makeEmptyTexture(size.width, size.height);
+    maskDrawer = std::make_shared<MaskDrawer>(true, size.width, size.height);
+    overlayDrawer = std::make_shared<OverlayDrawer>(kTint);
+    basicDrawer = std::make_shared<BasicDrawer>();
+    if (auto mask = maskAtPictureSize()) maskDrawer->loadMask(mask);
+    imageMaskingDrawer = std::make_shared<ImageMaskingDrawer>();
+    imageMaskingDrawer->draw(imageTexture, maskDrawer->getMaskTexture(), finalTexture);
+    refreshViewTexture();
+}
+
+void MTKEraseView::updateViewMetrics() {
+    width = frame().size.width;
+    widthOffset = 1 / *width;
+    height = frame().size.height;
+    heightOffset = 1 / *height;
+}
+
+void MTKEraseView::setLassoMode(bool lasso) { isLasso = lasso; }
+
+void MTKEraseView::refreshViewTexture() {
+    if (!imageTexture || !finalViewTexture || !maskDrawer || !overlayDrawer) return;
+    if (drawingMode_ == OperationType::draw) {
+        // One texel per pixel at full opacity: a copy is what the quad draw gives.
+        if (samePixelSize(finalTexture, finalViewTexture))
+            copyTo(finalTexture, finalViewTexture);
+        else
+            required(basicDrawer, "basic drawer").draw(finalTexture, finalViewTexture, nullptr, {}, {}, nullptr, 1);
+    } else {
+        overlayDrawer->drawToTexture(imageTexture, maskDrawer->getMaskTexture(), finalViewTexture);
+    }
+    needsPresent_ = true;
+}
+
+std::pair<UIImageRef, UIImageRef> MTKEraseView::exportImageAndMask() {
+    required(finalTexture, "cut-out texture");
+    required(maskDrawer, "mask drawer");
+    isPaused = true;
+    RenderingResources::flush();
+    UIImageRef cutout = toUIImage(finalTexture);
+    UIImageRef mask = toUIImage(maskDrawer->getMaskTexture());
+    isPaused = false;
+    return {cutout, mask};
+}
+
+void MTKEraseView::drawInMTKView(MTKView& /*view*/) {
+    // An unchanged view texture is on screen already.
+    if (!finalViewTexture || !needsPresent_) return;
+    std::shared_ptr<CAMetalDrawable> drawable = currentDrawable();
+    if (!drawable) return;
+    needsPresent_ = false;
+    const std::shared_ptr<MTLTexture>& target = drawable->texture();
+    if (samePixelSize(target, finalViewTexture)) {
+        std::shared_ptr<MTLCommandBuffer> commandBuffer = resources.commandQueue->makeCommandBuffer();
+        copyTo(finalViewTexture, target, commandBuffer);
+        commandBuffer->present(drawable);
+        commandBuffer->commit();
+        return;
+    }
+    required(basicDrawer, "basic drawer").draw(finalViewTexture, target, drawable, {}, {}, nullptr, 1);
+}
+
+void MTKEraseView::drawableSizeWillChange(MTKView& /*view*/, const CGSize& /*size*/) { needsPresent_ = true; }
