@@ -9,6 +9,7 @@
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UISwitch.h"
 #include "Src/BackgroundErase/BackgroundEraseModel.h"
+#include "Src/BackgroundErase/EditImageBackgroundVC.h"
 #include "Src/Extensions/UIViewExtensions.h"
 #include "Src/Landing/ExportManager.h"
 #include "Src/Portrait/CutOutEditorSupport.h"
@@ -110,6 +111,8 @@ void PortraitViewController::openRefineScreen() {
             currentMaskImage = canvas->maskImage;
         }
     }
+    EditImageBackgroundVC::present(*this, originalImage, currentMaskImage, originalMaskedImage,
+                                   std::static_pointer_cast<EditImageBackgroundDelegate>(self()));
 }
 
 void PortraitViewController::didFinishEditing(const UIImageRef& cutout, const UIImageRef& mask) {

@@ -5,6 +5,7 @@
 
 #include "Platform/Photos/PHChange.h"
 #include "Platform/UIKit/UIViewController.h"
+#include "Src/BackgroundErase/EditImageBackgroundDelegate.h"
 #include "Src/Landing/BackEraseExportViewController.h"
 #include "Src/Landing/DimBackgroundProtocol.h"
 #include "Src/Landing/EditorEntries.h"
@@ -25,6 +26,7 @@ class PortraitViewController : public UIViewController,
                                public PortraitEditorEntry,
                                public PortraitAssetCVDelegate,
                                public PortraitColorCVDelegate,
+                               public EditImageBackgroundDelegate,
                                public BackEraseExportViewControllerDelegate,
                                public DimBackgroundProtocol,
                                public PHPhotoLibraryChangeObserver {
@@ -68,7 +70,7 @@ public:
     virtual void presentExportSheet();
 
     // The refine screen's answer: the person shows the new cut-out where it stands.
-    void didFinishEditing(const UIImageRef& cutout, const UIImageRef& mask);
+    void didFinishEditing(const UIImageRef& cutout, const UIImageRef& mask) override;
 
     void didSelectGradient(const std::shared_ptr<PortraitColorModel>& model) override;
     void didSelectAsset(const std::shared_ptr<PortraitAssetModel>& model) override;
