@@ -69,7 +69,9 @@ void PortraitEditingView::updateLayers() {
 
 UIImageRef PortraitEditingView::placedFrame() {
     if (!portraitMaskImage) return nullptr;
+    if (portraitMaskImage == placedFrom_ && portraitResizeImage) return portraitResizeImage;
     portraitResizeImage = compositeInFrameRect(*portraitMaskImage, *transparentImage());
+    placedFrom_ = portraitResizeImage ? portraitMaskImage : nullptr;
     return portraitResizeImage;
 }
 
@@ -79,7 +81,8 @@ void PortraitEditingView::applyNormalState() {
     backgroundView->setHidden(false);
     auto frame = placedFrame();
     if (!frame) return;
-    backgroundView->setImage(makeGradientImage(UIColor::white(), UIColor::white(), bounds()));
+    if (!whiteImage_) whiteImage_ = makeGradientImage(UIColor::white(), UIColor::white(), bounds());
+    backgroundView->setImage(whiteImage_);
     portraitBackImageView->setImage(makeBackImage(frame));
     portraitFrontImageView->setImage(makeFrontImage(frame, false));
 }

@@ -61,6 +61,11 @@ public:
 
 private:
     void buildLayers();
-    // The frame asset placed into "TransparentImage"; none without an asset.
+    // The frame asset placed into "TransparentImage"; none without an asset. Placed once per
+    // asset: a gradient or inversion change reuses it.
     UIImageRef placedFrame();
+
+    UIImageRef placedFrom_;
+    // The normal state's plain white background, made once.
+    UIImageRef whiteImage_;
 };
