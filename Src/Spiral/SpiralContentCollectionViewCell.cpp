@@ -11,19 +11,9 @@
 
 namespace {
 
-std::vector<std::shared_ptr<UIView>> makeCell(UIResponder*) {
-    auto cell = std::make_shared<SpiralContentCollectionViewCell>(CGRect{{0, 0}, {64, 64}});
-    cell->setBackgroundColor(UIColor::make(0.16, 0.16, 0.16, 1));
-    auto picture = std::make_shared<UIImageView>(CGRect{{4, 4}, {56, 56}});
-    picture->setContentMode(UIViewContentMode::scaleAspectFit);
-    picture->autoresizingMask =
-        static_cast<UIViewAutoresizing>(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    cell->contentView()->addSubview(picture);
-    cell->spiralCellImage = picture;
-    return {cell};
-}
-
-const bool registered = (UINib::registerNib("SpiralContentCollectionViewCell", makeCell), true);
+const bool registered = (UINib::registerNib("SpiralContentCollectionViewCell",
+                                             [](UIResponder*) { return makeContentCell(&SpiralContentCollectionViewCell::spiralCellImage); }),
+                          true);
 
 }  // namespace
 
