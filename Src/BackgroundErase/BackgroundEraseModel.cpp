@@ -12,6 +12,7 @@
 #include "Src/Inference/PersonMaskPictures.h"
 #include "Src/Inference/SegmentationWithVision.h"
 #include "Src/Inference/u2netp.h"
+#include "Src/BackgroundErase/UIImageInvertedColors.h"
 #include "Src/Extensions/UIImageExtensions.h"
 #include "Src/Rendering/BackgroundEraseDrawer.h"
 #include "Src/Rendering/MTLTextureExtensions.h"
@@ -90,6 +91,7 @@ void BackgroundEraseModel::predictMask(const std::shared_ptr<MLModel>& model, co
 }
 
 UIImageRef BackgroundEraseModel::makeCutout(const UIImageRef& image, const UIImageRef& mask) {
+    if (!image || !mask || !image->cgImage() || !mask->cgImage()) return nullptr;
     while (UIApplication::shared()->applicationState() == UIApplicationState::background)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     auto picture = redrawnAtSize(*image, sizeOf(mask));
@@ -100,6 +102,26 @@ UIImageRef BackgroundEraseModel::makeCutout(const UIImageRef& image, const UIIma
     if (!output) return nullptr;
     BackgroundEraseDrawer().draw(pictureTexture, maskTexture, output);
     return toUIImage(output, true);
+}
+
+CutoutComposition BackgroundEraseModel::composeCutout(const UIImageRef& image, const UIImageRef& personMask) {
+    const CutoutComposition uncut{image, nullptr, nullptr};
+    if (!image) return uncut;
+    const CGSize size = image->size();
+    auto cutout = makeCutout(image, personMask);
+    auto overlay = cutout ? redrawnAtSize(*cutout, size) : nullptr;
+    auto mask = overlay ? redrawnAtSize(*personMask, size) : nullptr;
+    auto inverted = mask ? invertedColors(*mask) : nullptr;
+    if (!overlay || !inverted) return uncut;
+    // The second pass trims what resampling the cut-out let through at the mask's edge.
+    auto overlayTexture = RenderingResources::makeTexture(overlay);
+    auto maskTexture = RenderingResources::makeTexture(mask);
+    if (overlayTexture && maskTexture) {
+        auto output = RenderingResources::makeEmptyTexture(overlayTexture->width(), overlayTexture->height());
+        BackgroundEraseDrawer().draw(overlayTexture, maskTexture, output);
+        if (auto erased = toUIImage(output, true)) overlay = erased;
+    }
+    return {overlay, inverted, overlay};
 }
 
 UIImageRef BackgroundEraseModel::rotatedImage(const UIImage& image, double degrees) {

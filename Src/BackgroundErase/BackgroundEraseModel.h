@@ -13,6 +13,14 @@
 class MLModel;
 class UIViewController;
 
+// What the change-background screen starts from: the person over transparency, the erase mask
+// the refine screen edits and the picture it compares with.
+struct CutoutComposition {
+    UIImageRef overlayImage;  // the cut-out; the uncut picture when no cut-out could be made
+    UIImageRef maskImage;     // person black, background white; null without a cut-out
+    UIImageRef previewImage;  // the cut-out as first made; null without a cut-out
+};
+
 class BackgroundEraseModel {
 public:
     using MaskCompletion = std::function<void(const UIImageRef& mask)>;
@@ -23,7 +31,11 @@ public:
     // The model step of the older path; answers on the main queue at most once.
     static void predictMask(const std::shared_ptr<MLModel>& model, const UIImageRef& image, MaskCompletion completion);
     // The picture where the mask is white, transparent elsewhere, at the mask's size. Blocks.
+    // Null without a picture or a mask, or when a texture cannot be made.
     static UIImageRef makeCutout(const UIImageRef& image, const UIImageRef& mask);
+    // The cut-out at the picture's size, erased a second time through the mask redrawn at that
+    // size, with the inverted mask; a second pass that fails keeps the first cut-out.
+    static CutoutComposition composeCutout(const UIImageRef& image, const UIImageRef& personMask);
     // The area around the first face, upright by its eye line, at 512 × 512; null without a face.
     static UIImageRef cropFace(const UIImageRef& image);
 

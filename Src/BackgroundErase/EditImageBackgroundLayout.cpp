@@ -38,9 +38,11 @@ std::shared_ptr<UIButton> makeButton(const CGRect& frame, const std::string& pic
 
 void connect(UIControl& control, const std::weak_ptr<EditImageBackgroundVC>& screen, Action action,
              unsigned events = UIControlEventTouchUpInside) {
-    control.addTarget([screen, action](UIControl& sender) {
-        if (auto self = screen.lock()) ((*self).*action)(sender);
-    }, events);
+    control.addTarget(
+        [screen, action](UIControl& sender) {
+            if (auto self = screen.lock()) ((*self).*action)(sender);
+        },
+        events);
 }
 
 std::shared_ptr<UILabel> makeLabel(const CGRect& frame, const std::string& text, NSTextAlignment alignment) {
@@ -122,7 +124,8 @@ void EditImageBackgroundVC::loadView() {
     connect(*eraser, weak, &EditImageBackgroundVC::eraserBtnPressed);
     auto restore = makeButton({{width / 2 + 24, 4}, {kToolSide, kToolSide}}, "restore.png");
     connect(*restore, weak, &EditImageBackgroundVC::restoreBtnPressed);
-    auto eraserTitle = makeLabel({{width / 2 - kToolSide - 44, 56}, {kToolSide + 40, 18}}, "Erase", NSTextAlignment::center);
+    auto eraserTitle =
+        makeLabel({{width / 2 - kToolSide - 44, 56}, {kToolSide + 40, 18}}, "Erase", NSTextAlignment::center);
     auto restoreTitle = makeLabel({{width / 2 + 4, 56}, {kToolSide + 40, 18}}, "Restore", NSTextAlignment::center);
     for (const auto& view : std::vector<std::shared_ptr<UIView>>{eraser, restore, eraserTitle, restoreTitle})
         tools->addSubview(view);
@@ -133,8 +136,8 @@ void EditImageBackgroundVC::loadView() {
     offset.slider->setValue(kStartOffset);
     connect(*offset.slider, weak, &EditImageBackgroundVC::offsetSliderBtnPressed, UIControlEventValueChanged);
 
-    for (const auto& view : std::vector<std::shared_ptr<UIView>>{canvas, cross, undo, compare, redo, done, tools,
-                                                                 size.row, offset.row})
+    for (const auto& view :
+         std::vector<std::shared_ptr<UIView>>{canvas, cross, undo, compare, redo, done, tools, size.row, offset.row})
         root->addSubview(view);
     setView(root);
 

@@ -129,7 +129,8 @@ void EraseCanvasView::centerContent() {
     const CGPoint lowest = scrollView->minimumContentOffset();
     const CGPoint highest = scrollView->maximumContentOffset();
     const CGPoint offset = scrollView->contentOffset();
-    scrollView->setContentOffset({std::clamp(offset.x, lowest.x, highest.x), std::clamp(offset.y, lowest.y, highest.y)});
+    scrollView->setContentOffset(
+        {std::clamp(offset.x, lowest.x, highest.x), std::clamp(offset.y, lowest.y, highest.y)});
 }
 
 void EraseCanvasView::handleZoom() {

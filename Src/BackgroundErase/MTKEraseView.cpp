@@ -1,5 +1,8 @@
 #include "Src/BackgroundErase/MTKEraseView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Platform/Foundation/Log.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Src/Extensions/UIImageExtensions.h"
@@ -91,6 +94,38 @@ void MTKEraseView::refreshViewTexture() {
         overlayDrawer->drawToTexture(imageTexture, maskDrawer->getMaskTexture(), finalViewTexture);
     }
     needsPresent_ = true;
+}
+
+void MTKEraseView::refreshViewTexture(const TextureRegion& region) {
+    if (!imageTexture || !finalViewTexture || !maskDrawer || !overlayDrawer) return;
+    if (region.width == 0 || region.height == 0) return;
+    if (drawingMode_ != OperationType::draw) {
+        overlayDrawer->drawToTexture(imageTexture, maskDrawer->getMaskTexture(), finalViewTexture, region);
+    } else if (samePixelSize(finalTexture, finalViewTexture)) {
+        std::shared_ptr<MTLCommandBuffer> commandBuffer = resources.commandQueue->makeCommandBuffer();
+        std::shared_ptr<MTLBlitCommandEncoder> blit = commandBuffer->makeBlitCommandEncoder();
+        const MTLOrigin origin{region.x, region.y, 0};
+        blit->copy(finalTexture, origin, MTLSize{region.width, region.height, 1}, finalViewTexture, origin);
+        blit->endEncoding();
+        commandBuffer->commit();
+    } else {
+        return refreshViewTexture();
+    }
+    needsPresent_ = true;
+}
+
+TextureRegion MTKEraseView::segmentRegion(const CGPoint& from, const CGPoint& to, float size) const {
+    if (!imageTexture) return {};
+    // Half the stamp each side, and a pixel for the brush's bilinear edge.
+    const double reach = size / 2.0 + 1;
+    const double width = static_cast<double>(imageTexture->width());
+    const double height = static_cast<double>(imageTexture->height());
+    const double left = std::clamp(std::floor(std::min(from.x, to.x) - reach), 0.0, width);
+    const double top = std::clamp(std::floor(std::min(from.y, to.y) - reach), 0.0, height);
+    const double right = std::clamp(std::ceil(std::max(from.x, to.x) + reach), 0.0, width);
+    const double bottom = std::clamp(std::ceil(std::max(from.y, to.y) + reach), 0.0, height);
+    return {static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(top), static_cast<std::uint32_t>(right - left),
+            static_cast<std::uint32_t>(bottom - top)};
 }
 
 std::pair<UIImageRef, UIImageRef> MTKEraseView::exportImageAndMask() {

@@ -13,6 +13,7 @@
 #include "Platform/MetalKit/MTKView.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Src/ObjectRemoval/OperationType.h"
+#include "Src/Rendering/TextureRegion.h"
 
 class BasicDrawer;
 class DrawingViewDelegate;
@@ -63,8 +64,10 @@ public:
     virtual void setLassoMode(bool isLasso);
 
     void layoutSubviews() override;
-    // What the view shows, from the cut-out or from the picture and the mask.
+    // What the view shows, from the cut-out or from the picture and the mask: all of it, or
+    // the region a segment changed.
     void refreshViewTexture();
+    void refreshViewTexture(const TextureRegion& region);
 
     // Strokes, in the view's coordinates (picture pixels); the brush paints above the finger.
     void handlePan(UIGestureRecognizer& gesture);
@@ -74,6 +77,8 @@ public:
     void drawStrokeSegment(const CGPoint& point);
     // Stamps per segment: one per fifth of a brush diameter, at least 25 and at most 50.
     static int stampCount(double distance, float brushSize);
+    // The pixels that stamps of the size from `from` to `to` can touch, within the picture.
+    TextureRegion segmentRegion(const CGPoint& from, const CGPoint& to, float size) const;
 
     // Waits for the GPU and reads (cut-out, mask) back at the picture's pixel size; either is
     // null when it cannot be read back.

@@ -20,20 +20,15 @@ void MTKEraseView::handlePan(UIGestureRecognizer& gesture) {
     CGPoint point = gesture.location(this);
     point.y -= required(offsetDistanceInPixel, "offset distance");
     switch (gesture.state()) {
-        case UIGestureRecognizerState::began:
-            beginStroke(point);
-            break;
-        case UIGestureRecognizerState::changed:
-            continueStroke(point);
-            break;
+        case UIGestureRecognizerState::began: beginStroke(point); break;
+        case UIGestureRecognizerState::changed: continueStroke(point); break;
         case UIGestureRecognizerState::ended:
         case UIGestureRecognizerState::cancelled:
             // A cancelled pan (a second finger, a system gesture) keeps its strokes and
             // must not leave the loupe standing.
             endStroke(point);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -74,8 +69,12 @@ void MTKEraseView::drawStrokeSegment(const CGPoint& point) {
     lastDrawPoint = point;
     required(imageTexture, "picture texture");
     required(finalTexture, "cut-out texture");
-    required(imageMaskingDrawer, "masking drawer").draw(imageTexture, mask.getMaskTexture(), finalTexture);
-    refreshViewTexture();
+    // Only the segment's pixels changed: the cut-out and the view are redone there alone.
+    const TextureRegion region = segmentRegion(last, point, size);
+    if (region.width > 0 && region.height > 0) {
+        required(imageMaskingDrawer, "masking drawer").draw(imageTexture, mask.getMaskTexture(), finalTexture, region);
+        refreshViewTexture(region);
+    }
     updateCursorViews();
 }
 
@@ -104,8 +103,8 @@ void MTKEraseView::updateCursorViews() {
     placeCircle(brushCircleView, required(brushSizeInPixel, "brush size"), 0.5f);
     placeCircle(offsetCircleView, required(offsetSizeInPixel, "finger circle size"), 1.0f);
     const CGRect area = bounds();
-    const CGPoint brush = lastDrawPoint.value_or(CGPoint{area.origin.x + area.size.width / 2,
-                                                         area.origin.y + area.size.height / 2});
+    const CGPoint brush =
+        lastDrawPoint.value_or(CGPoint{area.origin.x + area.size.width / 2, area.origin.y + area.size.height / 2});
     brushCircleView->setCenter(brush);
     offsetCircleView->setCenter({brush.x, brush.y + required(offsetDistanceInPixel, "offset distance")});
 }

@@ -1,13 +1,21 @@
 #pragma once
-// What the landing screen needs of the editors it opens besides object removal, and the
-// closing reports it hears. Each editor screen derives from UIViewController and its entry
-// below, and registers itself under its storyboard; until it does, its tile does nothing.
+// What the landing screen needs of the editors it opens, and the closing reports it hears.
+// Each editor screen derives from UIViewController and its entry below, and registers itself
+// under its storyboard; until it does, its tile does nothing. The landing screen knows the
+// editors only through these entries, so no editor header is included here.
 
 #include "Platform/UIKit/UIImage.h"
 
 #include <memory>
 
 class PHAsset;
+
+class EditingViewControllerDelegate {
+public:
+    virtual ~EditingViewControllerDelegate() = default;
+    // On the main queue, after a confirmed discard has popped the screen.
+    virtual void didCloseEditing() = 0;
+};
 
 class BackgroundEditingViewControllerDelegate {
 public:
@@ -25,6 +33,14 @@ class SpiralVCDelegate {
 public:
     virtual ~SpiralVCDelegate() = default;
     virtual void didCloseSpiral() = 0;
+};
+
+// "Editing" / "EditingViewController".
+class ObjectRemovalEditorEntry {
+public:
+    virtual ~ObjectRemovalEditorEntry() = default;
+    virtual void setInputImage(const UIImageRef& image, const std::shared_ptr<PHAsset>& asset) = 0;
+    std::weak_ptr<EditingViewControllerDelegate> editingVCDelegate;
 };
 
 // "Background" / "BackgroundEditingViewController".

@@ -14,7 +14,6 @@
 #include "Src/Inference/HumanSeperated.h"
 #include "Src/Inference/ImageResize.h"
 #include "Src/Inference/MaskGenerator.h"
-#include "Src/ObjectRemoval/EditingViewController.h"
 #include "Src/Rendering/ImageInverter.h"
 
 #include <climits>
@@ -138,9 +137,9 @@ void NewLandingViewController::abandonUnreadable() {
 }
 
 void NewLandingViewController::openObjectRemovalEditor(const UIImageRef& image, const std::shared_ptr<PHAsset>& asset) {
-    auto editor = UIStoryboard::make("Editing")->instantiateViewController<EditingViewController>("EditingViewController");
-    editor->setInputImage(preparedPicture(image), asset);
-    editor->editingVCDelegate = std::static_pointer_cast<EditingViewControllerDelegate>(self());
+    auto [editor, entry] = instantiateEditor<ObjectRemovalEditorEntry>(ActiveVC::Quelmoravint);
+    entry->setInputImage(preparedPicture(image), asset);
+    entry->editingVCDelegate = std::static_pointer_cast<EditingViewControllerDelegate>(self());
     push(editor);
 }
 

@@ -8,7 +8,6 @@
 #include "Src/Landing/ActiveVC.h"
 #include "Src/Landing/EditorEntries.h"
 #include "Src/Landing/NewLandingCV.h"
-#include "Src/ObjectRemoval/EditingViewControllerDelegate.h"
 #include "Src/Services/RemoteConfigManager.h"
 
 #include <functional>

@@ -38,6 +38,7 @@ class UILabel;
 struct Notification;
 
 class EditingViewController : public UIViewController,
+                              public ObjectRemovalEditorEntry,
                               public InpaintDelegate,
                               public PHPhotoLibraryChangeObserver,
                               public CanvasPanelViewDelegate,
@@ -93,7 +94,6 @@ public:
     UIImageRef originalImage;
     std::optional<ImageAndMask> dataForInPaint;
     std::optional<bool> isBlankStateSaved;
-    std::weak_ptr<EditingViewControllerDelegate> editingVCDelegate;
     InpaintModeType inpaintModeType = InpaintModeType::basic;
     std::shared_ptr<InpaintingModelManager> inpaintingModelManager;
     std::shared_ptr<ModeView> modelViewBg;
@@ -110,7 +110,7 @@ public:
     virtual void setupEditor();
     virtual void wireDelegates();
     virtual void saveBaseUndoState();
-    virtual void setInputImage(const UIImageRef& image, const std::shared_ptr<PHAsset>& asset);
+    void setInputImage(const UIImageRef& image, const std::shared_ptr<PHAsset>& asset) override;
 
     // Button actions.
     virtual void quickButtonPressed(UIControl& sender);

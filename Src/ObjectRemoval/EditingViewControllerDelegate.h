@@ -1,9 +1,5 @@
 #pragma once
-// What the object-removal screen tells its presenter.
+// What the object-removal screen tells its presenter: declared with the landing screen's
+// editor entries, which this editor implements.
 
-class EditingViewControllerDelegate {
-public:
-    virtual ~EditingViewControllerDelegate() = default;
-    // On the main queue, after a confirmed discard has popped the screen.
-    virtual void didCloseEditing() = 0;
-};
+#include "Src/Landing/EditorEntries.h"

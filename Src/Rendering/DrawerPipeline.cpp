@@ -87,9 +87,13 @@ void DrawerPipeline::drawQuad(MTLRenderCommandEncoder& encoder) {
     encoder.endEncoding();
 }
 
-void DrawerPipeline::dispatch(const std::shared_ptr<MTLComputePipelineState>& pipeline,
-                              std::initializer_list<std::shared_ptr<MTLTexture>> textures,
-                              const std::shared_ptr<MTLBuffer>& buffer, const std::shared_ptr<MTLDrawable>& drawable) {
+namespace {
+
+// One pass over the output (the last texture), buffers bound at 0, 1, ... in order.
+void encodeDispatch(const std::shared_ptr<MTLComputePipelineState>& pipeline,
+                    std::initializer_list<std::shared_ptr<MTLTexture>> textures,
+                    std::initializer_list<std::shared_ptr<MTLBuffer>> buffers,
+                    const std::shared_ptr<MTLDrawable>& drawable) {
     if (!pipeline || textures.size() == 0) return;
     const auto& output = *(textures.end() - 1);
     if (!output) return;
@@ -100,10 +104,28 @@ void DrawerPipeline::dispatch(const std::shared_ptr<MTLComputePipelineState>& pi
     encoder->setComputePipelineState(pipeline);
     std::size_t index = 0;
     for (const auto& texture : textures) encoder->setTexture(texture, index++);
-    if (buffer) encoder->setBuffer(buffer, 0, 0);
+    index = 0;
+    for (const auto& buffer : buffers) {
+        if (buffer) encoder->setBuffer(buffer, 0, index);
+        ++index;
+    }
     const auto groups = RenderingResources::threadGroups(output->width(), output->height());
     encoder->dispatchThreadgroups(groups.first, groups.second);
     encoder->endEncoding();
     if (drawable) commandBuffer->present(drawable);
     commandBuffer->commit();
+}
+
+}  // namespace
+
+void DrawerPipeline::dispatch(const std::shared_ptr<MTLComputePipelineState>& pipeline,
+                              std::initializer_list<std::shared_ptr<MTLTexture>> textures,
+                              const std::shared_ptr<MTLBuffer>& buffer, const std::shared_ptr<MTLDrawable>& drawable) {
+    encodeDispatch(pipeline, textures, {buffer}, drawable);
+}
+
+void DrawerPipeline::dispatchWithBuffers(const std::shared_ptr<MTLComputePipelineState>& pipeline,
+                                         std::initializer_list<std::shared_ptr<MTLTexture>> textures,
+                                         std::initializer_list<std::shared_ptr<MTLBuffer>> buffers) {
+    encodeDispatch(pipeline, textures, buffers, nullptr);
 }

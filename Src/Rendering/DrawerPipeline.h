@@ -34,6 +34,10 @@ void drawQuad(MTLRenderCommandEncoder& encoder);
 void dispatch(const std::shared_ptr<MTLComputePipelineState>& pipeline,
               std::initializer_list<std::shared_ptr<MTLTexture>> textures,
               const std::shared_ptr<MTLBuffer>& buffer = nullptr, const std::shared_ptr<MTLDrawable>& drawable = nullptr);
+// The same with buffers bound at 0, 1, ... in order; absent ones are left unbound.
+void dispatchWithBuffers(const std::shared_ptr<MTLComputePipelineState>& pipeline,
+                         std::initializer_list<std::shared_ptr<MTLTexture>> textures,
+                         std::initializer_list<std::shared_ptr<MTLBuffer>> buffers);
 std::shared_ptr<MTLCommandBuffer> newCommandBuffer();
 
 }  // namespace DrawerPipeline

@@ -28,3 +28,11 @@ void OverlayDrawer::drawToTexture(const std::shared_ptr<MTLTexture>& picture, co
     if (!pipelineState()) return;
     DrawerPipeline::dispatch(pipelineState(), {picture, mask, target}, RenderingResources::makeBuffer(overlayColorValue));
 }
+
+void OverlayDrawer::drawToTexture(const std::shared_ptr<MTLTexture>& picture, const std::shared_ptr<MTLTexture>& mask,
+                                  const std::shared_ptr<MTLTexture>& target, const TextureRegion& region) {
+    if (!pipelineState()) return;
+    DrawerPipeline::dispatchWithBuffers(pipelineState(), {picture, mask, target},
+                                        {RenderingResources::makeBuffer(overlayColorValue),
+                                         RenderingResources::makeValueBuffer(region)});
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/Metal/Metal.h"
+#include "Src/Rendering/TextureRegion.h"
 
 class CAMetalDrawable;
 
@@ -20,6 +21,9 @@ public:
                                 const std::shared_ptr<CAMetalDrawable>& drawable);
     virtual void drawToTexture(const std::shared_ptr<MTLTexture>& picture, const std::shared_ptr<MTLTexture>& mask,
                                const std::shared_ptr<MTLTexture>& target);
+    // Redoes the region alone; the rest of the target keeps what it held.
+    void drawToTexture(const std::shared_ptr<MTLTexture>& picture, const std::shared_ptr<MTLTexture>& mask,
+                       const std::shared_ptr<MTLTexture>& target, const TextureRegion& region);
 
     static const std::shared_ptr<MTLComputePipelineState>& pipelineState();
 };

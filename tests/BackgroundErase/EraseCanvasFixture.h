@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,14 @@ using canvas_test::makePicture;
 using canvas_test::Pixel;
 using canvas_test::pixelAt;
 using canvas_test::solidPicture;
+
+inline bool samePixels(const UIImageRef& a, const UIImageRef& b) {
+    if (!a || !b) return false;
+    const CGImage& x = *a->cgImage();
+    const CGImage& y = *b->cgImage();
+    if (x.width() != y.width() || x.height() != y.height()) return false;
+    return std::equal(x.data(), x.data() + x.bytesPerRow() * x.height(), y.data());
+}
 
 class EraseCanvasTest : public ::testing::Test {
 protected:

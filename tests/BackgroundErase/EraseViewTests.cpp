@@ -4,7 +4,10 @@
 
 #include "Src/ObjectRemoval/DrawingViewDelegate.h"
 #include "Src/Rendering/MTLTextureExtensions.h"
+#include "Src/Rendering/ImageMaskingDrawer.h"
 #include "Src/Rendering/MaskDrawer.h"
+#include "Src/Rendering/OverlayDrawer.h"
+#include "Src/Rendering/RenderingResources.h"
 
 using namespace erase_test;
 
@@ -40,7 +43,9 @@ public:
 
 // Left half red, right half blue, opaque.
 UIImageRef twoTonePicture() {
-    return makePicture(200, 100, [](int x, int) { return x < 100 ? Pixel{220, 30, 30, 255} : Pixel{30, 30, 220, 255}; });
+    return makePicture(200, 100, [](int x, int) {
+        return x < 100 ? Pixel{220, 30, 30, 255} : Pixel{30, 30, 220, 255};
+    });
 }
 
 // White (erased) over the right half.
@@ -82,6 +87,39 @@ TEST_F(EraseCanvasTest, TheBrushPaintsAboveTheFingerByTheOffset) {
     EXPECT_NEAR(view().offsetCircleView->center().y, 90, 1e-6);
     EXPECT_EQ(view().offsetCircleView->center().x, brush.x);
     EXPECT_EQ(view().brushCircleView->superview().get(), container->drawingView.get());
+}
+
+TEST_F(EraseCanvasTest, SegmentsRedoOnlyTheirOwnPixelsYetMatchAWholePass) {
+    open(twoTonePicture(), {400, 600}, rightHalfErased());
+    container->setOffsetDistance(0);
+    container->setBrushSize(0.2f);  // 0.176 x 200 x 0.5 ~ 17.6 pixels
+    // Strokes that run off every edge, in both tools.
+    drag({5, 5}, {195, 95}, 10);
+    view().setDrawingMode(OperationType::remove);
+    drag({195, 5}, {5, 95}, 10);
+    auto tinted = RenderingResources::makeEmptyTexture(200, 100);
+    OverlayDrawer({1, 0, 0, 0.5f}).drawToTexture(view().imageTexture, view().maskDrawer->getMaskTexture(), tinted);
+    EXPECT_TRUE(samePixels(toUIImage(tinted), toUIImage(view().finalViewTexture)));
+    view().setDrawingMode(OperationType::draw);
+    const auto [cutout, mask] = view().exportImageAndMask();
+    auto maskTexture = RenderingResources::makeTexture(mask);
+    auto whole = RenderingResources::makeEmptyTexture(200, 100);
+    ImageMaskingDrawer().draw(view().imageTexture, maskTexture, whole);
+    const UIImageRef expected = toUIImage(whole);
+    const UIImageRef shown = toUIImage(view().finalViewTexture);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const Pixel a = pixelAt(cutout, x, y), b = pixelAt(expected, x, y), c = pixelAt(shown, x, y);
+            ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a) << x << "," << y;
+            ASSERT_TRUE(c.r == b.r && c.a == b.a) << x << "," << y;
+        }
+    // A segment's region stays inside the picture.
+    const TextureRegion edge = view().segmentRegion({-50, 90}, {10, 400}, 40);
+    EXPECT_EQ(edge.x, 0u);
+    EXPECT_EQ(edge.y, 69u);
+    EXPECT_EQ(edge.width, 31u);
+    EXPECT_EQ(edge.height, 31u);
+    EXPECT_EQ(view().segmentRegion({500, 500}, {600, 600}, 10).width, 0u);
 }
 
 TEST_F(EraseCanvasTest, EraserShowsTheCutOutAndRestoreTheTintedPicture) {

@@ -16,13 +16,14 @@
 #include "Platform/UIKit/UIWindow.h"
 #include "Src/BackgroundErase/EditImageBackgroundVC.h"
 #include "Src/BackgroundErase/EraseCanvasView.h"
-#include "tests/ObjectRemoval/CanvasFixture.h"
+#include "tests/BackgroundErase/EraseCanvasFixture.h"
 #include "tests/Support/TouchSynthesis.h"
 
 using canvas_test::makePicture;
 using canvas_test::markedCount;
 using canvas_test::Pixel;
 using canvas_test::pixelAt;
+using erase_test::samePixels;
 
 namespace {
 
@@ -33,23 +34,19 @@ public:
         UIImageRef mask;
     };
     std::vector<Answer> answers;
-    void didFinishEditing(const UIImageRef& cutout, const UIImageRef& mask) override { answers.push_back({cutout, mask}); }
+    void didFinishEditing(const UIImageRef& cutout, const UIImageRef& mask) override {
+        answers.push_back({cutout, mask});
+    }
 };
 
 // Fails to read one of the two pictures back.
 class HalfExportingView : public MTKEraseView {
 public:
     using MTKEraseView::MTKEraseView;
-    std::pair<UIImageRef, UIImageRef> exportImageAndMask() override { return {MTKEraseView::exportImageAndMask().first, nullptr}; }
+    std::pair<UIImageRef, UIImageRef> exportImageAndMask() override {
+        return {MTKEraseView::exportImageAndMask().first, nullptr};
+    }
 };
-
-bool samePixels(const UIImageRef& a, const UIImageRef& b) {
-    if (!a || !b) return false;
-    const CGImage& x = *a->cgImage();
-    const CGImage& y = *b->cgImage();
-    if (x.width() != y.width() || x.height() != y.height()) return false;
-    return std::equal(x.data(), x.data() + x.bytesPerRow() * x.height(), y.data());
-}
 
 class RefineScreenTest : public ::testing::Test {
 protected:
@@ -109,7 +106,9 @@ protected:
 
     // 120 x 80: the person is the left half, the mask erases the right half.
     UIImageRef picture = makePicture(120, 80, [](int x, int y) { return Pixel{x * 2, y * 3, 90, 255}; });
-    UIImageRef mask = makePicture(120, 80, [](int x, int) { return x < 60 ? Pixel{0, 0, 0, 255} : Pixel{255, 255, 255, 255}; });
+    UIImageRef mask = makePicture(120, 80, [](int x, int) {
+        return x < 60 ? Pixel{0, 0, 0, 255} : Pixel{255, 255, 255, 255};
+    });
     UIImageRef preview = makePicture(120, 80, [](int, int) { return Pixel{10, 200, 10, 255}; });
     std::shared_ptr<RecordingEditor> editor = std::make_shared<RecordingEditor>();
     std::shared_ptr<UIViewController> presenter;
@@ -198,14 +197,17 @@ TEST_F(RefineScreenTest, ToolButtonsSwitchPicturesAndViewButNeverTheMask) {
     open(mask, preview);
     press(screen->restoreBtnOutlet);
     EXPECT_EQ(canvas().drawingMode(), OperationType::remove);
-    EXPECT_TRUE(samePixels(screen->restoreBtnOutlet.lock()->image(UIControlStateNormal), UIImage::named("restoreActive.png")));
+    EXPECT_TRUE(
+        samePixels(screen->restoreBtnOutlet.lock()->image(UIControlStateNormal), UIImage::named("restoreActive.png")));
     EXPECT_TRUE(samePixels(screen->eraserBtnOutlet.lock()->image(UIControlStateNormal), UIImage::named("Eraser.png")));
     press(screen->restoreBtnOutlet);  // again: nothing changes
     EXPECT_EQ(canvas().drawingMode(), OperationType::remove);
     press(screen->eraserBtnOutlet);
     EXPECT_EQ(canvas().drawingMode(), OperationType::draw);
-    EXPECT_TRUE(samePixels(screen->restoreBtnOutlet.lock()->image(UIControlStateNormal), UIImage::named("restore.png")));
-    EXPECT_TRUE(samePixels(screen->eraserBtnOutlet.lock()->image(UIControlStateNormal), UIImage::named("Eraser_active.png")));
+    EXPECT_TRUE(
+        samePixels(screen->restoreBtnOutlet.lock()->image(UIControlStateNormal), UIImage::named("restore.png")));
+    EXPECT_TRUE(
+        samePixels(screen->eraserBtnOutlet.lock()->image(UIControlStateNormal), UIImage::named("Eraser_active.png")));
     // Undo, redo and the present-view button do nothing.
     press(screen->undoBtnOutlet);
     press(screen->redoBtnOutlet);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "Platform/Metal/MTLLibrary.h"
+#include "Src/Rendering/TextureRegion.h"
 
 using namespace shader;
 
@@ -26,6 +27,17 @@ bool allBGRA8(std::initializer_list<const MTLTexture*> textures) {
     for (const MTLTexture* t : textures)
         if (t->pixelFormat() != MTLPixelFormat::bgra8Unorm) return false;
     return true;
+}
+
+// Narrows the columns [x0, x1) of row y to the region of buffer `index` (x, y, width, height in
+// pixels) when one is bound; false when the row lies outside it.
+bool clipToRegion(const MTLComputeArguments& args, int index, std::uint32_t y, std::uint32_t& x0, std::uint32_t& x1) {
+    if (args.lengths[index] < sizeof(TextureRegion)) return true;
+    const TextureRegion region = bufferValue<TextureRegion>(args.buffers[index]);
+    if (y < region.y || y - region.y >= region.height) return false;
+    x0 = std::max(x0, region.x);
+    x1 = std::min(x1, region.x + region.width);
+    return x0 < x1;
 }
 
 // One row of BGRA bytes: the mask's red weighs the tint against the picture. Plain arrays and
@@ -48,11 +60,12 @@ void overlayRow(const std::uint8_t* p, const std::uint8_t* m, std::uint8_t* o, s
 }
 
 // Lays the colour over the picture at the colour's alpha, weighted by the mask's grey level.
+// Buffer 1 may hold the region to redo.
 void overlayDrawer(const MTLComputeArguments& args, std::uint32_t y, std::uint32_t x0, std::uint32_t x1) {
     MTLTexture* output = args.textures[2];
     const MTLTexture* picture = args.textures[0];
     const MTLTexture* mask = args.textures[1];
-    if (!clipRow(output, y, x0, x1) || !picture || !mask) return;
+    if (!clipRow(output, y, x0, x1) || !picture || !mask || !clipToRegion(args, 1, y, x0, x1)) return;
     const simd_float4 color = bufferValue<simd_float4>(args.buffers[0]);
     const simd_float4 tint{color.x, color.y, color.z, 1};
     const bool sameRows = y < picture->height() && y < mask->height() && x1 <= picture->width() && x1 <= mask->width();
@@ -77,13 +90,39 @@ void imageInverter(const MTLComputeArguments& args, std::uint32_t y, std::uint32
     }
 }
 
+// One row of BGRA bytes scaled by the mask's red (or its inverse); premultiplied, so all four
+// channels scale alike. Integer arithmetic over plain arrays, which the compiler vectorises.
+void maskRow(const std::uint8_t* p, const std::uint8_t* m, std::uint8_t* o, std::uint32_t count, bool keepWhite) {
+    std::uint16_t weight[kOverlayBatch];
+    for (std::uint32_t start = 0; start < count; start += kOverlayBatch) {
+        const std::uint32_t n = std::min<std::uint32_t>(kOverlayBatch, count - start);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint16_t red = m[(start + i) * 4 + 2];
+            weight[i] = keepWhite ? red : static_cast<std::uint16_t>(255 - red);
+        }
+        for (std::uint32_t i = 0; i < n * 4; ++i) {
+            // v × w ÷ 255, rounded: exact for bytes.
+            const std::uint32_t t = p[start * 4 + i] * weight[i / 4] + 128u;
+            o[start * 4 + i] = static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+        }
+    }
+}
+
 // Scales the picture by the mask's grey level (or its inverse): grey edges become soft edges.
+// Buffer 0 may hold the region to redo.
 void maskPicture(const MTLComputeArguments& args, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, bool keepWhite) {
     MTLTexture* output = args.textures[2];
-    if (!clipRow(output, y, x0, x1) || !args.textures[0] || !args.textures[1]) return;
+    const MTLTexture* picture = args.textures[0];
+    const MTLTexture* mask = args.textures[1];
+    if (!clipRow(output, y, x0, x1) || !picture || !mask || !clipToRegion(args, 0, y, x0, x1)) return;
+    const bool sameRows = y < picture->height() && y < mask->height() && x1 <= picture->width() && x1 <= mask->width();
+    if (sameRows && allBGRA8({picture, mask, output})) {
+        maskRow(picture->row(y) + x0 * 4, mask->row(y) + x0 * 4, output->row(y) + x0 * 4, x1 - x0, keepWhite);
+        return;
+    }
     for (std::uint32_t x = x0; x < x1; ++x) {
-        const float m = args.textures[1]->read(x, y).x;
-        output->write(args.textures[0]->read(x, y) * (keepWhite ? m : 1 - m), x, y);
+        const float m = mask->read(x, y).x;
+        output->write(picture->read(x, y) * (keepWhite ? m : 1 - m), x, y);
     }
 }
 

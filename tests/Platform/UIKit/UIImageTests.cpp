@@ -106,6 +106,18 @@ TEST(UIImage, BadInputGivesNoPicture) {
     EXPECT_FALSE(UIImage::create(nullptr));
 }
 
+TEST(UIImage, NamesWithAnExtensionFindTheScaledVariants) {
+    // The bundle holds "Eraser@2x.png" only.
+    const UIImageRef plain = UIImage::named("Eraser");
+    const UIImageRef typed = UIImage::named("Eraser.png");
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(typed->scale(), 2);
+    EXPECT_EQ(typed->size(), plain->size());
+    EXPECT_FALSE(UIImage::named("Eraser.jpg"));
+    EXPECT_FALSE(UIImage::named("no-such-picture.png"));
+}
+
 TEST(UIImage, DestinationOutDrawingCutsAShapeOutOfABackground) {
     // Background white; the shape is opaque in its left half and clear in its right half.
     UIGraphicsBeginImageContextWithOptions({20, 10}, false, 1);

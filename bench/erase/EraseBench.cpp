@@ -1,0 +1,131 @@
+// Replays a two-second erase stroke (120 touch moves) on a 2048 x 1536 picture through the
+// refine screen's canvas in a 390 x 600 container, where the soft brush is 343 pixels wide.
+// Each move does what the application does: stamps the segment into the mask, recomputes the
+// cut-out (the masking pass), refreshes the view texture, draws the loupe and presents; the
+// GPU queue is drained before the clock stops. Prints the mean and the worst move per tool,
+// and the mean against one memcpy of the picture's bytes measured in the same run.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Platform/CoreGraphics/CGImage.h"
+#include "Platform/Dispatch/RunLoop.h"
+#include "Platform/UIKit/UIImage.h"
+#include "Src/BackgroundErase/EraseCanvasView.h"
+#include "Src/Rendering/RenderingResources.h"
+
+namespace {
+
+constexpr int kWidth = 2048, kHeight = 1536, kMoves = 120;
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+UIImageRef makePicture() {
+    std::vector<std::uint8_t> pixels(std::size_t(kWidth) * kHeight * 4);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            std::uint8_t* p = &pixels[(std::size_t(y) * kWidth + x) * 4];
+            p[0] = std::uint8_t(x / 8), p[1] = std::uint8_t(y / 6), p[2] = std::uint8_t((x + y) / 14), p[3] = 255;
+        }
+    return UIImage::create(CGImage::create(kWidth, kHeight, std::move(pixels)));
+}
+
+// Erased (white) around an upright ellipse that stands for the person.
+UIImageRef makeMask() {
+    std::vector<std::uint8_t> pixels(std::size_t(kWidth) * kHeight * 4);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const double dx = (x - kWidth / 2.0) / 500, dy = (y - kHeight / 2.0) / 700;
+            const std::uint8_t v = dx * dx + dy * dy < 1 ? 0 : 255;
+            std::uint8_t* p = &pixels[(std::size_t(y) * kWidth + x) * 4];
+            p[0] = p[1] = p[2] = v, p[3] = 255;
+        }
+    return UIImage::create(CGImage::create(kWidth, kHeight, std::move(pixels)));
+}
+
+// A wavy stroke across most of the picture, one point per move.
+CGPoint strokePoint(int i) {
+    const double t = double(i) / kMoves;
+    return {200 + t * 1650, 768 + 450 * std::sin(t * 6.28318)};
+}
+
+struct Timing {
+    double mean = 0, worst = 0;
+};
+
+Timing replay(MTKEraseView& view, OperationType tool) {
+    view.setDrawingMode(tool);
+    std::vector<double> moves;
+    view.beginStroke(strokePoint(0));
+    for (int i = 1; i <= kMoves; ++i) {
+        const auto start = Clock::now();
+        view.continueStroke(strokePoint(i));
+        view.drawInMTKView(view);
+        RenderingResources::flush();
+        moves.push_back(millisecondsSince(start));
+    }
+    view.endStroke(strokePoint(kMoves));
+    RenderingResources::flush();
+    Timing timing;
+    for (double m : moves) timing.mean += m / moves.size();
+    timing.worst = *std::max_element(moves.begin(), moves.end());
+    return timing;
+}
+
+// One copy of the picture's bytes, the best of several.
+double memcpyReference() {
+    std::vector<std::uint8_t> from(std::size_t(kWidth) * kHeight * 4, 7), to(from.size());
+    double best = 1e9;
+    for (int i = 0; i < 20; ++i) {
+        const auto start = Clock::now();
+        std::memcpy(to.data(), from.data(), from.size());
+        best = std::min(best, millisecondsSince(start));
+        from[i] = to[from.size() - 1 - i];  // keeps the copies from being elided
+    }
+    return best;
+}
+
+}  // namespace
+
+int main() {
+    setenv("BRELLUM_RESOURCES", BRELLUM_RESOURCES_DIR, 0);
+    RunLoop::main().useManualClock(true);
+    auto root = std::make_shared<UIView>(CGRect{0, 0, 390, 600});
+    auto container = std::make_shared<EraseCanvasView>(CGRect{0, 0, 390, 600});
+    container->image = makePicture();
+    container->maskImage = makeMask();
+    root->addSubview(container);
+    const auto opening = Clock::now();
+    root->layoutIfNeeded();
+    RunLoop::main().runUntilIdle();
+    RenderingResources::flush();
+    const double openMs = millisecondsSince(opening);
+    if (!container->drawingView || !container->drawingView->brushSizeInPixel) {
+        std::fprintf(stderr, "the canvas did not set up\n");
+        return 1;
+    }
+    MTKEraseView& view = *container->drawingView;
+    const double reference = memcpyReference();
+    std::printf("Erase: %d moves on %d x %d, soft brush %.2f pixels; canvas built in %.1f ms\n", kMoves, kWidth,
+                kHeight, *view.brushSizeInPixel, openMs);
+    std::printf("  memcpy of the picture's %.1f MB: %.2f ms\n", kWidth * kHeight * 4 / 1e6, reference);
+    struct Tool {
+        const char* name;
+        OperationType type;
+    } tools[] = {{"eraser", OperationType::draw}, {"restore", OperationType::remove}};
+    for (const Tool& tool : tools) {
+        replay(view, tool.type);  // warm-up: pipelines, first-touch of the textures
+        const Timing timing = replay(view, tool.type);
+        std::printf("  %-8s mean %6.2f ms   worst %6.2f ms per move   mean / memcpy %.1f\n", tool.name, timing.mean,
+                    timing.worst, timing.mean / reference);
+    }
+    return 0;
+}
