@@ -100,6 +100,11 @@ int main() {
     portrait->applyNormalState();
     report("portrait snapshot 1000x1000", timeMs([&] { snapshotImage(*portrait); }), copyMs(4 * kSquareBytes),
            "copy of 4 layers", 80);
+    if (std::getenv("BRELLUM_BENCH_STEPS")) {
+        portrait->humanSeperatedImageView->setHidden(true);
+        std::printf("  without the person %.1f ms\n", timeMs([&] { snapshotImage(*portrait); }));
+        portrait->humanSeperatedImageView->setHidden(false);
+    }
 
     constexpr std::size_t kSpiralBytes = std::size_t(2048) * 1536 * 4;
     HumanSeperated::shared().humanSeperatedImage = cutOut(2048, 1536);
