@@ -6,6 +6,7 @@
 #include "Platform/UIKit/UIGraphics.h"
 #include "Src/Extensions/ImageContext.h"
 #include "Src/Extensions/ImageResampler.h"
+#include "Src/Extensions/PixelComposite.h"
 
 #include <cmath>
 #include <limits>
@@ -20,6 +21,7 @@ CGRect rectOfSize(CGSize size) { return {{0, 0}, size}; }
 const CGRect kPortraitFrameRect{{150, 150}, {725, 725}};
 
 UIImageRef drawTwoInto(const CGRect& rect, CGSize canvas, const UIImage& base, const UIImage& top) {
+    if (auto direct = pixelTwoInRect(base, top, rect, canvas)) return direct;
     return drawImageInContext(canvas, 1, [&] {
         base.draw(rect);
         top.draw(rect, CGBlendMode::normal, 1);
@@ -90,7 +92,10 @@ UIImageRef scaledToFit(const UIImage& image, CGSize size) {
 
 UIImageRef maskedComposite(const UIImage& shape, int fillMode, const UIImageRef& background) {
     const CGSize size = shape.size();
-    UIImageRef fill = fillMode == 1 ? image(*UIColor::white(), size) : background;
+    // The white fill is drawn 1:1 into a scale-1 context: made at scale 1, not at the screen's.
+    UIImageRef fill = fillMode == 1 ? makeImage(UIColor::white(), size) : background;
+    if (fill)
+        if (auto direct = pixelMaskedComposite(shape, *fill)) return direct;
     return drawImageInContext(size, 1, [&] {
         if (fill) fill->draw(CGPoint{0, 0});
         shape.draw(rectOfSize(size), CGBlendMode::destinationOut, 1);
@@ -98,6 +103,7 @@ UIImageRef maskedComposite(const UIImage& shape, int fillMode, const UIImageRef&
 }
 
 UIImageRef cropped(const UIImage& image, const CGRect& rect) {
+    if (auto direct = pixelCropped(image, rect)) return direct;
     return drawImageInContext(rect.size, 1, [&] { image.draw(CGPoint{-rect.origin.x, -rect.origin.y}); });
 }
 

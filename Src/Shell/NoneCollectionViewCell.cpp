@@ -31,14 +31,13 @@ void NoneCollectionViewCell::awakeFromNib() {
     setupCell();
 }
 
-void NoneCollectionViewCell::setupCell() {
-    roundCorners(*this, 10);
-    // Only the border and background follow the rounded corners.
-    setClipsToBounds(false);
-    if (auto accent = UIColor::named("BaseAccentColor")) layer()->setBorderColor(accent->cgColor());
-}
+void NoneCollectionViewCell::setupCell() { setupContentCellAppearance(*this); }
 
-void NoneCollectionViewCell::setSelected(bool selected) {
-    UICollectionViewCell::setSelected(selected);
-    layer()->setBorderWidth(selected ? 1.5 : 0);
+void NoneCollectionViewCell::setSelectedLook(bool selected) { layer()->setBorderWidth(selected ? 1.5 : 0); }
+
+void setupContentCellAppearance(UIView& cell) {
+    roundCorners(cell, 10);
+    // Only the border and background follow the rounded corners.
+    cell.setClipsToBounds(false);
+    if (auto accent = UIColor::named("BaseAccentColor")) cell.layer()->setBorderColor(accent->cgColor());
 }

@@ -34,8 +34,8 @@ DataManager::Models fetchList(DataType type) {
 // unpacked, flagged, and found on disk at the next launch.
 TEST_F(CatalogueDownloadTest, SpiralPackDownloadsAndIsListedAfterRelaunch) {
     LoopbackServer server;
-    const std::string address = server.url("/packs/Gold Swirl 2.zip");
-    server.stall("/packs/Gold Swirl 2.zip", bundleArchive("Gold Swirl 2.zip"));
+    const std::string address = server.url("/packs/Border 2.zip");
+    server.stall("/packs/Border 2.zip", bundleArchive("Border 2.zip"));
     server.serve("/db.json", R"({"Spiral": {"Assets": {"x": {"contentUrl": ")" + address +
                                  R"(", "categoryName": "Spiral"}}}})");
     configureDatabase(server.url("/db.json"));
@@ -64,7 +64,7 @@ TEST_F(CatalogueDownloadTest, SpiralPackDownloadsAndIsListedAfterRelaunch) {
     EXPECT_EQ(finishedInsideCallback.back(), false);
     EXPECT_TRUE(item->isProcessingFinished);
     EXPECT_FALSE(item->downloader);
-    EXPECT_FALSE(fs::exists(DataManager::directoryURL(DataType::Spiral).path() + "/Spiral/Gold Swirl 2.zip"));
+    EXPECT_FALSE(fs::exists(DataManager::directoryURL(DataType::Spiral).path() + "/Spiral/Border 2.zip"));
     EXPECT_TRUE(fs::exists(item->frontImageUrl->path()));
     EXPECT_TRUE(fs::exists(item->thumbUrl->path()));
     EXPECT_TRUE(DataManager::userDefaults()->boolForKey(*item->isLocallyAvailableKey()));
@@ -75,7 +75,7 @@ TEST_F(CatalogueDownloadTest, SpiralPackDownloadsAndIsListedAfterRelaunch) {
     auto spirals = DataManager::shared().modelsForType(DataType::Spiral);
     ASSERT_EQ(spirals.size(), 2u);
     EXPECT_EQ(spirals[0]->fileName(), "spiral_1_icon.png");
-    EXPECT_EQ(spirals[1]->fileName(), "gold_swirl_2_icon.png");
+    EXPECT_EQ(spirals[1]->fileName(), "border_2_icon.png");
     EXPECT_TRUE(spirals[1]->isProcessingFinished);
     // The record is declined now: its files are listed from disk instead.
     EXPECT_EQ(fetchList(DataType::Spiral).size(), 2u);
@@ -139,10 +139,11 @@ TEST_F(CatalogueDownloadTest, ShippedCatalogueWorksOffline) {
     ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
     EXPECT_TRUE(*outcome);
     EXPECT_TRUE(list[1]->isProcessingFinished);
-    for (DataType type : {DataType::Spiral, DataType::Portrait})
-        EXPECT_EQ(fetchList(type).size(), 2u) << rawValue(type);
-    // The built-in background, one shipped archive and four made at build time in each of the seven categories.
-    EXPECT_EQ(fetchList(DataType::RemoveBackground).size(), 30u);
+    // The built-in item and the shipped listing of each kind: backgrounds are one shipped archive and
+    // four made at build time in each of the seven categories.
+    for (const auto& [type, count] : std::vector<std::pair<DataType, std::size_t>>{
+             {DataType::Spiral, 17}, {DataType::Portrait, 6}, {DataType::RemoveBackground, 30}})
+        EXPECT_EQ(fetchList(type).size(), count) << rawValue(type);
 
     std::optional<std::string> modelLocation;
     Database::database().reference()->child("InpaintingModelLocation")->observeSingleEvent(

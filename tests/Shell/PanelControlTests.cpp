@@ -79,10 +79,16 @@ TEST_F(PanelControlTest, NoneCellIsRoundedUnclippedAndBorderedWhileSelected) {
     EXPECT_FALSE(cell->clipsToBounds());
     ASSERT_TRUE(cell->layer()->borderColor().has_value());
     EXPECT_EQ(*cell->layer()->borderColor(), UIColor::named("BaseAccentColor")->cgColor());
-    cell->setSelected(true);
+    cell->setSelectedLook(true);
     EXPECT_EQ(cell->layer()->borderWidth(), 1.5);
-    cell->setSelected(false);
+    cell->setSelectedLook(false);
     EXPECT_EQ(cell->layer()->borderWidth(), 0);
+    // The collection view's own selection neither draws nor clears the pickers' border.
+    cell->setSelected(true);
+    EXPECT_EQ(cell->layer()->borderWidth(), 0);
+    cell->setSelectedLook(true);
+    cell->setSelected(false);
+    EXPECT_EQ(cell->layer()->borderWidth(), 1.5);
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+// The scene "PortraitViewController" of storyboard "Portrait": top bar (back, refine, save),
+// the canvas panel, the invert switch, the gradient strip and the frame strip.
+
+#include "Src/Portrait/PortraitViewController.h"
+
+#include "Platform/UIKit/UIButton.h"
+#include "Platform/UIKit/UIColor.h"
+#include "Platform/UIKit/UIFont.h"
+#include "Platform/UIKit/UILabel.h"
+#include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UIStoryboard.h"
+#include "Platform/UIKit/UISwitch.h"
+#include "Src/Portrait/PortraitCanvasPanelView.h"
+
+UISTORYBOARD_SCENE("Portrait", "PortraitViewController", PortraitViewController);
+
+namespace {
+
+using Action = void (PortraitViewController::*)(UIControl&);
+
+constexpr CGFloat kTopBarY = 44;
+constexpr CGFloat kTopBarHeight = 50;
+constexpr CGFloat kInvertRowHeight = 44;
+constexpr CGFloat kGradientRowHeight = 50;
+constexpr CGFloat kFrameRowHeight = 100;
+
+void connect(UIControl& control, const std::weak_ptr<PortraitViewController>& screen, Action action,
+             unsigned events = UIControlEventTouchUpInside) {
+    control.addTarget([screen, action](UIControl& sender) {
+        if (auto self = screen.lock()) ((*self).*action)(sender);
+    }, events);
+}
+
+std::shared_ptr<UIButton> titledButton(const CGRect& frame, const std::string& title, UIColorRef background) {
+    auto button = std::make_shared<UIButton>(frame);
+    button->setTitle(title, UIControlStateNormal);
+    button->setTitleColor(UIColor::white(), UIControlStateNormal);
+    button->titleLabel()->setFont(UIFont::boldSystemFont(15));
+    if (background) button->setBackgroundColor(background);
+    return button;
+}
+
+}  // namespace
+
+void PortraitViewController::loadView() {
+    const CGRect screen = UIScreen::main()->bounds();
+    const CGFloat width = screen.size.width;
+    const CGFloat height = screen.size.height;
+    auto root = std::make_shared<UIView>(screen);
+    root->setBackgroundColor(UIColor::black());
+    std::weak_ptr<PortraitViewController> weak = self();
+
+    auto back = std::make_shared<UIButton>(CGRect{{12, kTopBarY + 5}, {40, 40}});
+    back->setImage(UIImage::named("Back"), UIControlStateNormal);
+    back->setContentMode(UIViewContentMode::scaleAspectFit);
+    connect(*back, weak, &PortraitViewController::backButtonPressed);
+    auto refine = titledButton({{width / 2 - 45, kTopBarY + 8}, {90, 34}}, "Refine", UIColor::make(0.17, 0.17, 0.18, 1));
+    connect(*refine, weak, &PortraitViewController::editButtonPressed);
+    auto save = titledButton({{width - 92, kTopBarY + 8}, {80, 34}}, "Save", UIColor::named("BaseAccentColor"));
+    connect(*save, weak, &PortraitViewController::saveButtonPressed);
+
+    const CGFloat framesTop = height - kFrameRowHeight - 20;
+    const CGFloat gradientsTop = framesTop - kGradientRowHeight;
+    const CGFloat invertTop = gradientsTop - kInvertRowHeight;
+    const CGFloat canvasTop = kTopBarY + kTopBarHeight;
+    auto panel = std::make_shared<PortraitCanvasPanelView>(CGRect{{0, canvasTop}, {width, invertTop - canvasTop - 8}});
+    panel->setBackgroundColor(UIColor::make(0.11, 0.11, 0.12, 1));
+    panel->setClipsToBounds(true);
+
+    auto invertLabel = std::make_shared<UILabel>(CGRect{{width - 150, invertTop + 6}, {80, 31}});
+    invertLabel->setText("Invert");
+    invertLabel->setTextAlignment(NSTextAlignment::right);
+    invertLabel->setTextColor(UIColor::white());
+    invertLabel->setFont(UIFont::systemFont(15));
+    auto invert = std::make_shared<UISwitch>(CGRect{{width - 63, invertTop + 6}, {51, 31}});
+    connect(*invert, weak, &PortraitViewController::invertSwitchPressed, UIControlEventValueChanged);
+
+    auto colors = std::make_shared<PortraitColorCollectionView>(CGRect{{0, gradientsTop + 10}, {width, 30}});
+    colors->setBackgroundColor(UIColor::clear());
+    auto frames = std::make_shared<PortraitAssetCollectionView>(CGRect{{0, framesTop + 10}, {width, kFrameRowHeight - 10}});
+    frames->setBackgroundColor(UIColor::clear());
+
+    for (const auto& view : std::vector<std::shared_ptr<UIView>>{panel, back, refine, save, invertLabel, invert, colors, frames})
+        root->addSubview(view);
+    setView(root);
+    colors->awakeFromNib();
+    frames->awakeFromNib();
+    frames->connectCatalogue();
+
+    saveButton = save;
+    portraitInvertSwitch = invert;
+    canvasPanelView = panel;
+    colorCV = colors;
+    assetCV = frames;
+}
