@@ -2,8 +2,11 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -86,10 +89,12 @@ std::optional<PropertyList::Value> fromNode(plist_t node, int depth) {
             return PropertyList::Value(value);
         }
         case PLIST_STRING: {
-            char* raw = nullptr;
-            plist_get_string_val(node, &raw);
-            MallocString text(raw);
-            return PropertyList::Value(std::string(text ? text.get() : ""));
+            // Not plist_get_string_val: it asserts on a binary string holding a NUL. The text
+            // ends at the first NUL, as keys and the XML form do.
+            uint64_t length = 0;
+            const char* text = plist_get_string_ptr(node, &length);
+            if (text == nullptr) return PropertyList::Value(std::string());
+            return PropertyList::Value(std::string(text, strnlen(text, static_cast<std::size_t>(length))));
         }
         case PLIST_DATA: {
             char* raw = nullptr;
@@ -130,7 +135,10 @@ plist_t toNode(const PropertyList::Value& value) {
             return plist_new_data(reinterpret_cast<const char*>(data.data()), data.size());
         }
         case Kind::date: {
+            // libplist keeps whole seconds in 32 bits: later or earlier dates (or no number) are clamped.
             double since = value.date()->secondsSince1970 - kReferenceDateSince1970;
+            if (!std::isfinite(since)) since = 0;
+            since = std::clamp(since, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX));
             double whole = std::floor(since);
             return plist_new_date(static_cast<int32_t>(whole), static_cast<int32_t>((since - whole) * 1e6));
         }
