@@ -4,6 +4,7 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Network/ResumeData.h"
 #include "Platform/Zip/ZipWriter.h"
+#include "tests/Support/PictureFiles.h"
 
 #include <plist/plist.h>
 
@@ -127,6 +128,17 @@ void pictureSeeds() {
                      0x00, 0x00, 0x00, 0x00};
     jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
     write("picture", "quarters-rotated.jpg", jpeg);
+    // Every other format the decoder accepts.
+    using PictureFiles::PNGKind;
+    write("picture", "progressive.jpg", PictureFiles::jpeg(16, 12, 1, true));
+    write("picture", "cmyk.jpg", PictureFiles::jpeg(16, 12, 1, false, true));
+    write("picture", "grey.png", PictureFiles::png(10, 6, PNGKind::grey8));
+    write("picture", "deep.png", PictureFiles::png(10, 6, PNGKind::rgb16));
+    write("picture", "palette.png", PictureFiles::png(10, 6, PNGKind::palette));
+    write("picture", "rotated.tiff", PictureFiles::tiff(12, 8, 6));
+    write("picture", "picture.webp", PictureFiles::webp(12, 8));
+    write("picture", "frames.gif", PictureFiles::gif(12, 8));
+    if (auto heic = PictureFiles::heic(64, 64)) write("picture", "picture.heic", *heic);
 }
 
 }  // namespace
