@@ -27,16 +27,25 @@ int main(int argc, char** argv) {
         EditorSoak soak;
         const auto picture = EditorSoak::picture(2048, 1536);
         for (int opening = 1; opening <= openings; ++opening) {
-            const auto start = std::chrono::steady_clock::now();
+            auto clock = std::chrono::steady_clock::now();
+            auto lap = [&clock] {
+                const auto now = std::chrono::steady_clock::now();
+                const double seconds = std::chrono::duration<double>(now - clock).count();
+                clock = now;
+                return seconds;
+            };
             soak.open(picture);
+            const double opened = lap();
             int removed = 0;
             for (int removal = 0; removal < 10; ++removal) removed += soak.removeObject(removal) ? 1 : 0;
+            const double removing = lap();
             const int walked = soak.walkHistory();
+            const double walking = lap();
             soak.close();
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             megabytes.push_back(EditorSoak::residentBytes() / 1048576.0);
-            std::printf("opening %2d: %d removals, %2d undo steps walked, %.2f s, resident %.1f MB\n", opening, removed,
-                        walked, seconds, megabytes.back());
+            std::printf("opening %2d: open %.2f s, %d removals %.2f s, %2d undo steps walked both ways %.2f s, "
+                        "resident %.1f MB\n",
+                        opening, opened, removed, removing, walked, walking, megabytes.back());
             std::fflush(stdout);
         }
     }

@@ -123,7 +123,8 @@ TEST_F(PictureFormatTest, EveryLibraryFormatOpensUprightOrEndsWithTheUnreadableA
         EXPECT_NEAR(size.width / size.height, turned ? storedHeight / storedWidth : storedWidth / storedHeight, 0.02);
         if (!c.grey) {
             const auto image = picture->cgImage();
-            for (auto [x, y] : {std::pair{0.5, 0.05}, {0.2, 0.9}, {0.8, 0.9}, {0.05, 0.5}, {0.95, 0.5}}) {
+            // Away from the colour borders, which turn with the picture.
+            for (auto [x, y] : {std::pair{0.3, 0.05}, {0.2, 0.9}, {0.8, 0.9}, {0.05, 0.6}, {0.95, 0.6}}) {
                 const auto stored = storedPoint(x, y, c.orientation);
                 const int px = std::min(image->width() - 1, static_cast<int>(x * image->width()));
                 const int py = std::min(image->height() - 1, static_cast<int>(y * image->height()));

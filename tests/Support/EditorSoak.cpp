@@ -64,7 +64,6 @@ void EditorSoak::open(const UIImageRef& picture, const std::shared_ptr<PHAsset>&
     UIApplication::shared()->becomeActive();
     settle();
     window_->layoutIfNeeded();
-    settle();
     touches_ = std::make_unique<TouchSynthesis>(window_, [](const UIEvent& event) {
         UIApplication::shared()->sendEvent(event);
     });
@@ -73,8 +72,9 @@ void EditorSoak::open(const UIImageRef& picture, const std::shared_ptr<PHAsset>&
 bool EditorSoak::removeObject(int index) {
     auto canvas = screen_->containerView.lock()->drawingView;
     const CGPoint centre = objectCentre(index % kObjects, pictureSize_);
-    const CGPoint from = canvas->convertTo(CGPoint{centre.x - kObjectSide, centre.y}, window_.get());
-    const CGPoint to = canvas->convertTo(CGPoint{centre.x + kObjectSide, centre.y}, window_.get());
+    // Long enough on screen for the pan to start, short enough to stay a small mark.
+    const CGPoint from = canvas->convertTo(CGPoint{centre.x - 4 * kObjectSide, centre.y}, window_.get());
+    const CGPoint to = canvas->convertTo(CGPoint{centre.x + 4 * kObjectSide, centre.y}, window_.get());
     touches_->down({from});
     for (int step = 1; step <= 4; ++step)
         touches_->move({{from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4}});
@@ -126,9 +126,10 @@ void EditorSoak::tap(const std::shared_ptr<UIView>& view) {
 }
 
 void EditorSoak::settle() {
-    for (int i = 0; i < 5; ++i) {
+    // Short steps of the clock: enough for the editor's animations, few display-link frames.
+    for (int i = 0; i < 4; ++i) {
         RunLoop::main().runUntilIdle();
-        RunLoop::main().advance(1.0);
+        RunLoop::main().advance(0.15);
     }
     RunLoop::main().runUntilIdle();
 }
