@@ -99,14 +99,14 @@ void RemoteConfig::fetch(double expirationDuration, FetchCompletion completion) 
     }
     auto self = shared_from_this();
     fetchDocument(*address, [self, completion](std::optional<Data> body, std::string error) {
-        std::optional<PropertyList::Value> document;
-        if (body) document = parseDatabaseDocument(body->toString(), "");
-        if (body && (!document || !document->dictionary())) error = "the remote configuration is not a JSON object";
+        std::optional<PropertyList::Dictionary> document;
+        if (body) document = parseRemoteConfigDocument(*body);
+        if (body && !document) error = "the remote configuration is not a JSON object";
         RemoteConfigFetchStatus status = RemoteConfigFetchStatus::failure;
         {
             std::lock_guard<std::mutex> lock(self->mutex_);
-            if (document && document->dictionary()) {
-                self->fetched_ = *document->dictionary();
+            if (document) {
+                self->fetched_ = std::move(*document);
                 self->lastSuccess_ = RunLoop::main().now();
                 status = RemoteConfigFetchStatus::success;
             }
@@ -116,6 +116,12 @@ void RemoteConfig::fetch(double expirationDuration, FetchCompletion completion) 
         if (status != RemoteConfigFetchStatus::success) failure = RemoteConfigError{error};
         if (completion) completion(status, failure);  // fetchDocument already answers on the main queue
     });
+}
+
+std::optional<PropertyList::Dictionary> parseRemoteConfigDocument(const Data& body) {
+    auto document = parseDatabaseDocument(body.toString(), "");
+    if (!document || document->dictionary() == nullptr) return std::nullopt;
+    return std::move(*document->dictionary());
 }
 
 bool RemoteConfig::activate() {

@@ -62,3 +62,6 @@ private:
     RemoteConfigFetchStatus lastStatus_ = RemoteConfigFetchStatus::noFetchYet;
     std::optional<double> lastSuccess_;
 };
+
+// A fetched configuration: a JSON object; none for anything else.
+std::optional<PropertyList::Dictionary> parseRemoteConfigDocument(const Data& body);

@@ -1,50 +1,32 @@
 #include "Platform/CoreGraphics/CGImageCodec.h"
 
+#include "Platform/CoreGraphics/CGImageFormats.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include <libexif/exif-data.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace {
 
-bool isPNG(const std::uint8_t* b, std::size_t n) {
-    static const std::uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    return n >= 8 && std::equal(sig, sig + 8, b);
-}
-
-bool isJPEG(const std::uint8_t* b, std::size_t n) { return n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
+using CGImageFormats::Format;
 
 // The codecs decode a cut-off file into a partly grey picture; a complete file ends
-// with its end marker (JPEG) or its IEND chunk (PNG).
-bool isComplete(const std::uint8_t* b, std::size_t n) {
-    if (isJPEG(b, n)) {
+// with its end marker (JPEG) or its IEND chunk (PNG). The other decoders fail on their own.
+bool isComplete(Format format, const std::uint8_t* b, std::size_t n) {
+    if (format == Format::jpeg) {
         // Zero padding after the end-of-image marker is tolerated.
         std::size_t end = n;
         while (end > 4 && b[end - 1] == 0x00) --end;
         return b[end - 2] == 0xFF && b[end - 1] == 0xD9;
     }
-    if (isPNG(b, n)) {
+    if (format == Format::png) {
         static const std::uint8_t iend[8] = {0, 0, 0, 0, 'I', 'E', 'N', 'D'};
         return n >= 8 + 12 && std::search(b + 8, b + n, iend, iend + 8) != b + n;
     }
-    return false;
-}
-
-int exifOrientation(const std::uint8_t* bytes, std::size_t count) {
-    ExifData* exif = exif_data_new_from_data(bytes, static_cast<unsigned int>(std::min<std::size_t>(count, 0xFFFFFFFFu)));
-    if (!exif) return 1;
-    int orientation = 1;
-    if (ExifEntry* entry = exif_data_get_entry(exif, EXIF_TAG_ORIENTATION)) {
-        if (entry->format == EXIF_FORMAT_SHORT && entry->components >= 1) {
-            const int value = exif_get_short(entry->data, exif_data_get_byte_order(exif));
-            if (value >= 1 && value <= 8) orientation = value;
-        }
-    }
-    exif_data_unref(exif);
-    return orientation;
+    return true;
 }
 
 // Any decoded depth and channel count to native premultiplied RGBA bytes.
@@ -74,6 +56,18 @@ CGImageRef toImage(const cv::Mat& decoded) {
     return CGImage::create(rgba.cols, rgba.rows, std::move(pixels));
 }
 
+CGImageRef decodeWithOpenCV(const std::uint8_t* bytes, std::size_t count) {
+    cv::Mat decoded;
+    try {
+        const cv::Mat buffer(1, static_cast<int>(count), CV_8UC1, const_cast<std::uint8_t*>(bytes));
+        // Pixels stay as stored; the orientation is reported, not applied.
+        decoded = cv::imdecode(buffer, cv::IMREAD_UNCHANGED | cv::IMREAD_IGNORE_ORIENTATION);
+    } catch (const cv::Exception&) {
+        return nullptr;
+    }
+    return decoded.empty() ? nullptr : toImage(decoded);
+}
+
 // Native pixels to OpenCV's BGRA with straight alpha.
 cv::Mat toBGRA(const CGImage& image) {
     cv::Mat out(image.height(), image.width(), CV_8UC4);
@@ -86,20 +80,22 @@ cv::Mat toBGRA(const CGImage& image) {
 }  // namespace
 
 std::optional<CGDecodedImage> CGImageCodec::decode(const std::uint8_t* bytes, std::size_t count) {
-    if (bytes == nullptr || count == 0 || count > static_cast<std::size_t>(INT32_MAX) || !isComplete(bytes, count))
+    if (bytes == nullptr || count == 0 || count > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
+    const auto format = CGImageFormats::sniff(bytes, count);
+    if (!format || !isComplete(*format, bytes, count)) return std::nullopt;
+    // The size the header promises decides before any pixel is decoded.
+    const auto header = CGImageFormats::readHeader(*format, bytes, count);
+    if (!header || header->width == 0 || header->height == 0 ||
+        std::uint64_t(header->width) * header->height > CGImageFormats::kMaxPixels)
         return std::nullopt;
-    cv::Mat decoded;
-    try {
-        const cv::Mat buffer(1, static_cast<int>(count), CV_8UC1, const_cast<std::uint8_t*>(bytes));
-        // Pixels stay as stored; the orientation is reported, not applied.
-        decoded = cv::imdecode(buffer, cv::IMREAD_UNCHANGED | cv::IMREAD_IGNORE_ORIENTATION);
-    } catch (const cv::Exception&) {
-        return std::nullopt;
+    CGImageRef image;
+    switch (*format) {
+        case Format::gif: image = CGImageFormats::decodeGIF(bytes, count); break;
+        case Format::heif: image = CGImageFormats::decodeHEIF(bytes, count); break;
+        default: image = decodeWithOpenCV(bytes, count); break;
     }
-    if (decoded.empty()) return std::nullopt;
-    CGImageRef image = toImage(decoded);
     if (!image) return std::nullopt;
-    return CGDecodedImage{image, isJPEG(bytes, count) ? exifOrientation(bytes, count) : 1};
+    return CGDecodedImage{image, CGImageFormats::orientation(*format, bytes, count)};
 }
 
 std::optional<std::vector<std::uint8_t>> CGImageCodec::encodePNG(const CGImage& image) {

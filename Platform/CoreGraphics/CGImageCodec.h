@@ -1,6 +1,8 @@
 #pragma once
-// PNG and JPEG decoding and encoding of CGImages (OpenCV's codecs, libexif for the
-// orientation tag). Damaged or truncated data gives an absent result.
+// Decoding of the pictures a photo library holds (JPEG, PNG, TIFF and WebP through OpenCV,
+// the first frame of a GIF through giflib, HEIF/HEIC through libheif; libexif for the
+// orientation tag) and PNG and JPEG encoding. Damaged or truncated data, and a header that
+// promises more pixels than the budget, give an absent result.
 
 #include <cstddef>
 #include <cstdint>

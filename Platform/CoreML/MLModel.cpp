@@ -1,10 +1,12 @@
 #include "Platform/CoreML/MLModel.h"
 
-#include <nlohmann/json.hpp>
+#include "Platform/CoreML/MLModelDescriptionReader.h"
+
 #include <torch/script.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 
 struct MLModel::Network {
@@ -17,24 +19,8 @@ namespace {
 MLModelDescription readDescription(const std::filesystem::path& file) {
     std::ifstream stream(file);
     if (!stream) throw MLModelError("Missing model description " + file.string());
-    const nlohmann::json json = nlohmann::json::parse(stream, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) throw MLModelError("Unreadable model description");
-    auto features = [&](const char* key) {
-        std::vector<MLFeatureDescription> list;
-        for (const auto& entry : json.value(key, nlohmann::json::array())) {
-            MLFeatureDescription feature;
-            feature.name = entry.value("name", "");
-            feature.isImage = entry.value("type", "") == "image";
-            feature.pixelsWide = entry.value("width", 0);
-            feature.pixelsHigh = entry.value("height", 0);
-            feature.pixelFormat = entry.value("pixelFormat", kCVPixelFormatType_32ARGB);
-            list.push_back(feature);
-        }
-        return list;
-    };
-    MLModelDescription description{features("inputs"), features("outputs")};
-    if (description.inputs.empty() || description.outputs.empty()) throw MLModelError("A model needs inputs and outputs");
-    return description;
+    const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    return readModelDescription(text);
 }
 
 // ARGB or BGRA pixel buffer -> {1, 3, H, W} RGB in 0…1.

@@ -1,5 +1,6 @@
 #include "Platform/Foundation/Data.h"
 
+#include "Platform/Foundation/DurableFile.h"
 #include "Platform/Foundation/URL.h"
 
 #include <cerrno>
@@ -54,10 +55,8 @@ std::optional<Data> Data::contentsOf(const URL& url, std::string* error) {
 }
 
 bool Data::writeToFile(const std::string& path, std::string* error, bool atomic) const {
-    std::string target = atomic ? path + ".tmp-" + std::to_string(::getpid()) + "-" +
-                                      std::to_string(reinterpret_cast<std::uintptr_t>(this))
-                                : path;
-    std::FILE* file = std::fopen(target.c_str(), "wb");
+    if (atomic) return DurableFile::write(path, bytes_.data(), bytes_.size(), error);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         report(error, reason("cannot create", path));
         return false;
@@ -66,12 +65,6 @@ bool Data::writeToFile(const std::string& path, std::string* error, bool atomic)
     bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
         report(error, reason("cannot write", path));
-        if (atomic) std::remove(target.c_str());
-        return false;
-    }
-    if (atomic && std::rename(target.c_str(), path.c_str()) != 0) {
-        report(error, reason("cannot replace", path));
-        std::remove(target.c_str());
         return false;
     }
     return true;

@@ -2,8 +2,11 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -29,6 +32,60 @@ void report(std::string* error, const std::string& message) {
 }
 
 std::optional<PropertyList::Value> fromNode(plist_t node, int depth);
+
+// libplist asserts (and so aborts the process) on a dictionary key holding a NUL character.
+// Such lists are refused before parsing: a binary list is checked object by object, an XML
+// one for a raw NUL or a character reference to it.
+std::uint64_t bigEndian(const std::uint8_t* bytes, std::size_t size) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) value = (value << 8) | bytes[i];
+    return value;
+}
+
+bool binaryHoldsNulText(const std::uint8_t* bytes, std::size_t count) {
+    if (count < 8 + 32) return false;  // too short to parse; libplist refuses it
+    const std::uint8_t* trailer = bytes + count - 32;
+    const std::size_t offsetSize = trailer[6];
+    const std::uint64_t objects = bigEndian(trailer + 8, 8), table = bigEndian(trailer + 24, 8);
+    if (offsetSize == 0 || offsetSize > 8 || table >= count || objects > (count - table) / offsetSize) return false;
+    for (std::uint64_t i = 0; i < objects; ++i) {
+        const std::uint64_t at = bigEndian(bytes + table + i * offsetSize, offsetSize);
+        if (at >= count) continue;
+        const std::uint8_t kind = bytes[at] >> 4;
+        if (kind != 0x5 && kind != 0x6) continue;  // ASCII and UTF-16 texts
+        std::uint64_t length = bytes[at] & 0x0F, start = at + 1;
+        if (length == 0x0F) {
+            if (start >= count || (bytes[start] >> 4) != 0x1) continue;
+            const std::size_t size = std::size_t(1) << (bytes[start] & 0x0F);
+            if (size > 8 || start + 1 + size > count) continue;
+            length = bigEndian(bytes + start + 1, size);
+            start += 1 + size;
+        }
+        const std::uint64_t unit = kind == 0x6 ? 2 : 1;
+        if (start > count || length > (count - start) / unit) continue;
+        for (std::uint64_t c = 0; c < length; ++c)
+            if (bytes[start + c * unit] == 0 && (unit == 1 || bytes[start + c * unit + 1] == 0)) return true;
+    }
+    return false;
+}
+
+bool xmlHoldsNulText(const char* text, std::size_t count) {
+    if (std::memchr(text, 0, count) != nullptr) return true;
+    for (const char* at = text; (at = static_cast<const char*>(std::memchr(at, '&', count - (at - text)))) != nullptr; ++at) {
+        const char* p = at + 1;
+        const char* end = text + count;
+        if (p >= end || *p != '#') continue;
+        ++p;
+        const bool hex = p < end && (*p == 'x' || *p == 'X');
+        if (hex) ++p;
+        const char* digits = p;
+        while (p < end && *p == '0') ++p;
+        if (p > digits && p < end && *p == ';') return true;
+        if (at + 1 >= end) break;
+    }
+    return false;
+}
+
 
 std::optional<PropertyList::Value> fromArray(plist_t node, int depth) {
     PropertyList::Array array;
@@ -86,10 +143,12 @@ std::optional<PropertyList::Value> fromNode(plist_t node, int depth) {
             return PropertyList::Value(value);
         }
         case PLIST_STRING: {
-            char* raw = nullptr;
-            plist_get_string_val(node, &raw);
-            MallocString text(raw);
-            return PropertyList::Value(std::string(text ? text.get() : ""));
+            // Not plist_get_string_val: it asserts on a binary string holding a NUL. The text
+            // ends at the first NUL, as keys and the XML form do.
+            uint64_t length = 0;
+            const char* text = plist_get_string_ptr(node, &length);
+            if (text == nullptr) return PropertyList::Value(std::string());
+            return PropertyList::Value(std::string(text, strnlen(text, static_cast<std::size_t>(length))));
         }
         case PLIST_DATA: {
             char* raw = nullptr;
@@ -130,7 +189,10 @@ plist_t toNode(const PropertyList::Value& value) {
             return plist_new_data(reinterpret_cast<const char*>(data.data()), data.size());
         }
         case Kind::date: {
+            // libplist keeps whole seconds in 32 bits: later or earlier dates (or no number) are clamped.
             double since = value.date()->secondsSince1970 - kReferenceDateSince1970;
+            if (!std::isfinite(since)) since = 0;
+            since = std::clamp(since, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX));
             double whole = std::floor(since);
             return plist_new_date(static_cast<int32_t>(whole), static_cast<int32_t>((since - whole) * 1e6));
         }
@@ -170,8 +232,13 @@ std::optional<Value> read(const Data& bytes, std::string* error) {
     }
     const char* text = reinterpret_cast<const char*>(bytes.data());
     auto length = static_cast<uint32_t>(bytes.size());
+    const bool binary = plist_is_binary(text, length);
+    if (binary ? binaryHoldsNulText(bytes.data(), bytes.size()) : xmlHoldsNulText(text, bytes.size())) {
+        report(error, "property list holds a text with a NUL character");
+        return std::nullopt;
+    }
     plist_t root = nullptr;
-    if (plist_is_binary(text, length)) {
+    if (binary) {
         plist_from_bin(text, length, &root);
     } else {
         plist_from_xml(text, length, &root);

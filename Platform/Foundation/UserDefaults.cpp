@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -28,6 +30,14 @@ std::string lowercased(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
+}
+
+// A stored real read as an integer: out-of-range values stop at the ends, no number reads as 0.
+std::int64_t saturatedInteger(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 9223372036854775807.0) return INT64_MAX;
+    if (value <= -9223372036854775808.0) return INT64_MIN;
+    return static_cast<std::int64_t>(value);
 }
 
 std::shared_ptr<UserDefaults> loadSuite(const std::string& name) {
@@ -81,7 +91,7 @@ bool UserDefaults::boolForKey(const std::string& key) const {
     if (auto r = value->real()) return *r != 0;
     if (auto s = value->string()) {
         std::string text = lowercased(*s);
-        return text == "yes" || text == "true" || std::atoll(text.c_str()) != 0;
+        return text == "yes" || text == "true" || std::strtoll(text.c_str(), nullptr, 10) != 0;
     }
     return false;
 }
@@ -92,8 +102,8 @@ std::int64_t UserDefaults::integerForKey(const std::string& key) const {
     if (value == nullptr) return 0;
     if (auto i = value->integer()) return *i;
     if (auto b = value->boolean()) return *b ? 1 : 0;
-    if (auto r = value->real()) return static_cast<std::int64_t>(*r);
-    if (auto s = value->string()) return std::atoll(s->c_str());
+    if (auto r = value->real()) return saturatedInteger(*r);
+    if (auto s = value->string()) return std::strtoll(s->c_str(), nullptr, 10);
     return 0;
 }
 

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+
 namespace {
 constexpr int kFormatVersion = 1;
 constexpr const char* kFormatKey = "brellumResumeData";
@@ -19,18 +21,33 @@ Data ResumeData::encoded() const {
 
 std::optional<ResumeData> ResumeData::decode(const Data& bytes) {
     const auto blob = nlohmann::json::parse(bytes.bytes().begin(), bytes.bytes().end(), nullptr, false);
-    if (!blob.is_object() || blob.value(kFormatKey, 0) != kFormatVersion) return std::nullopt;
-    try {
-        ResumeData data;
-        data.url = blob.at("url").get<std::string>();
-        data.partialFile = blob.at("partialFile").get<std::string>();
-        data.offset = blob.at("offset").get<std::int64_t>();
-        data.etag = blob.value("etag", std::string());
-        data.lastModified = blob.value("lastModified", std::string());
-        data.timeoutInterval = blob.value("timeoutInterval", 60.0);
-        if (data.url.empty() || data.offset < 0 || !(data.timeoutInterval > 0)) return std::nullopt;
-        return data;
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
-    }
+    if (!blob.is_object()) return std::nullopt;
+    // Each member is read only when it has the expected type: a float read as an integer
+    // (or the other way round) is no resume data of ours.
+    auto member = [&](const char* key) -> const nlohmann::json* {
+        const auto found = blob.find(key);
+        return found == blob.end() ? nullptr : &*found;
+    };
+    auto text = [&](const char* key, bool required) -> std::optional<std::string> {
+        const auto* value = member(key);
+        if (!value) return required ? std::nullopt : std::optional<std::string>(std::string());
+        return value->is_string() ? std::optional<std::string>(value->get<std::string>()) : std::nullopt;
+    };
+    const auto* format = member(kFormatKey);
+    const auto* offset = member("offset");
+    const auto* timeout = member("timeoutInterval");
+    if (!format || !format->is_number_integer() || format->get<std::int64_t>() != kFormatVersion) return std::nullopt;
+    if (!offset || !offset->is_number_integer() || (timeout && !timeout->is_number())) return std::nullopt;
+    const auto url = text("url", true), partialFile = text("partialFile", true);
+    const auto etag = text("etag", false), lastModified = text("lastModified", false);
+    if (!url || !partialFile || !etag || !lastModified) return std::nullopt;
+    ResumeData data;
+    data.url = *url;
+    data.partialFile = *partialFile;
+    data.offset = offset->is_number_unsigned() && offset->get<std::uint64_t>() > INT64_MAX ? -1 : offset->get<std::int64_t>();
+    data.etag = *etag;
+    data.lastModified = *lastModified;
+    data.timeoutInterval = timeout ? timeout->get<double>() : 60.0;
+    if (data.url.empty() || data.offset < 0 || !(data.timeoutInterval > 0)) return std::nullopt;
+    return data;
 }

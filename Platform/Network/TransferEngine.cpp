@@ -1,3 +1,4 @@
+#include "Platform/Foundation/DurableFile.h"
 #include "Platform/Network/Transfer.h"
 
 #include <curl/curl.h>
@@ -72,19 +73,17 @@ bool isUsablePartialFile(const std::string& path, const std::string& downloadDir
     return !error && parent == fs::weakly_canonical(downloadDirectory, error) && !error;
 }
 
-// Moves a finished download; replaces an existing file at the destination.
+// Moves a finished download; replaces an existing file at the destination in one step,
+// so the destination holds the old file or the whole new one.
 bool moveFile(const std::string& from, const std::string& to) {
     std::error_code error;
-    fs::remove(to, error);
     fs::rename(from, to, error);
-    if (!error) return true;
-    // Across file systems rename fails: copy, then drop the temporary file.
-    error.clear();
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
-    if (error) {
-        fs::remove(to, error);
-        return false;
+    if (!error) {
+        DurableFile::flushFolder(fs::path(to).parent_path().string());
+        return true;
     }
+    // Across file systems rename fails: a whole copy, then drop the temporary file.
+    if (!DurableFile::copy(from, to)) return false;
     fs::remove(from, error);
     return true;
 }
@@ -571,6 +570,8 @@ struct TransferEngine::Impl {
     }
 
     static void closeFile(Active& entry) {
+        // Flushed to the disk: a finished download is moved into place, a partial one resumed later.
+        if (entry.file && std::fflush(entry.file) == 0) DurableFile::flush(fileno(entry.file));
         if (entry.file) std::fclose(entry.file);
         entry.file = nullptr;
     }

@@ -1,5 +1,8 @@
 #include "Platform/Network/URLSession.h"
 
+#include <filesystem>
+#include <set>
+
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Network/Transfer.h"
 
@@ -48,4 +51,17 @@ std::shared_ptr<URLSessionDownloadTask> URLSession::downloadTask(const Data& res
     transfer->resumeFrom = resume;
     if (!resume) transfer->startError = NSError(NSURLErrorDomain, NSURLErrorCannotDecodeRawData, "the resume data is damaged");
     return std::make_shared<URLSessionDownloadTask>(std::move(transfer));
+}
+
+void URLSession::removeUnresumableDownloads(const URLSessionConfiguration& configuration,
+                                            const std::vector<Data>& resumeData) {
+    namespace fs = std::filesystem;
+    std::set<fs::path> kept;
+    for (const Data& bytes : resumeData)
+        if (auto resume = ResumeData::decode(bytes)) kept.insert(fs::path(resume->partialFile).lexically_normal());
+    std::error_code error;
+    std::vector<fs::path> orphans;
+    for (fs::directory_iterator it(configuration.downloadDirectory, error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == ".part" && !kept.count(it->path().lexically_normal())) orphans.push_back(it->path());
+    for (const fs::path& orphan : orphans) fs::remove(orphan, error);
 }

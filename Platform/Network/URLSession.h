@@ -8,6 +8,7 @@
 #include "Platform/Network/URLSessionTaskHandlers.h"
 
 #include <memory>
+#include <vector>
 
 class DispatchQueue;
 
@@ -27,6 +28,11 @@ public:
     // resume data make a task that fails with NSURLErrorCannotDecodeRawData once resumed.
     std::shared_ptr<URLSessionDownloadTask> downloadTask(const Data& resumeData,
                                                          URLSessionTaskHandlers handlers);
+
+    // Removes the partial files in the configuration's download folder that none of the given
+    // resume data can resume (left by a process that stopped mid-download); run at start.
+    static void removeUnresumableDownloads(const URLSessionConfiguration& configuration,
+                                           const std::vector<Data>& resumeData);
 
 private:
     std::shared_ptr<Transfer> makeTransfer(const URLRequest& request, URLSessionTaskHandlers handlers);

@@ -1,5 +1,6 @@
 #include "Platform/Photos/PHLibraryStore.h"
 
+#include "Platform/Foundation/DurableFile.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/PropertyList.h"
 
@@ -18,6 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kEditsFolder = ".edits";
+const char* const kRenderedFile = "rendered.jpg";
+const char* const kAdjustmentFile = "adjustment.plist";
 
 std::string lowercased(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -57,7 +60,11 @@ int pictureNumber(const std::string& name) {
 
 }  // namespace
 
-PHLibraryStore::PHLibraryStore(std::string folder) : folder_(std::move(folder)) {}
+PHLibraryStore::PHLibraryStore(std::string folder) : folder_(std::move(folder)) {
+    // What a sudden stop left half-written: never an asset, never an edit.
+    DurableFile::removeStaleTemporaries(folder_, false);
+    DurableFile::removeStaleTemporaries((fs::path(folder_) / kEditsFolder).string(), false);
+}
 
 std::string PHLibraryStore::identifierForFileName(const std::string& fileName) {
     char text[64];
@@ -70,7 +77,8 @@ std::string PHLibraryStore::identifierForFileName(const std::string& fileName) {
 }
 
 PHAssetMediaType PHLibraryStore::mediaTypeForFileName(const std::string& fileName) {
-    static const std::set<std::string> pictures{".jpg", ".jpeg", ".png", ".bmp", ".webp", ".tif", ".tiff"};
+    static const std::set<std::string> pictures{".jpg", ".jpeg", ".png", ".bmp", ".webp", ".tif", ".tiff",
+                                                 ".heic", ".heif", ".gif"};
     static const std::set<std::string> videos{".mp4", ".mov", ".m4v", ".avi", ".mkv", ".webm"};
     std::string extension = lowercased(fs::path(fileName).extension().string());
     if (pictures.count(extension)) return PHAssetMediaType::image;
@@ -124,11 +132,11 @@ std::string PHLibraryStore::editFolder(const std::string& fileName) const {
 }
 
 std::string PHLibraryStore::renderedPath(const std::string& fileName) const {
-    return (fs::path(editFolder(fileName)) / "rendered.jpg").string();
+    return (fs::path(editFolder(fileName)) / kRenderedFile).string();
 }
 
 std::string PHLibraryStore::adjustmentPath(const std::string& fileName) const {
-    return (fs::path(editFolder(fileName)) / "adjustment.plist").string();
+    return (fs::path(editFolder(fileName)) / kAdjustmentFile).string();
 }
 
 std::string PHLibraryStore::displayPath(const std::string& fileName) const {
@@ -160,43 +168,42 @@ std::optional<std::string> PHLibraryStore::addFile(const Data& bytes, const std:
     for (const auto& entry : fs::directory_iterator(folder_, listing)) {
         next = std::max(next, pictureNumber(entry.path().filename().string()) + 1);
     }
-    std::string temporary = (fs::path(folder_) / (".incoming-" + std::to_string(::getpid()))).string();
-    if (!bytes.writeToFile(temporary, error, false)) return std::nullopt;
-    // link() never replaces a file that appeared meanwhile: try the next number instead.
-    for (int attempt = 0; attempt < 1000; ++attempt, ++next) {
-        char name[64];
-        std::snprintf(name, sizeof name, "IMG_%04d.%s", next, extension.c_str());
-        if (::link(temporary.c_str(), originalPath(name).c_str()) == 0) {
-            ::unlink(temporary.c_str());
-            return std::string(name);
-        }
-        if (errno != EEXIST) break;
-    }
-    if (error) *error = "cannot add the file to the library folder";
-    ::unlink(temporary.c_str());
-    return std::nullopt;
+    std::string name;
+    const bool added = DurableFile::add(
+        folder_, bytes.data(), bytes.size(),
+        [&](int attempt) {
+            if (attempt >= 1000) return std::string();
+            char candidate[64];
+            std::snprintf(candidate, sizeof candidate, "IMG_%04d.%s", next + attempt, extension.c_str());
+            return std::string(candidate);
+        },
+        &name, error);
+    if (!added) return std::nullopt;
+    return name;
 }
 
 bool PHLibraryStore::commitEdit(const std::string& fileName, const PHAdjustmentData& adjustment,
                                 const std::string& rendered, std::string* error) {
-    auto& files = FileManager::defaultManager();
-    if (!files.createDirectory(editFolder(fileName), true, error)) return false;
+    // The rendered picture and its adjustment data are built in a fresh folder that then
+    // takes the edit folder's place in one step: a stop leaves the old edit or the new one.
+    const std::string edits = (fs::path(folder_) / kEditsFolder).string();
+    if (!FileManager::defaultManager().createDirectory(edits, true, error)) return false;
+    std::string fresh;
+    if (!DurableFile::makeTemporaryFolder(editFolder(fileName), &fresh)) {
+        if (error) *error = "cannot prepare the edit of " + fileName;
+        return false;
+    }
     PropertyList::Dictionary fields{{"formatIdentifier", adjustment.formatIdentifier()},
                                     {"formatVersion", adjustment.formatVersion()},
                                     {"data", adjustment.data()}};
-    if (!PropertyList::writeFile(PropertyList::Value(fields), adjustmentPath(fileName), error)) return false;
-    // Copy then rename, so that a reader never sees half a picture.
-    std::string staging = renderedPath(fileName) + ".incoming";
-    files.removeItem(staging);
-    if (!files.copyItem(rendered, staging, error)) return false;
-    std::error_code renameError;
-    fs::rename(staging, renderedPath(fileName), renameError);
-    if (renameError) {
-        if (error) *error = renameError.message();
-        files.removeItem(staging);
+    const Data plist = PropertyList::writeXML(PropertyList::Value(fields));
+    if (!DurableFile::write((fs::path(fresh) / kAdjustmentFile).string(), plist.data(), plist.size(), error) ||
+        !DurableFile::copy(rendered, (fs::path(fresh) / kRenderedFile).string(), error)) {
+        std::error_code ignored;
+        fs::remove_all(fresh, ignored);
         return false;
     }
-    return true;
+    return DurableFile::replaceFolder(fresh, editFolder(fileName), error);
 }
 
 void PHLibraryStore::removeEdit(const std::string& fileName) {

@@ -42,12 +42,16 @@ CGFloat addTexts(UIView& card, const std::optional<std::string>& title, const st
     const CGFloat width = card.bounds().size.width - 2 * kPadding;
     CGFloat y = kPadding;
     if (title && !title->empty()) {
+        // A long title wraps onto further lines rather than being cut at both ends.
         auto label = std::make_shared<UILabel>(CGRect{kPadding, y, width, kTitleHeight});
         label->setText(*title);
         label->setFont(UIFont::boldSystemFont(17));
         label->setTextAlignment(NSTextAlignment::center);
+        label->numberOfLines = 0;
+        const CGFloat height = std::max(kTitleHeight, label->sizeThatFits(CGSize{width, 1e6}).height);
+        label->setFrame(CGRect{kPadding, y, width, height});
         card.addSubview(label);
-        y += kTitleHeight;
+        y += height;
     }
     if (message && !message->empty()) {
         auto label = std::make_shared<UILabel>(CGRect{kPadding, y, width, kMessageLineHeight});

@@ -113,7 +113,9 @@ UIImagePickerControllerInfo UIImagePickerController::infoFor(const UIImagePicker
 
 bool UIImagePickerController::pickItem(std::size_t index) {
     const auto& entries = items();
-    if (index >= entries.size() || !viewIfLoaded() || isBeingDismissed()) return false;
+    // Only a picker that is fully on screen answers: a tap that arrives while it is still coming
+    // up (a slow library holds the main thread) would dismiss it mid-presentation, which is refused.
+    if (index >= entries.size() || !viewIfLoaded() || isBeingPresented() || isBeingDismissed()) return false;
     auto target = delegate.lock();
     if (!target) return true;
     const auto info = infoFor(entries[index]);
@@ -123,7 +125,7 @@ bool UIImagePickerController::pickItem(std::size_t index) {
 }
 
 bool UIImagePickerController::cancel() {
-    if (!viewIfLoaded() || isBeingDismissed()) return false;
+    if (!viewIfLoaded() || isBeingPresented() || isBeingDismissed()) return false;
     auto keepAlive = std::static_pointer_cast<UIImagePickerController>(shared_from_this());
     if (auto target = delegate.lock())
         target->imagePickerControllerDidCancel(*this);

@@ -1,5 +1,6 @@
 #include "Platform/Zip/ZipExtractor.h"
 
+#include "Platform/Foundation/DurableFile.h"
 #include "Platform/Zip/ZipCipher.h"
 
 #include <minizip/unzip.h>
@@ -129,10 +130,11 @@ private:
         fs::create_directories(destination_, ec);
         if (!fs::is_directory(destination_, ec))
             return fail(ZipError::Code::writeFailed, "cannot create destination folder");
-        std::string pattern = (destination_ / ".unzip-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
+        // A temporary's name: a stop part-way leaves it to the next start's clean-up.
+        std::string staging;
+        if (!DurableFile::makeTemporaryFolder((destination_ / "unzip").string(), &staging))
             return fail(ZipError::Code::writeFailed, "cannot write into destination folder");
-        staging_ = pattern;
+        staging_ = staging;
         return std::nullopt;
     }
 
@@ -177,8 +179,14 @@ private:
                 break;
             }
         }
-        if (std::fclose(file) != 0 && !error) error = writeError();
+        if (!closeFlushed(file) && !error) error = writeError();
         return error;
+    }
+
+    // Staged files reach the disk before they are moved into place.
+    static bool closeFlushed(std::FILE* file) {
+        const bool flushed = std::fflush(file) == 0 && DurableFile::flush(fileno(file));
+        return std::fclose(file) == 0 && flushed;
     }
 
     // Reads the raw entry, decrypts it, inflates it and checks its CRC.
@@ -197,7 +205,7 @@ private:
         std::FILE* file = std::fopen(target.c_str(), "wb");
         if (file == nullptr) return fail(ZipError::Code::writeFailed, "cannot create file");
         auto error = inflateInto(entry, cipher, file);
-        if (std::fclose(file) != 0 && !error) error = writeError();
+        if (!closeFlushed(file) && !error) error = writeError();
         return error;
     }
 
@@ -231,6 +239,8 @@ private:
                 const std::size_t produced = output.size() - stream.avail_out;
                 crc = crc32(crc, output.data(), static_cast<uInt>(produced));
                 total += produced;
+                // More than the entry declares is a damaged or hostile entry: stop before it fills the disk.
+                if (total > entry.uncompressedSize) { error = dataError(entry); break; }
                 if (!writeChunk(file, output.data(), produced)) error = writeError();
             }
         }
@@ -274,6 +284,7 @@ private:
             fs::rename(staging_ / entry.relative, target, ec);
             if (ec) return fail(ZipError::Code::writeFailed, "cannot move entry into place");
         }
+        DurableFile::flushFolder(destination_.string());
         return std::nullopt;
     }
 

@@ -61,7 +61,7 @@ std::optional<URL> saveAsJPEG(const UIImage& image, const URL& fileURL, bool cre
     }
     auto data = image.jpegData(quality);
     if (!data) return std::nullopt;
-    if (!data->write(fileURL, &error, false)) {
+    if (!data->write(fileURL, &error, true)) {
         printError(error);
         return std::nullopt;
     }

@@ -58,6 +58,15 @@ Downloader::~Downloader() {
 
 std::string Downloader::resumeKey(const URL& url) { return url.absoluteString() + "_data"; }
 
+void Downloader::removeUnresumableDownloads() {
+    static const std::string suffix = "_data";
+    std::vector<Data> stored;
+    for (const auto& [key, value] : UserDefaults::standard()->dictionaryRepresentation())
+        if (key.size() > suffix.size() && key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0 && value.data())
+            stored.push_back(*value.data());
+    URLSession::removeUnresumableDownloads(URLSessionConfiguration::defaultSessionConfiguration(), stored);
+}
+
 void Downloader::addApplicationObservers() {
     std::weak_ptr<Downloader> weak = weak_from_this();
     auto callback = [weak](const Notification&) {

@@ -44,6 +44,8 @@ public:
 
     // The key under which the resume data of an address is stored.
     static std::string resumeKey(const URL& url);
+    // Removes the partial downloads that no stored resume data can go on from; run at start.
+    static void removeUnresumableDownloads();
 
     Downloader();
 

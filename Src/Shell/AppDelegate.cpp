@@ -2,6 +2,8 @@
 
 #include "Platform/AVFoundation/AVAudioSession.h"
 #include "Platform/AppTrackingTransparency/ATTrackingManager.h"
+#include "Platform/Foundation/DurableFile.h"
+#include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -10,6 +12,7 @@
 #include "Platform/UIKit/UISceneConfiguration.h"
 #include "Src/Services/AnalyticConfig.h"
 #include "Src/Services/DataManager.h"
+#include "Src/Services/Downloader.h"
 #include "Src/Services/RemoteConfigManager.h"
 #include "Src/Shell/CommonConstants.h"
 #include "Src/Shell/CommonUtils.h"
@@ -29,6 +32,9 @@ std::function<void(double)>& AppDelegate::launchHold() {
 }
 
 bool AppDelegate::application(UIApplication&, const UIApplicationLaunchOptions&) {
+    // What a sudden stop of the last run left half-written goes first.
+    DurableFile::removeStaleTemporaries(FileManager::defaultManager().homeDirectory(), true);
+    Downloader::removeUnresumableDownloads();
     setAudioSession();
     countLaunch();
     resetLaunchFlags();

@@ -83,6 +83,26 @@ TEST_F(Alerts, TheDrawnButtonsTakeTouches) {
     EXPECT_EQ(answers, (std::vector<std::string>{"Discard"}));
 }
 
+TEST_F(Alerts, ALongTitleWrapsOntoFurtherLinesAboveTheMessage) {
+    auto unreadable = UIAlertController::make("The selected image could not be opened.", "It may be damaged.",
+                                              UIAlertControllerStyle::alert);
+    unreadable->addAction(UIAlertAction::make("Ok", UIAlertActionStyle::defaultStyle, nullptr));
+    root->present(unreadable, false);
+    window->layoutIfNeeded();
+    std::shared_ptr<UILabel> title, message;
+    for (auto& view : unreadable->view()->subviews().at(0)->subviews()) {
+        auto label = std::dynamic_pointer_cast<UILabel>(view);
+        if (label && label->text() == "The selected image could not be opened.") title = label;
+        if (label && label->text() == "It may be damaged.") message = label;
+    }
+    ASSERT_TRUE(title && message);
+    // The whole title fits its frame (on more than one line) and the message starts below it.
+    const CGSize needed = title->sizeThatFits(CGSize{title->bounds().size.width, 1e6});
+    EXPECT_LE(needed.height, title->frame().size.height);
+    EXPECT_GT(title->frame().size.height, 30);
+    EXPECT_GE(message->frame().minY(), title->frame().maxY());
+}
+
 TEST_F(Alerts, OnlyOneCancelActionIsAllowed) {
     auto sheet = UIAlertController::make(std::nullopt, std::nullopt, UIAlertControllerStyle::actionSheet);
     sheet->addAction(UIAlertAction::make("Cancel", UIAlertActionStyle::cancel));

@@ -1,0 +1,188 @@
+#include "Platform/CoreGraphics/CGImageFormats.h"
+
+#include <libexif/exif-data.h>
+#include <webp/decode.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace CGImageFormats {
+
+namespace {
+
+bool startsWith(const std::uint8_t* bytes, std::size_t count, const char* prefix, std::size_t offset = 0) {
+    const std::size_t length = std::strlen(prefix);
+    return count >= offset + length && std::memcmp(bytes + offset, prefix, length) == 0;
+}
+
+std::uint32_t bigEndian16(const std::uint8_t* p) { return (p[0] << 8) | p[1]; }
+std::uint32_t bigEndian32(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+std::uint32_t littleEndian16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+std::uint32_t littleEndian32(const std::uint8_t* p) {
+    return p[0] | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+
+std::optional<Header> jpegHeader(const std::uint8_t* bytes, std::size_t count) {
+    // Walks the marker segments up to the first start-of-frame.
+    std::size_t at = 2;
+    while (at + 4 <= count) {
+        if (bytes[at] != 0xFF) return std::nullopt;
+        const std::uint8_t marker = bytes[at + 1];
+        if (marker == 0xFF) { ++at; continue; }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { at += 2; continue; }
+        const std::size_t length = bigEndian16(bytes + at + 2);
+        if (length < 2) return std::nullopt;
+        const bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (startOfFrame) {
+            if (at + 9 > count || length < 7) return std::nullopt;
+            return Header{bigEndian16(bytes + at + 7), bigEndian16(bytes + at + 5)};
+        }
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
+// The first image directory of a classic TIFF file: its width and height tags.
+std::optional<Header> tiffHeader(const std::uint8_t* bytes, std::size_t count) {
+    if (count < 8) return std::nullopt;
+    const bool little = bytes[0] == 'I';
+    auto u16 = [&](std::size_t at) { return little ? littleEndian16(bytes + at) : bigEndian16(bytes + at); };
+    auto u32 = [&](std::size_t at) { return little ? littleEndian32(bytes + at) : bigEndian32(bytes + at); };
+    const std::size_t directory = u32(4);
+    if (directory > count - 2) return std::nullopt;
+    const std::size_t entries = u16(directory);
+    Header header;
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::size_t entry = directory + 2 + i * 12;
+        if (entry + 12 > count) return std::nullopt;
+        const std::uint32_t tag = u16(entry), type = u16(entry + 2);
+        const std::uint32_t value = type == 3 ? u16(entry + 8) : u32(entry + 8);  // SHORT or LONG
+        if (tag == 256) header.width = value;
+        if (tag == 257) header.height = value;
+    }
+    if (header.width == 0 || header.height == 0) return std::nullopt;
+    return header;
+}
+
+std::optional<Header> gifHeader(const std::uint8_t* bytes, std::size_t count) {
+    if (count < 10) return std::nullopt;
+    return Header{littleEndian16(bytes + 6), littleEndian16(bytes + 8)};
+}
+
+// The size of the first picture item ("ispe" property) of a HEIF file; the largest one
+// found, so that no item can promise more than the budget.
+std::optional<Header> heifHeader(const std::uint8_t* bytes, std::size_t count) {
+    std::optional<Header> largest;
+    for (std::size_t at = 4; at + 20 <= count; ++at) {
+        if (std::memcmp(bytes + at, "ispe", 4) != 0) continue;
+        const Header header{bigEndian32(bytes + at + 8), bigEndian32(bytes + at + 12)};
+        if (!largest || std::uint64_t(header.width) * header.height > std::uint64_t(largest->width) * largest->height)
+            largest = header;
+    }
+    return largest;
+}
+
+// A TIFF structure (raw, or after "Exif\0\0") read for its orientation tag.
+int exifOrientationOf(const std::uint8_t* bytes, std::size_t count) {
+    if (count == 0 || count > 0xFFFFFFFFu) return 1;
+    ExifData* exif = exif_data_new_from_data(bytes, static_cast<unsigned int>(count));
+    if (!exif) return 1;
+    int orientation = 1;
+    if (ExifEntry* entry = exif_data_get_entry(exif, EXIF_TAG_ORIENTATION)) {
+        if (entry->format == EXIF_FORMAT_SHORT && entry->components >= 1 && entry->size >= 2) {
+            const int value = exif_get_short(entry->data, exif_data_get_byte_order(exif));
+            if (value >= 1 && value <= 8) orientation = value;
+        }
+    }
+    exif_data_unref(exif);
+    return orientation;
+}
+
+int rawTIFFOrientation(const std::uint8_t* bytes, std::size_t count) {
+    // libexif reads a bare TIFF structure once it carries the EXIF block's header.
+    if (startsWith(bytes, count, "Exif")) return exifOrientationOf(bytes, count);
+    std::vector<std::uint8_t> block{'E', 'x', 'i', 'f', 0, 0};
+    block.insert(block.end(), bytes, bytes + count);
+    return exifOrientationOf(block.data(), block.size());
+}
+
+// A chunk of a PNG ("eXIf") or a RIFF ("EXIF") file.
+std::optional<std::pair<std::size_t, std::size_t>> pngChunk(const std::uint8_t* bytes, std::size_t count, const char* type) {
+    std::size_t at = 8;
+    while (at + 12 <= count) {
+        const std::size_t length = bigEndian32(bytes + at);
+        if (length > count - at - 12) return std::nullopt;
+        if (std::memcmp(bytes + at + 4, type, 4) == 0) return std::make_pair(at + 8, length);
+        if (std::memcmp(bytes + at + 4, "IDAT", 4) == 0) return std::nullopt;  // metadata comes before the pixels
+        at += 12 + length;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> riffChunk(const std::uint8_t* bytes, std::size_t count, const char* type) {
+    std::size_t at = 12;
+    while (at + 8 <= count) {
+        const std::size_t length = littleEndian32(bytes + at + 4);
+        if (length > count - at - 8) return std::nullopt;
+        if (std::memcmp(bytes + at, type, 4) == 0) return std::make_pair(at + 8, length);
+        at += 8 + length + (length & 1);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Format> sniff(const std::uint8_t* bytes, std::size_t count) {
+    static const std::uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (count >= 8 && std::equal(png, png + 8, bytes)) return Format::png;
+    if (count >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return Format::jpeg;
+    if (count >= 4 && (std::memcmp(bytes, "II*\0", 4) == 0 || std::memcmp(bytes, "MM\0*", 4) == 0)) return Format::tiff;
+    if (startsWith(bytes, count, "RIFF") && startsWith(bytes, count, "WEBP", 8)) return Format::webp;
+    if (startsWith(bytes, count, "GIF87a") || startsWith(bytes, count, "GIF89a")) return Format::gif;
+    if (startsWith(bytes, count, "ftyp", 4) && count >= 12) {
+        static const char* const brands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1", "avif"};
+        for (const char* brand : brands)
+            if (std::memcmp(bytes + 8, brand, 4) == 0) return Format::heif;
+    }
+    return std::nullopt;
+}
+
+std::optional<Header> readHeader(Format format, const std::uint8_t* bytes, std::size_t count) {
+    switch (format) {
+        case Format::png:
+            if (count < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return std::nullopt;
+            return Header{bigEndian32(bytes + 16), bigEndian32(bytes + 20)};
+        case Format::jpeg: return jpegHeader(bytes, count);
+        case Format::tiff: return tiffHeader(bytes, count);
+        case Format::webp: {
+            int width = 0, height = 0;
+            if (!WebPGetInfo(bytes, count, &width, &height)) return std::nullopt;
+            return Header{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+        }
+        case Format::gif: return gifHeader(bytes, count);
+        case Format::heif: return heifHeader(bytes, count);
+    }
+    return std::nullopt;
+}
+
+int orientation(Format format, const std::uint8_t* bytes, std::size_t count) {
+    switch (format) {
+        case Format::jpeg: return exifOrientationOf(bytes, count);
+        case Format::png:
+            if (auto chunk = pngChunk(bytes, count, "eXIf")) return rawTIFFOrientation(bytes + chunk->first, chunk->second);
+            return 1;
+        case Format::webp:
+            if (auto chunk = riffChunk(bytes, count, "EXIF")) return rawTIFFOrientation(bytes + chunk->first, chunk->second);
+            return 1;
+        case Format::gif: return 1;  // no orientation tag
+        case Format::tiff:           // OpenCV's reader applies the tag itself
+        case Format::heif: return 1;  // libheif applies the file's rotation and mirroring
+    }
+    return 1;
+}
+
+}  // namespace CGImageFormats

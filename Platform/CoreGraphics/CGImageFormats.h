@@ -1,0 +1,35 @@
+#pragma once
+// Internal to the codec: recognising a picture file, the size its header promises, the
+// orientation its metadata records, and the decoders of the formats OpenCV does not read.
+
+#include "Platform/CoreGraphics/CGImage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace CGImageFormats {
+
+enum class Format { png, jpeg, tiff, webp, gif, heif };
+
+// Larger promises are refused before any decoding: a small file must not make us allocate gigabytes.
+constexpr std::uint64_t kMaxPixels = 100'000'000;
+
+std::optional<Format> sniff(const std::uint8_t* bytes, std::size_t count);
+
+struct Header {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+// The size the header promises; none when the header is damaged or cut off.
+std::optional<Header> readHeader(Format format, const std::uint8_t* bytes, std::size_t count);
+
+// The EXIF orientation (1...8) recorded in the file's metadata; 1 when there is none.
+int orientation(Format format, const std::uint8_t* bytes, std::size_t count);
+
+// The first frame of a GIF, on its logical screen.
+CGImageRef decodeGIF(const std::uint8_t* bytes, std::size_t count);
+// The primary picture of a HEIF/HEIC file, upright (the file's own transformations applied).
+CGImageRef decodeHEIF(const std::uint8_t* bytes, std::size_t count);
+
+}  // namespace CGImageFormats

@@ -1,0 +1,248 @@
+#include "tests/Support/PictureFiles.h"
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <libheif/heif.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <png.h>
+#include <tiffio.h>
+#include <tiffio.hxx>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace PictureFiles {
+
+namespace {
+
+enum Colour { red, blue, green };
+
+Colour colourAt(int x, int y, int width, int height) {
+    if (y < std::max(1, height / 4)) return green;
+    return x < width / 2 ? red : blue;
+}
+
+// Row-major RGB bytes of the test picture.
+std::vector<std::uint8_t> rgbPixels(int width, int height) {
+    static const std::uint8_t colours[3][3] = {{230, 20, 20}, {20, 20, 230}, {20, 200, 20}};
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            std::memcpy(&rgb[(static_cast<std::size_t>(y) * width + x) * 3], colours[colourAt(x, y, width, height)], 3);
+    return rgb;
+}
+
+cv::Mat bgrMat(int width, int height) {
+    const auto rgb = rgbPixels(width, height);
+    cv::Mat mat(height, width, CV_8UC3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            mat.at<cv::Vec3b>(y, x) = cv::Vec3b(p[2], p[1], p[0]);
+        }
+    return mat;
+}
+
+Bytes encode(const std::string& extension, const cv::Mat& mat, const std::vector<int>& parameters = {}) {
+    Bytes out;
+    cv::imencode(extension, mat, out, parameters);
+    return out;
+}
+
+// An APP1 segment holding one IFD entry: Orientation (0x0112), SHORT, 1 value.
+Bytes withExifOrientation(Bytes jpeg, int orientation) {
+    const Bytes app1{0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00,
+                     0x01, 0x00, 0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, static_cast<std::uint8_t>(orientation),
+                     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    return jpeg;
+}
+
+Bytes cmykJPEG(int width, int height) {
+    const auto rgb = rgbPixels(width, height);
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, JCS_CMYK);
+    jpeg_set_quality(&info, 95, TRUE);
+    // An Adobe marker says the ink values are stored inverted, as photo tools write them.
+    info.write_Adobe_marker = TRUE;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            const int k = 255 - std::max({p[0], p[1], p[2]});
+            auto ink = [&](int value) { return k == 255 ? 0 : (255 - value - k) * 255 / (255 - k); };
+            // Inverted: 255 means no ink.
+            row[x * 4] = static_cast<std::uint8_t>(255 - ink(p[0]));
+            row[x * 4 + 1] = static_cast<std::uint8_t>(255 - ink(p[1]));
+            row[x * 4 + 2] = static_cast<std::uint8_t>(255 - ink(p[2]));
+            row[x * 4 + 3] = static_cast<std::uint8_t>(255 - k);
+        }
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+void appendPNG(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+Bytes palettePNG(int width, int height) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, appendPNG, nullptr);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[3] = {{230, 20, 20}, {20, 20, 230}, {20, 200, 20}};
+    png_set_PLTE(png, info, palette, 3);
+    png_write_info(png, info);
+    std::vector<png_byte> row(width);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) row[x] = static_cast<png_byte>(colourAt(x, y, width, height));
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+}  // namespace
+
+Bytes jpeg(int width, int height, int orientation, bool progressive, bool cmyk) {
+    Bytes bytes = cmyk ? cmykJPEG(width, height)
+                       : encode(".jpg", bgrMat(width, height),
+                                {cv::IMWRITE_JPEG_QUALITY, 95, cv::IMWRITE_JPEG_PROGRESSIVE, progressive ? 1 : 0});
+    return orientation == 1 ? bytes : withExifOrientation(std::move(bytes), orientation);
+}
+
+Bytes png(int width, int height, PNGKind kind) {
+    cv::Mat mat = bgrMat(width, height);
+    switch (kind) {
+        case PNGKind::rgb8: break;
+        case PNGKind::rgba8: {
+            cv::cvtColor(mat, mat, cv::COLOR_BGR2BGRA);
+            mat(cv::Rect(0, height - 1, width, 1)).setTo(cv::Scalar(0, 0, 0, 0));  // a transparent bottom row
+            break;
+        }
+        case PNGKind::rgb16: mat.convertTo(mat, CV_16UC3, 257.0); break;
+        case PNGKind::grey8: cv::cvtColor(mat, mat, cv::COLOR_BGR2GRAY); break;
+        case PNGKind::palette: return palettePNG(width, height);
+    }
+    return encode(".png", mat);
+}
+
+Bytes tiff(int width, int height, int orientation) {
+    std::ostringstream stream;
+    TIFF* file = TIFFStreamOpen("picture.tif", static_cast<std::ostream*>(&stream));
+    TIFFSetField(file, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(file, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(file, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(file, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(file, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(file, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(file, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(file, TIFFTAG_ORIENTATION, orientation);
+    TIFFSetField(file, TIFFTAG_ROWSPERSTRIP, height);
+    auto rgb = rgbPixels(width, height);
+    for (int y = 0; y < height; ++y) TIFFWriteScanline(file, &rgb[static_cast<std::size_t>(y) * width * 3], y, 0);
+    TIFFClose(file);
+    const std::string text = stream.str();
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes webp(int width, int height) { return encode(".webp", bgrMat(width, height), {cv::IMWRITE_WEBP_QUALITY, 100}); }
+
+Bytes gif(int width, int height) {
+    Bytes out;
+    int error = 0;
+    GifFileType* file = EGifOpen(&out, [](GifFileType* gif, const GifByteType* data, int length) {
+        auto* bytes = static_cast<Bytes*>(gif->UserData);
+        bytes->insert(bytes->end(), data, data + length);
+        return length;
+    }, &error);
+    GifColorType colours[4] = {{230, 20, 20}, {20, 20, 230}, {20, 200, 20}, {0, 0, 0}};
+    ColorMapObject* map = GifMakeMapObject(4, colours);
+    EGifSetGifVersion(file, true);
+    EGifPutScreenDesc(file, width, height, 2, 0, map);
+    std::vector<GifPixelType> row(width);
+    for (int frame = 0; frame < 2; ++frame) {
+        EGifPutImageDesc(file, 0, 0, width, height, false, nullptr);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) row[x] = frame == 0 ? colourAt(x, y, width, height) : 3;
+            EGifPutLine(file, row.data(), width);
+        }
+    }
+    EGifCloseFile(file, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+std::optional<Bytes> heic(int width, int height) {
+    if (!heif_have_encoder_for_format(heif_compression_HEVC)) return std::nullopt;
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder);
+    heif_encoder_set_lossy_quality(encoder, 90);
+    heif_image* image = nullptr;
+    heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+    heif_image_add_plane(image, heif_channel_interleaved, width, height, 8);
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    const auto rgb = rgbPixels(width, height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(plane + static_cast<std::size_t>(y) * stride, &rgb[static_cast<std::size_t>(y) * width * 3], width * 3);
+    heif_context_encode_image(context, image, encoder, nullptr, nullptr);
+    heif_writer writer{};
+    writer.writer_api_version = 1;
+    writer.write = [](heif_context*, const void* data, size_t size, void* userdata) {
+        auto* out = static_cast<Bytes*>(userdata);
+        out->insert(out->end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+        return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+    };
+    Bytes out;
+    heif_context_write(context, &writer, &out);
+    heif_image_release(image);
+    heif_encoder_release(encoder);
+    heif_context_free(context);
+    return out;
+}
+
+Bytes pngPromising(std::uint32_t width, std::uint32_t height) {
+    Bytes bytes = png(8, 8, PNGKind::rgb8);
+    // IHDR's width and height, then its CRC over type and data.
+    for (int i = 0; i < 4; ++i) {
+        bytes[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+        bytes[20 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+    }
+    const std::uint32_t crc = static_cast<std::uint32_t>(::crc32(0, &bytes[12], 17));
+    for (int i = 0; i < 4; ++i) bytes[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    return bytes;
+}
+
+}  // namespace PictureFiles
+
+// The HEVC encoder behind libheif keeps one block for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }

@@ -1,0 +1,28 @@
+#pragma once
+// Picture files of every format a photo library may hold, made in code for tests and seed
+// corpora. Each shows its stored orientation: the left half red, the right half blue, and
+// a green band along the top, so a reader can tell which way up it came out.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace PictureFiles {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Baseline or progressive; CMYK (as Adobe writes it) when asked; the EXIF orientation when not 1.
+Bytes jpeg(int width, int height, int orientation = 1, bool progressive = false, bool cmyk = false);
+enum class PNGKind { rgb8, rgba8, rgb16, grey8, palette };
+Bytes png(int width, int height, PNGKind kind);
+Bytes tiff(int width, int height, int orientation = 1);
+Bytes webp(int width, int height);
+// Two frames: the first as above, the second all black.
+Bytes gif(int width, int height);
+// None when libheif has no HEVC encoder here.
+std::optional<Bytes> heic(int width, int height);
+// A small valid PNG whose header promises width × height (the pixels are not there).
+Bytes pngPromising(std::uint32_t width, std::uint32_t height);
+
+}  // namespace PictureFiles
