@@ -122,7 +122,7 @@ void BackgroundBlurEditingVC::presentPhotoPicker() {
 
 void BackgroundBlurEditingVC::didFinishPickingWithMedia(const std::vector<std::shared_ptr<PickerMedia>>& media) {
     if (media.empty() || !media.front() || !media.front()->getImage() || maskPending_) return;
-    generateMaskForPickedPhoto(media.front()->getImage(), OriginalAssetWatch::assetOf(*media.front()));
+    generateMaskForPickedPhoto(media.front()->getImage(), EditedAssetWatch::assetOf(*media.front()));
 }
 
 void BackgroundBlurEditingVC::generateMaskForPickedPhoto(const UIImageRef& photo, const std::shared_ptr<PHAsset>& asset) {

@@ -10,7 +10,7 @@
 #include "Src/BackgroundErase/EditImageBackgroundDelegate.h"
 #include "Src/BlurAndDoubleExposure/BackgroundBlurCanvasContainerView.h"
 #include "Src/BlurAndDoubleExposure/BackgroundBlurProjectModel.h"
-#include "Src/BlurAndDoubleExposure/OriginalAssetWatch.h"
+#include "Src/BlurAndDoubleExposure/EditedAssetWatch.h"
 #include "Src/Inference/MaskGenerator.h"
 #include "Src/Landing/BackEraseExportViewController.h"
 #include "Src/Landing/DimBackgroundProtocol.h"
@@ -54,7 +54,7 @@ public:
     std::shared_ptr<ExportManager> sharePresenter;
     std::shared_ptr<MediaPickerPresenter> mediaPickerPresenter;
     // The asset modify-original writes into, and whether it has gone.
-    std::shared_ptr<OriginalAssetWatch> original = std::make_shared<OriginalAssetWatch>();
+    std::shared_ptr<EditedAssetWatch> original = std::make_shared<EditedAssetWatch>();
 
     std::shared_ptr<PHAsset> originalPhAsset() const { return original->asset(); }
     bool isAssetDeleted() const { return original->isAssetDeleted(); }

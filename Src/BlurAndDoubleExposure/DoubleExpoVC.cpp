@@ -137,7 +137,7 @@ void DoubleExpoVC::didFinishPickingWithMedia(const std::vector<std::shared_ptr<P
     auto picture = item ? item->getImage() : nullptr;
     if (!picture) return setViewInteraction(true);
     if (pickerShouldReplace == ReplaceMode::originalImage)
-        return replaceOriginalImage(picture, OriginalAssetWatch::assetOf(*item));
+        return replaceOriginalImage(picture, EditedAssetWatch::assetOf(*item));
     applyOverlayImage(picture);
     requireOutlet(overlayCollectionView, kOwner, "overlayCollectionView")->selectMediaPickingCell();
     setViewInteraction(true);

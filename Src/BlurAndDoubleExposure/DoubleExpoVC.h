@@ -11,7 +11,7 @@
 #include "Src/BackgroundErase/EditImageBackgroundDelegate.h"
 #include "Src/BlurAndDoubleExposure/DoubleExpoCanvasContainerView.h"
 #include "Src/BlurAndDoubleExposure/DoubleExpoModel.h"
-#include "Src/BlurAndDoubleExposure/OriginalAssetWatch.h"
+#include "Src/BlurAndDoubleExposure/EditedAssetWatch.h"
 #include "Src/BlurAndDoubleExposure/OverlayCollectionView.h"
 #include "Src/Inference/MaskGenerator.h"
 #include "Src/Landing/BackEraseExportViewController.h"
@@ -60,7 +60,7 @@ public:
     std::shared_ptr<UIView> backgroundViewForSaveVC;
     std::shared_ptr<Reachability> reachability;
     UIImageRef originalImage;
-    std::shared_ptr<OriginalAssetWatch> original = std::make_shared<OriginalAssetWatch>();
+    std::shared_ptr<EditedAssetWatch> original = std::make_shared<EditedAssetWatch>();
     std::vector<std::shared_ptr<DoubleExpoMetaDataModel>> metaDataModels;
     int selectedOverlayImageIndex = 1;
     std::shared_ptr<DoubleExpoModel> projectModel;

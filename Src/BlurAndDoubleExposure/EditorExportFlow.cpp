@@ -8,7 +8,7 @@
 #include "Platform/UIKit/UIStoryboard.h"
 #include "Platform/UIKit/UIView.h"
 #include "Platform/UIKit/UIViewController.h"
-#include "Src/BlurAndDoubleExposure/OriginalAssetWatch.h"
+#include "Src/BlurAndDoubleExposure/EditedAssetWatch.h"
 #include "Src/Landing/BackEraseExportViewController.h"
 #include "Src/Landing/ExportManager.h"
 #include "Src/Shell/AlertManager.h"
@@ -36,7 +36,7 @@ void presentExportSheet(UIViewController& editor, const std::shared_ptr<DimBackg
     editor.present(sheet, true);
 }
 
-void modifyOriginal(UIViewController& editor, ExportManager& manager, const OriginalAssetWatch& original,
+void modifyOriginal(UIViewController& editor, ExportManager& manager, const EditedAssetWatch& original,
                     const UIImageRef& picture) {
     auto asset = original.asset();
     if (!asset) return AlertManager::showPhotoPermissionDeniedAlert(editor);

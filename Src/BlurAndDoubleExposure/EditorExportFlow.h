@@ -9,7 +9,7 @@
 class BackEraseExportViewControllerDelegate;
 class DimBackgroundProtocol;
 class ExportManager;
-class OriginalAssetWatch;
+class EditedAssetWatch;
 class UIView;
 class UIViewController;
 
@@ -21,7 +21,7 @@ std::shared_ptr<UIView> showDimBackground(UIView& root, const std::shared_ptr<UI
 void presentExportSheet(UIViewController& editor, const std::shared_ptr<DimBackgroundProtocol>& dim,
                         const std::shared_ptr<BackEraseExportViewControllerDelegate>& exporter);
 // Modify-original: the deleted-asset alert, the permission alert without an asset, else the edit.
-void modifyOriginal(UIViewController& editor, ExportManager& manager, const OriginalAssetWatch& original,
+void modifyOriginal(UIViewController& editor, ExportManager& manager, const EditedAssetWatch& original,
                     const UIImageRef& picture);
 // The share file in the system share sheet, anchored on the given view where a popover is used.
 void share(UIViewController& editor, ExportManager& manager, const UIImageRef& picture,

@@ -197,7 +197,7 @@ private:
             if (*step == 0) {
                 *points = path();
                 recording_ = frames.get();
-                input_.press(points->front(), false);
+                input_.press(points->front(), HostTouchInput::Fingers::one);
                 ++*step;
                 return false;
             }

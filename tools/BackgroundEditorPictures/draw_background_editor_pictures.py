@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Draws the change-background editor's pictures into Resources/Images/Background: the
-transparent ground ("TransparentImage"), the checkerboard shown behind it
-("transparentshow"), the picker's fixed cells ("Photos", "None"), the download
-placeholders ("placeholderSmall", "placeholder") and the movable-layer switch
-("activeMovableImage", "DeactiveMovableImage").
+picker's fixed cells ("Photos", "None") and the movable-layer switch ("activeMovableImage",
+"DeactiveMovableImage"). The pictures it shares with other editors come from their tools:
+"TransparentImage" and "placeholder" (tools/PortraitSpiralCatalogue), "placeholderSmall"
+(tools/BlendEditorPictures) and "transparentshow" (tools/RefinePictures).
 
 The PNGs are small and committed, so the build never runs this; run it again after
 changing a shape:
@@ -22,7 +22,6 @@ OUT = os.path.join(HERE, "..", "..", "Resources", "Images", "Background")
 
 TILE = (0x29, 0x29, 0x29)
 WHITE = (255, 255, 255)
-GREY = (0x8E, 0x8E, 0x93)
 ACCENT = (0xFF, 0xD6, 0x30)
 W = 0.07
 
@@ -53,19 +52,10 @@ def badge(path, shapes, ink, disc_colour, size=80):
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    write_png(os.path.join(OUT, "TransparentImage.png"), 16, 16, lambda x, y: bytes(4))
-
-    def checker(px, py):
-        light = ((px // 16) + (py // 16)) % 2 == 0
-        return bytes((0xE6, 0xE6, 0xE6, 255) if light else (0xB8, 0xB8, 0xB8, 255))
-    write_png(os.path.join(OUT, "transparentshow.png"), 256, 256, checker)
-
     mountains = [polygon([(0.18, 0.74), (0.4, 0.44), (0.56, 0.62), (0.66, 0.52), (0.82, 0.74)])]
     photos = [rect(0.16, 0.24, 0.84, 0.78, W)] + mountains + [disc(0.66, 0.38, 0.06)]
     tile(os.path.join(OUT, "Photos.png"), photos, WHITE)
     tile(os.path.join(OUT, "None.png"), [ring(0.5, 0.5, 0.26, W), line([(0.32, 0.68), (0.68, 0.32)], W)], WHITE)
-    tile(os.path.join(OUT, "placeholderSmall.png"), [rect(0.22, 0.28, 0.78, 0.72, W * 0.7)] + mountains, GREY)
-    tile(os.path.join(OUT, "placeholder.png"), [rect(0.22, 0.28, 0.78, 0.72, W * 0.5)] + mountains, GREY, size=512)
 
     cross = [line([(0.5, 0.24), (0.5, 0.76)], W), line([(0.24, 0.5), (0.76, 0.5)], W),
              arrow_head((0.5, 0.16), (0, -1), 0.1), arrow_head((0.5, 0.84), (0, 1), 0.1),

@@ -11,7 +11,7 @@ class PHAsset;
 class PHChange;
 class PickerMedia;
 
-class OriginalAssetWatch : public std::enable_shared_from_this<OriginalAssetWatch> {
+class EditedAssetWatch : public std::enable_shared_from_this<EditedAssetWatch> {
 public:
     std::shared_ptr<PHAsset> asset() const { return std::atomic_load(&asset_); }
     // A new target also forgets that the previous one had gone.
