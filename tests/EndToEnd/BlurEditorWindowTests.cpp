@@ -9,17 +9,17 @@
 #include "Src/BackgroundErase/EditImageBackgroundVC.h"
 #include "Src/BlurAndDoubleExposure/BackgroundBlurEditingVC.h"
 #include "Src/Landing/ActiveVC.h"
-#include "Src/Landing/BackEraseExportViewController.h"
 #include "Src/Shell/PanelSliders.h"
-#include "tests/EndToEnd/EditorWindowHarness.h"
 #include "tests/EndToEnd/EditorWindowPictures.h"
+#include "tests/EndToEnd/WindowSession.h"
 
 namespace windowtest {
 namespace {
 
-class BlurEditorWindowTest : public EditorWindowTest {
+class BlurEditorWindowTest : public WindowSession {
 protected:
-    void writeLibrary(const std::filesystem::path& library) override { writePersonPhoto(library / "person.jpg"); }
+    void prepareLibrary(const std::filesystem::path& library) override { writePersonPhoto(library / "person.jpg"); }
+    std::string photoAccess() const override { return "authorized"; }
 };
 
 std::shared_ptr<BackgroundBlurEditingVC> editor() { return visible<BackgroundBlurEditingVC>(); }
@@ -103,27 +103,8 @@ TEST_F(BlurEditorWindowTest, TileBlurCompareStrengthAndSavedCopy) {
                          EXPECT_FLOAT_EQ(editor()->projectModel->blurValue, 1.0f);
                          click(editor()->saveButtonButton.lock());
                      }});
-    const auto saveAsCopy = [] {
-        return findView<UIButton>(viewOf(visible<BackEraseExportViewController>()),
-                                  [](UIButton& button) { return button.currentTitle() == std::string("Save as Copy"); });
-    };
-    steps.push_back({"06-export-sheet", [saveAsCopy] { return saveAsCopy() != nullptr; },
-                     [this, saveAsCopy] { click(saveAsCopy()); }});
-    auto saved = std::make_shared<CGImageRef>();
-    steps.push_back({"07-saved",
-                     [this, saved] {
-                         const auto files = picturesInLibrary();
-                         note_ = std::to_string(files) + " pictures in the library";
-                         if (files < 2) return false;
-                         *saved = newestPicture(library_);
-                         return *saved != nullptr;
-                     },
-                     [saved, canvas] {
-                         auto rendered = canvas()->renderedImage()->cgImage();
-                         ASSERT_EQ((*saved)->width(), rendered->width());
-                         ASSERT_EQ((*saved)->height(), rendered->height());
-                         EXPECT_LE(meanDifference(**saved, *rendered, {{0, 0}, {1536, 2048}}), 1.0);
-                     }, 5});
+    chooseSaveAsCopy(steps, "06-export-sheet");
+    expectSavedCopy(steps, "07-saved", [canvas] { return canvas()->renderedImage()->cgImage(); });
     play(std::move(steps));
 }
 

@@ -10,10 +10,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIActivityIndicatorView.h"
 #include "Platform/UIKit/UIButton.h"
-#include "Platform/UIKit/UIImagePickerController.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UILabel.h"
-#include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Src/BackgroundErase/ChangeBackground/BackgroundEditingViewController.h"
 #include "Src/BackgroundErase/ChangeBackground/CustomCell.h"
@@ -23,12 +21,10 @@
 #include "Src/BackgroundErase/EditImageBackgroundVC.h"
 #include "Src/BackgroundErase/EraseCanvasView.h"
 #include "Src/BackgroundErase/MTKEraseView.h"
-#include "Src/Landing/BackEraseExportViewController.h"
 #include "Src/Landing/NewLandingCVCell.h"
 #include "Src/Landing/NewLandingViewController.h"
 #include "Src/Services/RemoveBackgroundMetaDataModel.h"
 #include "Src/Shell/CommonConstants.h"
-#include "Src/Shell/SaveSuccessView.h"
 #include "tests/EndToEnd/WindowSession.h"
 #include "tests/Support/SamplePhotos.h"
 
@@ -109,13 +105,7 @@ TEST_F(ChangeBackgroundWindowTest, CutOutOverGalaxyMovedAndSaved) {
     std::vector<Step> steps;
     steps.push_back(
         {"01-landing", [] { return replaceBackgroundTile() != nullptr; }, [this] { click(replaceBackgroundTile()); }});
-    const auto firstPhoto = [] {
-        return findView<UIButton>(viewOf(visible<UIImagePickerController>()), [](UIButton& button) {
-            return std::dynamic_pointer_cast<UIScrollView>(button.superview()) != nullptr;
-        });
-    };
-    steps.push_back({"02-photo-library", [firstPhoto] { return firstPhoto() != nullptr; },
-                     [this, firstPhoto] { click(firstPhoto()); }});
+    pickFirstPicture(steps, "02-photo-library");
     // The cut-out over the first "Basic" background.
     steps.push_back({"03-editor-basic",
                      [] {
@@ -214,21 +204,8 @@ TEST_F(ChangeBackgroundWindowTest, CutOutOverGalaxyMovedAndSaved) {
                          ASSERT_TRUE(kept->has_value()) << "the stroke erased the whole person";
                          click(editor()->saveButton.lock());
                      }});
-    const auto saveAsCopy = [] {
-        return findView<UIButton>(viewOf(visible<BackEraseExportViewController>()), [](UIButton& button) {
-            return button.currentTitle() == std::string("Save as Copy");
-        });
-    };
-    steps.push_back({"10-export-sheet", [saveAsCopy] { return saveAsCopy() != nullptr; },
-                     [this, saveAsCopy] { click(saveAsCopy()); }});
-    auto cardSeen = std::make_shared<bool>(false);
-    steps.push_back({"11-save-success",
-                     [this, cardSeen] {
-                         auto card = findView<SaveSuccessView>(UIWindow::keyWindow());
-                         *cardSeen = *cardSeen || (card && picturesIn(library_) == 2);
-                         return *cardSeen;
-                     },
-                     nullptr, 8});
+    chooseSaveAsCopy(steps, "10-export-sheet");
+    waitForSaveSuccess(steps, "11-save-success", 2);
     play(std::move(steps));
 
     // The saved picture: the size of the composition, the person's face where the drag left

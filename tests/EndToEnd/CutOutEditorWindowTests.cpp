@@ -5,28 +5,22 @@
 // without Xvfb. The photo is one fixture function, to be swapped for a real person's photo.
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/CoreGraphics/CGImageCodec.h"
-#include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Platform/Photos/PHPhotoLibrary.h"
 #include "Platform/QuartzCore/CAGradientLayer.h"
 #include "Platform/Cloud/CloudServices.h"
 #include "Platform/StoreKit/SKStoreReviewController.h"
 #include "Platform/UIKit/UIApplication.h"
-#include "Platform/UIKit/UIApplicationMain.h"
 #include "Src/Services/DataManager.h"
 #include "Src/Services/RemoteConfigManager.h"
 #include "Src/Shell/BrellumDefaults.h"
 #include "Platform/UIKit/UIButton.h"
-#include "Platform/UIKit/UIImagePickerController.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UILabel.h"
-#include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UISwitch.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Src/Extensions/ImageContext.h"
 #include "Src/Inference/HumanSeperated.h"
-#include "Src/Landing/BackEraseExportViewController.h"
 #include "Src/Landing/NewLandingCV.h"
 #include "Src/Landing/NewLandingViewController.h"
 #include "Src/Portrait/PortraitAssetCollectionView.h"
@@ -44,11 +38,10 @@
 #include "Src/Services/PortraitMetaDataModel.h"
 #include "Src/Services/SpiralMetaDataModel.h"
 #include "Src/Shell/SaveSuccessView.h"
-#include "tests/Support/DisplayServer.h"
+#include "tests/EndToEnd/WindowSession.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -60,10 +53,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr double kScreenTimeout = 90;
-constexpr double kPollInterval = 0.05;
-constexpr int kSettleTurns = 20;
 
 // The test's photo: a drawn head and shoulders, 3:4 upright. A real photo of a person can
 // stand in here (Debian's opencv-doc carries some) once the person finder is trained.
@@ -99,7 +88,7 @@ void writePersonPhoto(const fs::path& path) {
 // Where the face's centre lies in the photo, as fractions of its width and height.
 const CGPoint kFaceCentre{0.5, 5.0 / 12};
 
-std::vector<fs::path> picturesIn(const fs::path& folder) {
+std::vector<fs::path> picturesOldestFirst(const fs::path& folder) {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(folder))
         if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') found.push_back(entry.path());
@@ -138,57 +127,9 @@ int settledAlpha(const UIImage& picture, int x, int y) {
     return ::testing::AssertionSuccess();
 }
 
-std::shared_ptr<UIViewController> visibleController() {
-    auto window = UIWindow::keyWindow();
-    auto controller = window ? window->rootViewController() : nullptr;
-    while (controller) {
-        if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(controller))
-            if (auto top = navigation->topViewController()) controller = top;
-        auto presented = controller->presentedViewController();
-        if (!presented) break;
-        controller = presented;
-    }
-    return controller;
-}
-
-template <typename T>
-std::shared_ptr<T> visible() {
-    return std::dynamic_pointer_cast<T>(visibleController());
-}
-
-template <typename T>
-std::shared_ptr<T> findView(const std::shared_ptr<UIView>& root, const std::function<bool(T&)>& check = nullptr) {
-    if (!root || root->isHidden()) return nullptr;
-    if (auto match = std::dynamic_pointer_cast<T>(root); match && (!check || check(*match))) return match;
-    for (const auto& child : root->subviews())
-        if (auto found = findView<T>(child, check)) return found;
-    return nullptr;
-}
-
-std::shared_ptr<UIView> viewOf(const std::shared_ptr<UIViewController>& controller) {
-    return controller && controller->isViewLoaded() && controller->view()->window() ? controller->view() : nullptr;
-}
-
-struct Step {
-    std::string screenshot;
-    std::function<bool()> ready;
-    std::function<void()> act;
-    int settleTurns = kSettleTurns;
-};
-
-class CutOutEditorWindowTest : public ::testing::Test {
+class CutOutEditorWindowTest : public WindowSession {
 protected:
     void SetUp() override {
-        const std::string binary = DisplayServer::find("Xvfb");
-        if (binary.empty()) GTEST_SKIP() << "Xvfb is not installed: the window cannot be tried on a display server";
-        server_ = std::make_unique<DisplayServer>(binary);
-        ASSERT_FALSE(server_->name().empty()) << "Xvfb did not start";
-        ASSERT_TRUE(server_->connect());
-        setenv("DISPLAY", server_->name().c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("BRELLUM_HEADLESS");
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-
         // A new process for each window test: they share the test program.
         UIApplication::resetShared();
         UserDefaults::resetForTesting();
@@ -196,28 +137,18 @@ protected:
         DataManager::resetForTesting();
         CloudServices::resetForTesting();
         SKStoreReviewController::resetForTesting();
-
-        library_ = fs::path(getenv("BRELLUM_HOME")) /
-                   (std::string("Pictures-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(library_);
-        fs::create_directories(library_);
-        writePersonPhoto(library_ / "person.jpg");
-        setenv("BRELLUM_PHOTO_LIBRARY", library_.c_str(), 1);
-        setenv("BRELLUM_PHOTO_ACCESS", "authorized", 1);
-        PHPhotoLibrary::setAuthorizationStatusForTesting(std::nullopt);
-        PHPhotoLibrary::resetSharedForTesting(library_.string());
+        WindowSession::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         // A returning user: no onboarding.
         UserDefaults::standard()->set(1, "LAUNCH_COUNT");
         UserDefaults::standard()->set(false, "SHOULD_SHOW_ONBOARDING");
         // The review card, answered before, stays away from the saves.
         BrellumDefaults::shared().setValue("later");
-
-        RunLoop::main().useManualClock(false);
     }
 
     // The next window test of the program starts as a fresh install.
     void TearDown() override {
-        RunLoop::main().useManualClock(true);
+        WindowSession::TearDown();
         UIApplication::resetShared();
         DataManager::resetForTesting();
         auto defaults = UserDefaults::standard();
@@ -225,41 +156,8 @@ protected:
         UserDefaults::resetForTesting();
     }
 
-    // Beside the test, apart from the other window tests' screens.
-    void keepScreensIn(const std::string& folder) {
-        screens_ = fs::current_path() / folder;
-        fs::remove_all(screens_);
-        fs::create_directories(screens_);
-    }
-
-    CGPoint onScreen(const std::shared_ptr<UIView>& view, std::optional<CGPoint> local = std::nullopt) const {
-        const CGRect bounds = view->bounds();
-        const CGPoint point = local.value_or(CGPoint{bounds.size.width / 2, bounds.size.height / 2});
-        const CGPoint inWindow = view->convertTo(point, UIWindow::keyWindow().get());
-        const CGRect window = server_->windowFrame("Brellum");
-        return {window.origin.x + inWindow.x, window.origin.y + inWindow.y};
-    }
-    void click(const std::shared_ptr<UIView>& view, std::optional<CGPoint> local = std::nullopt) {
-        server_->click(onScreen(view, local));
-    }
-
-    // Presses at the point, moves in steps to point + offset and lets go there.
-    void drag(std::vector<Step>& steps, std::function<CGPoint()> from, CGPoint offset) {
-        steps.push_back({"", [] { return true; }, [this, from] { server_->press(from()); }, 2});
-        for (int i = 1; i <= 10; ++i)
-            steps.push_back({"", [] { return true; },
-                             [this, from, offset, i] {
-                                 const CGPoint start = from();
-                                 server_->moveTo({start.x + offset.x * i / 10, start.y + offset.y * i / 10});
-                             },
-                             2});
-        steps.push_back({"", [] { return true; },
-                         [this, from, offset] {
-                             const CGPoint start = from();
-                             server_->release({start.x + offset.x, start.y + offset.y});
-                         },
-                         2});
-    }
+    void prepareLibrary(const fs::path& folder) override { writePersonPhoto(folder / "person.jpg"); }
+    std::string photoAccess() const override { return "authorized"; }
 
     // The landing tile of the feature, tapped where it shows on screen.
     void openFromLanding(std::vector<Step>& steps, int tileRow, const std::string& screenshot) {
@@ -270,65 +168,17 @@ protected:
         };
         steps.push_back({"01-landing", [tile] { return tile() != nullptr; },
                          [this, tile] { click(tile(), CGPoint{tile()->bounds().size.width / 2, 40}); }});
-        const auto firstPhoto = [] {
-            return findView<UIButton>(viewOf(visible<UIImagePickerController>()), [](UIButton& button) {
-                return std::dynamic_pointer_cast<UIScrollView>(button.superview()) != nullptr;
-            });
-        };
-        steps.push_back({screenshot, [firstPhoto] { return firstPhoto() != nullptr; },
-                         [this, firstPhoto] { click(firstPhoto()); }});
+        pickFirstPicture(steps, screenshot);
     }
 
     // Save, then Save as Copy, then the new picture lands in the library.
     void saveCopy(std::vector<Step>& steps, std::function<std::shared_ptr<UIButton>()> saveButton,
                   const std::string& screenshot, std::size_t picturesAfter) {
         steps.push_back({"", [saveButton] { return saveButton() != nullptr; }, [this, saveButton] { click(saveButton()); }});
-        const auto saveAsCopy = [] {
-            return findView<UIButton>(viewOf(visible<BackEraseExportViewController>()),
-                                      [](UIButton& button) { return button.currentTitle() == std::string("Save as Copy"); });
-        };
-        steps.push_back({screenshot, [saveAsCopy] { return saveAsCopy() != nullptr; },
-                         [this, saveAsCopy] { click(saveAsCopy()); }});
-        steps.push_back({"", [this, picturesAfter] { return picturesIn(library_).size() == picturesAfter; }, nullptr,
+        chooseSaveAsCopy(steps, screenshot);
+        steps.push_back({"", [this, picturesAfter] { return picturesIn(library_) == picturesAfter; }, nullptr,
                          kSettleTurns * 4});
     }
-
-    void play(std::vector<Step> steps) {
-        std::size_t index = 0;
-        int stableTurns = 0;
-        double deadline = RunLoop::main().now() + kScreenTimeout;
-        std::function<void()> turn = [&] {
-            if (index == steps.size()) return RunLoop::main().stop();
-            Step& step = steps[index];
-            if (RunLoop::main().now() > deadline) {
-                failure_ = "step " + std::to_string(index + 1) + " (" + step.screenshot + ") never became ready";
-                return RunLoop::main().stop();
-            }
-            stableTurns = step.ready() ? stableTurns + 1 : 0;
-            if (stableTurns >= step.settleTurns) {
-                if (!step.screenshot.empty()) {
-                    const std::string path = (screens_ / (step.screenshot + ".png")).string();
-                    EXPECT_TRUE(server_->saveScreenshot(server_->windowFrame("Brellum"), path)) << path;
-                }
-                if (step.act) step.act();
-                ++index;
-                stableTurns = 0;
-                deadline = RunLoop::main().now() + kScreenTimeout;
-            }
-            RunLoop::main().schedule(kPollInterval, turn);
-        };
-        RunLoop::main().schedule(kPollInterval, turn);
-        char name[] = "Quelmoravint";
-        char* argv[] = {name, nullptr};
-        EXPECT_EQ(UIApplicationMain(1, argv, std::nullopt, "AppDelegate"), 0);
-        EXPECT_EQ(failure_, "");
-        EXPECT_EQ(index, steps.size());
-    }
-
-    std::unique_ptr<DisplayServer> server_;
-    fs::path library_;
-    fs::path screens_;
-    std::string failure_;
 };
 
 // The portrait canvas point of the photo's face after the person moved by the offset.
@@ -424,7 +274,7 @@ TEST_F(CutOutEditorWindowTest, PortraitFromTileToSavedFramedCopies) {
 
     // The copies: 1000 × 1000, gradient 7 inside the frame shape, white outside it in the
     // lower half (the gradient once inverted), the face where the person was moved.
-    const auto saved = picturesIn(library_);
+    const auto saved = picturesOldestFirst(library_);
     ASSERT_EQ(saved.size(), 3u);
     const auto normal = UIImage::contentsOfFile(saved[1].string()), inverted = UIImage::contentsOfFile(saved[2].string());
     ASSERT_TRUE(normal && inverted);
@@ -584,7 +434,7 @@ TEST_F(CutOutEditorWindowTest, SpiralFromTileToSavedBorderCopy) {
 
     // The copy at the photo's size: the front picture over everything, the person over the
     // back picture, the back picture over the photo, the photo elsewhere.
-    const auto saved = picturesIn(library_);
+    const auto saved = picturesOldestFirst(library_);
     ASSERT_EQ(saved.size(), 2u);
     const auto result = UIImage::contentsOfFile(saved[1].string());
     ASSERT_TRUE(result && *photo && placed->size() == 2);

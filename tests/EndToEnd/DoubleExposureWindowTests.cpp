@@ -8,18 +8,18 @@
 #include "Src/BlurAndDoubleExposure/DoubleExpoVC.h"
 #include "Src/BlurAndDoubleExposure/OverlayCollectionViewCell.h"
 #include "Src/Landing/ActiveVC.h"
-#include "Src/Landing/BackEraseExportViewController.h"
-#include "tests/EndToEnd/EditorWindowHarness.h"
 #include "tests/EndToEnd/EditorWindowPictures.h"
+#include "tests/EndToEnd/WindowSession.h"
 
 #include <cmath>
 
 namespace windowtest {
 namespace {
 
-class DoubleExposureWindowTest : public EditorWindowTest {
+class DoubleExposureWindowTest : public WindowSession {
 protected:
-    void writeLibrary(const std::filesystem::path& library) override { writePersonPhoto(library / "person.jpg"); }
+    void prepareLibrary(const std::filesystem::path& library) override { writePersonPhoto(library / "person.jpg"); }
+    std::string photoAccess() const override { return "authorized"; }
 };
 
 std::shared_ptr<DoubleExpoVC> editor() { return visible<DoubleExpoVC>(); }
@@ -102,36 +102,19 @@ TEST_F(DoubleExposureWindowTest, TileDemoOverlayCatalogueOverlayDragOpacityAndSa
                          EXPECT_NEAR(editor()->projectModel->overlayImageModel->opacity, 0.5, 0.06);
                          click(editor()->saveButton.lock());
                      }});
-    const auto saveAsCopy = [] {
-        return findView<UIButton>(viewOf(visible<BackEraseExportViewController>()),
-                                  [](UIButton& button) { return button.currentTitle() == std::string("Save as Copy"); });
-    };
-    steps.push_back({"07-export-sheet", [saveAsCopy] { return saveAsCopy() != nullptr; },
-                     [this, saveAsCopy] { click(saveAsCopy()); }});
-    auto saved = std::make_shared<CGImageRef>();
-    steps.push_back({"08-saved",
-                     [this, saved] {
-                         const auto files = picturesInLibrary();
-                         note_ = std::to_string(files) + " pictures in the library";
-                         if (files < 2) return false;
-                         *saved = newestPicture(library_);
-                         return *saved != nullptr;
-                     },
-                     [saved, canvas] {
-                         auto rendered = canvas()->renderedImage()->cgImage();
-                         auto photo = editor()->projectModel->originalImageModel->image->cgImage();
-                         ASSERT_EQ((*saved)->width(), rendered->width());
-                         ASSERT_EQ((*saved)->height(), rendered->height());
-                         EXPECT_LE(meanDifference(**saved, *rendered, {{0, 0}, {1536, 2048}}), 1.0);
-                         // A screen blend only lightens: inside the face no channel is darker than the photo's.
-                         const CGRect face = personFace();
-                         int darker = 0;
-                         for (int y = int(face.origin.y); y < int(face.origin.y + face.size.height); y += 4)
-                             for (int x = int(face.origin.x); x < int(face.origin.x + face.size.width); x += 4)
-                                 for (int c = 0; c < 3; ++c)
-                                     darker += rendered->row(y)[x * 4 + c] + 1 < photo->row(y)[x * 4 + c];
-                         EXPECT_EQ(darker, 0);
-                     }, 5});
+    chooseSaveAsCopy(steps, "07-export-sheet");
+    expectSavedCopy(steps, "08-saved", [canvas] { return canvas()->renderedImage()->cgImage(); },
+                    [](const CGImage&, const CGImage& rendered) {
+                        auto photo = editor()->projectModel->originalImageModel->image->cgImage();
+                        // A screen blend only lightens: inside the face no channel is darker than the photo's.
+                        const CGRect face = personFace();
+                        int darker = 0;
+                        for (int y = int(face.origin.y); y < int(face.origin.y + face.size.height); y += 4)
+                            for (int x = int(face.origin.x); x < int(face.origin.x + face.size.width); x += 4)
+                                for (int c = 0; c < 3; ++c)
+                                    darker += rendered.row(y)[x * 4 + c] + 1 < photo->row(y)[x * 4 + c];
+                        EXPECT_EQ(darker, 0);
+                    });
     play(std::move(steps));
 }
 

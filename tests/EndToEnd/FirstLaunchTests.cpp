@@ -9,11 +9,9 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIApplicationMain.h"
 #include "Platform/UIKit/UIButton.h"
-#include "Platform/UIKit/UIImagePickerController.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UIWindow.h"
-#include "Src/Landing/BackEraseExportViewController.h"
 #include "Src/Landing/NewLandingViewController.h"
 #include "Src/Landing/OnboardingCollectionViewCell.h"
 #include "Src/Landing/OnboardingViewController.h"
@@ -22,7 +20,6 @@
 #include "Src/ObjectRemoval/EditingViewController.h"
 #include "Src/ObjectRemoval/MTKDrawingView.h"
 #include "Src/ObjectRemoval/UndoRedoWrapper.h"
-#include "Src/Shell/SaveSuccessView.h"
 #include "tests/EndToEnd/WindowSession.h"
 
 #include <gtest/gtest.h>
@@ -129,15 +126,10 @@ TEST_F(FirstLaunchTest, OnboardingLandingPickerEditorRemovalAndSavedCopy) {
                      },
                      kSettleTurns, finishOnboarding});
     // Access was asked for and granted; the library shows our one picture.
-    const auto firstCell = [] {
-        return findView<UIButton>(viewOf(visible<UIImagePickerController>()), [](UIButton& button) {
-            return std::dynamic_pointer_cast<UIScrollView>(button.superview()) != nullptr;
-        });
-    };
-    steps.push_back({"03-photo-library", [firstCell] { return firstCell() != nullptr; },
-                     [this, firstCell] {
+    steps.push_back({"03-photo-library", [] { return firstLibraryPicture() != nullptr; },
+                     [this] {
                          EXPECT_EQ(PHPhotoLibrary::authorizationStatus(), PHAuthorizationStatus::authorized);
-                         click(firstCell());
+                         click(firstLibraryPicture());
                      }});
     // The editor with the picture upright and scaled; the quick stroke crosses the object.
     const auto editor = [] { return visible<EditingViewController>(); };
@@ -237,22 +229,8 @@ TEST_F(FirstLaunchTest, OnboardingLandingPickerEditorRemovalAndSavedCopy) {
                          EXPECT_TRUE(editor()->isMaskEmpty()) << "two fingers paint nothing";
                          click(editor()->saveButton.lock());
                      }});
-    const auto saveAsCopy = [] {
-        return findView<UIButton>(viewOf(visible<BackEraseExportViewController>()),
-                                  [](UIButton& button) { return button.currentTitle() == std::string("Save as Copy"); });
-    };
-    steps.push_back({"10-export-sheet", [saveAsCopy] { return saveAsCopy() != nullptr; },
-                     [this, saveAsCopy] { click(saveAsCopy()); }});
-    // The confirmation shows while the copy lands in the library folder. It fades away by
-    // itself, so once seen the step waits no more for it.
-    auto cardSeen = std::make_shared<bool>(false);
-    steps.push_back({"11-save-success",
-                     [this, cardSeen] {
-                         auto card = findView<SaveSuccessView>(UIWindow::keyWindow());
-                         *cardSeen = *cardSeen || (card && picturesIn(library_) == 2);
-                         return *cardSeen;
-                     },
-                     nullptr, 8});
+    chooseSaveAsCopy(steps, "10-export-sheet");
+    waitForSaveSuccess(steps, "11-save-success", 2);
     play(std::move(steps));
 
     for (const char* name : {"01-onboarding", "02-landing", "03-photo-library", "04-editor", "05-object-removed",

@@ -2,8 +2,11 @@
 // The application in a window on a private X server, driven as a user would: a list of
 // steps, each waiting until its screen is ready and settled, photographed into screens/
 // beside the test, then acted on with clicks through the display server. Skipped without
-// Xvfb. A test derives from WindowSession and fills the photo library in prepareLibrary.
+// Xvfb. A test derives from WindowSession and fills the photo library in prepareLibrary;
+// the steps every window test shares (landing, photo library, export sheet) are built here.
 
+#include "Platform/CoreGraphics/CGImage.h"
+#include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIView.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "tests/Support/DisplayServer.h"
@@ -41,6 +44,11 @@ std::shared_ptr<UIView> viewOf(const std::shared_ptr<UIViewController>& controll
 // The regular, visible files of a folder.
 std::size_t picturesIn(const std::filesystem::path& folder);
 
+// The first picture the photo library's picker shows.
+std::shared_ptr<UIButton> firstLibraryPicture();
+// The export sheet's Save as Copy.
+std::shared_ptr<UIButton> saveAsCopyButton();
+
 // Turns a screen must stay in place before it is photographed and clicked (animations end).
 constexpr int kSettleTurns = 20;
 
@@ -61,10 +69,29 @@ protected:
     void TearDown() override;
     // Writes the library's pictures into the folder before the application starts.
     virtual void prepareLibrary(const std::filesystem::path& folder) = 0;
+    // What the user answered when asked for the photo library, before this launch.
+    virtual std::string photoAccess() const { return "notDetermined"; }
+    // Screenshots go to this folder beside the test instead of screens/<suite>.
+    void keepScreensIn(const std::string& folder);
 
     // A point of a view, on the display server's screen.
     CGPoint onScreen(const std::shared_ptr<UIView>& view, std::optional<CGPoint> local = std::nullopt) const;
-    void click(const std::shared_ptr<UIView>& view);
+    void click(const std::shared_ptr<UIView>& view, std::optional<CGPoint> local = std::nullopt);
+    // Presses at the point, moves in steps to point + offset and lets go there.
+    void drag(std::vector<Step>& steps, std::function<CGPoint()> from, CGPoint offset);
+    // Onboarding closed, the landing screen's tile of the feature, the library's first picture.
+    void openFromLanding(std::vector<Step>& steps, int feature, const std::string& prefix);
+    // The library's first picture tapped once the picker shows it.
+    void pickFirstPicture(std::vector<Step>& steps, const std::string& screenshot);
+    // Save as Copy tapped on the export sheet.
+    void chooseSaveAsCopy(std::vector<Step>& steps, const std::string& screenshot);
+    // The save confirmation, seen once the copy is in the library. It fades away by itself,
+    // so once seen the step waits no more for it.
+    void waitForSaveSuccess(std::vector<Step>& steps, const std::string& screenshot, std::size_t picturesAfter);
+    // The copy that lands in the library next to the photo, checked against the rendered picture;
+    // `more` checks it further.
+    void expectSavedCopy(std::vector<Step>& steps, const std::string& screenshot, std::function<CGImageRef()> rendered,
+                         std::function<void(const CGImage& saved, const CGImage& rendered)> more = nullptr);
     // Runs the application's main loop with the steps played on it, one after the other.
     void play(std::vector<Step> steps);
 
@@ -72,4 +99,6 @@ protected:
     std::filesystem::path library_;
     std::filesystem::path screens_;
     std::string failure_;
+    // What the waiting step saw last, added to a failure.
+    std::string note_;
 };
