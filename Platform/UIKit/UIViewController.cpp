@@ -1,6 +1,7 @@
 #include "Platform/UIKit/UIViewController.h"
 
 #include "Platform/Foundation/Log.h"
+#include "Platform/UIKit/FreedMemory.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UINib.h"
 #include "Platform/UIKit/UIPopoverPresentationController.h"
@@ -16,7 +17,10 @@ UIViewController::UIViewController() = default;
 UIViewController::UIViewController(std::optional<std::string> nibName, std::shared_ptr<Bundle>)
     : nibName_(std::move(nibName)) {}
 
-UIViewController::~UIViewController() = default;
+UIViewController::~UIViewController() {
+    // Only screens that were shown hold pictures worth handing back.
+    if (view_) FreedMemory::releaseSoon();
+}
 
 std::shared_ptr<UIView> UIViewController::view() {
     if (view_) return view_;
