@@ -8,7 +8,7 @@
 #include "Platform/UIKit/UILabel.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIStoryboard.h"
-#include "Src/BlurAndDoubleExposure/EditorLayout.h"
+#include "Src/Shell/ScreenLayout.h"
 
 UISTORYBOARD_SCENE("BackgroundBlur", "BackgroundBlurEditingViewController", BackgroundBlurEditingVC);
 
@@ -17,7 +17,7 @@ constexpr CGFloat kPanelHeight = 150;
 }
 
 void BackgroundBlurEditingVC::loadView() {
-    using namespace EditorLayout;
+    using namespace ScreenLayout;
     using VC = BackgroundBlurEditingVC;
     const CGRect screen = UIScreen::main()->bounds();
     const CGFloat width = screen.size.width, height = screen.size.height;
@@ -33,7 +33,7 @@ void BackgroundBlurEditingVC::loadView() {
     title->setTextColor(UIColor::white());
     auto compare = makeButton({{width / 2 - 20, kTopBarY + 5}, {40, 40}}, "Compare");
     connectCompare(*compare, weak, &VC::beforePressed, &VC::afterPressed);
-    auto save = makeButton({{width - 92, kTopBarY + 8}, {80, 34}}, "", "Save");
+    auto save = makePillButton({{width - 92, kTopBarY + 8}, {80, 34}}, "Save");
     connect(*save, weak, &VC::saveBtnPressed);
 
     const CGFloat canvasTop = kTopBarY + kTopBarHeight, canvasBottom = height - kPanelHeight;
@@ -46,11 +46,11 @@ void BackgroundBlurEditingVC::loadView() {
     caption->setTextColor(UIColor::white());
     caption->setFont(UIFont::systemFont(14));
     auto slider = UISliderWithLabel::make({{(width - 343) / 2, canvasBottom + 34}, {343, 44}});
-    auto refine = makeButton({{width / 2 - 70, canvasBottom + 88}, {140, 40}}, "", "Refine");
+    auto refine = makePillButton({{width / 2 - 70, canvasBottom + 88}, {140, 40}}, "Refine");
     connect(*refine, weak, &VC::maskEditBtnPressed);
     auto repick = makeButton({{16, canvasBottom + 88}, {40, 40}}, "qt_add_image");
     connect(*repick, weak, &VC::imageRepickPressed);
-    auto share = makeButton({{width - 56, canvasBottom + 88}, {40, 40}}, "", "Share");
+    auto share = makePillButton({{width - 56, canvasBottom + 88}, {40, 40}}, "Share");
     connect(*share, weak, &VC::sharePressed);
 
     for (const auto& v : std::vector<std::shared_ptr<UIView>>{canvas, back, title, compare, save, caption, slider,

@@ -8,7 +8,7 @@
 #include "Platform/UIKit/UILabel.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIStoryboard.h"
-#include "Src/BlurAndDoubleExposure/EditorLayout.h"
+#include "Src/Shell/ScreenLayout.h"
 
 UISTORYBOARD_SCENE("DoubleExposure", "DoubleExpoVC", DoubleExpoVC);
 
@@ -17,7 +17,7 @@ constexpr CGFloat kPanelHeight = 200;
 }
 
 void DoubleExpoVC::loadView() {
-    using namespace EditorLayout;
+    using namespace ScreenLayout;
     using VC = DoubleExpoVC;
     const CGRect screen = UIScreen::main()->bounds();
     const CGFloat width = screen.size.width, height = screen.size.height;
@@ -29,7 +29,7 @@ void DoubleExpoVC::loadView() {
     connect(*back, weak, &VC::backButtonPressed);
     auto compare = makeButton({{width / 2 - 20, kTopBarY + 5}, {40, 40}}, "Compare");
     connectCompare(*compare, weak, &VC::beforeAction, &VC::afterAction);
-    auto save = makeButton({{width - 92, kTopBarY + 8}, {80, 34}}, "", "Save");
+    auto save = makePillButton({{width - 92, kTopBarY + 8}, {80, 34}}, "Save");
     connect(*save, weak, &VC::saveButtonPressed);
 
     const CGFloat canvasTop = kTopBarY + kTopBarHeight, canvasBottom = height - kPanelHeight;
@@ -44,9 +44,9 @@ void DoubleExpoVC::loadView() {
     caption->setTextColor(UIColor::white());
     caption->setFont(UIFont::systemFont(14));
     auto slider = UISliderWithLabel::make({{(width - 343) / 2, canvasBottom + 98}, {343, 44}});
-    auto change = makeButton({{16, canvasBottom + 148}, {(width - 48) / 2, 40}}, "", "Change Photo");
+    auto change = makePillButton({{16, canvasBottom + 148}, {(width - 48) / 2, 40}}, "Change Photo");
     connect(*change, weak, &VC::changeOriginalImageButtonPressed);
-    auto refine = makeButton({{width / 2 + 8, canvasBottom + 148}, {(width - 48) / 2, 40}}, "", "Refine");
+    auto refine = makePillButton({{width / 2 + 8, canvasBottom + 148}, {(width - 48) / 2, 40}}, "Refine");
     connect(*refine, weak, &VC::editMaskButtonPressed);
 
     for (const auto& v : std::vector<std::shared_ptr<UIView>>{canvas, back, compare, save, chooser, caption, slider,
