@@ -4,7 +4,6 @@
 #include "Src/BlurAndDoubleExposure/BackgroundBlurEditingVC.h"
 
 #include "Platform/UIKit/UIColor.h"
-#include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UILabel.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIStoryboard.h"
@@ -25,15 +24,15 @@ void BackgroundBlurEditingVC::loadView() {
     root->setBackgroundColor(UIColor::black());
     std::weak_ptr<VC> weak = self();
 
-    auto back = makeButton({{12, kTopBarY + 5}, {40, 40}}, "Back");
+    auto back = makeButton(leadingBarButtonFrame(), "Back");
     connect(*back, weak, &VC::backBtnPressed);
     auto title = std::make_shared<UILabel>(CGRect{{60, kTopBarY + 5}, {width - 120, 40}});
     title->setText("Background Blur");
     title->setTextAlignment(NSTextAlignment::center);
     title->setTextColor(UIColor::white());
-    auto compare = makeButton({{width / 2 - 20, kTopBarY + 5}, {40, 40}}, "Compare");
+    auto compare = makeButton(centerBarButtonFrame(width), "Compare");
     connectCompare(*compare, weak, &VC::beforePressed, &VC::afterPressed);
-    auto save = makePillButton({{width - 92, kTopBarY + 8}, {80, 34}}, "Save");
+    auto save = makePillButton(trailingBarButtonFrame(width), "Save");
     connect(*save, weak, &VC::saveBtnPressed);
 
     const CGFloat canvasTop = kTopBarY + kTopBarHeight, canvasBottom = height - kPanelHeight;
@@ -41,10 +40,7 @@ void BackgroundBlurEditingVC::loadView() {
         CGRect{{0, canvasTop}, {width, canvasBottom - canvasTop}});
     canvas->setClipsToBounds(true);
 
-    auto caption = std::make_shared<UILabel>(CGRect{{16, canvasBottom + 10}, {width - 32, 20}});
-    caption->setText("Blur strength");
-    caption->setTextColor(UIColor::white());
-    caption->setFont(UIFont::systemFont(14));
+    auto caption = makeLabel({{16, canvasBottom + 10}, {width - 32, 20}}, "Blur strength");
     auto slider = UISliderWithLabel::make({{(width - 343) / 2, canvasBottom + 34}, {343, 44}});
     auto refine = makePillButton({{width / 2 - 70, canvasBottom + 88}, {140, 40}}, "Refine");
     connect(*refine, weak, &VC::maskEditBtnPressed);

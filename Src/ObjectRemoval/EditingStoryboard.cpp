@@ -34,11 +34,11 @@ void EditingViewController::loadView() {
     std::weak_ptr<EditingViewController> weak = self();
 
     // Top bar: back, undo, compare, redo, save.
-    auto back = makeButton({{12, kTopBarY + 5}, {40, 40}}, "Back");
+    auto back = makeButton(leadingBarButtonFrame(), "Back");
     connect(*back, weak, &EditingViewController::backButtonPressed);
     auto undo = makeButton({{width / 2 - 86, kTopBarY + 5}, {40, 40}}, "Undo_deactive");
     connect(*undo, weak, &EditingViewController::undoButtonPressed);
-    auto compare = makeButton({{width / 2 - 20, kTopBarY + 5}, {40, 40}}, "Compare");
+    auto compare = makeButton(centerBarButtonFrame(width), "Compare");
     compare->addTarget([weak](UIControl&) { if (auto s = weak.lock()) s->beginCompare(); }, UIControlEventTouchDown);
     compare->addTarget([weak](UIControl&) { if (auto s = weak.lock()) s->endCompare(); }, UIControlEventTouchUpInside);
     // Every other way the touch can end restores too, so the original never stays shown.
@@ -46,7 +46,7 @@ void EditingViewController::loadView() {
                        UIControlEventTouchDragOutside | UIControlEventTouchUpOutside | UIControlEventTouchCancel);
     auto redo = makeButton({{width / 2 + 46, kTopBarY + 5}, {40, 40}}, "Redo_deactive");
     connect(*redo, weak, &EditingViewController::redoButtonPressed);
-    auto save = makeTitledButton({{width - 92, kTopBarY + 8}, {80, 34}}, "Save", UIColor::named("BaseAccentColor"));
+    auto save = makeTitledButton(trailingBarButtonFrame(width), "Save");
     connect(*save, weak, &EditingViewController::saveButtonPressed);
     save->autoresizingMask = flexible(UIViewAutoresizingFlexibleLeftMargin);
 

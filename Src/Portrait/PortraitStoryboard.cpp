@@ -33,11 +33,12 @@ void PortraitViewController::loadView() {
     root->setBackgroundColor(UIColor::black());
     std::weak_ptr<PortraitViewController> weak = self();
 
-    auto back = makeButton({{12, kTopBarY + 5}, {40, 40}}, "Back");
+    auto back = makeButton(leadingBarButtonFrame(), "Back");
     connect(*back, weak, &PortraitViewController::backButtonPressed);
-    auto refine = makeTitledButton({{width / 2 - 45, kTopBarY + 8}, {90, 34}}, "Refine", UIColor::make(0.17, 0.17, 0.18, 1));
+    auto refine =
+        makeTitledButton({{width / 2 - 45, kTopBarY + 8}, {90, 34}}, "Refine", UIColor::make(0.17, 0.17, 0.18, 1));
     connect(*refine, weak, &PortraitViewController::editButtonPressed);
-    auto save = makeTitledButton({{width - 92, kTopBarY + 8}, {80, 34}}, "Save", UIColor::named("BaseAccentColor"));
+    auto save = makeTitledButton(trailingBarButtonFrame(width), "Save");
     connect(*save, weak, &PortraitViewController::saveButtonPressed);
 
     const CGFloat framesTop = height - kFrameRowHeight - 20;

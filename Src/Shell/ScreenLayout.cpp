@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "Platform/UIKit/UIFont.h"
-#include "Platform/UIKit/UILabel.h"
 
 namespace ScreenLayout {
 
@@ -27,6 +26,15 @@ std::shared_ptr<UIButton> makePillButton(const CGRect& frame, const std::string&
     auto button = makeTitledButton(frame, title, std::move(background));
     button->layer()->setCornerRadius(frame.size.height / 2);
     return button;
+}
+
+std::shared_ptr<UILabel> makeLabel(const CGRect& frame, const std::string& text, NSTextAlignment alignment) {
+    auto label = std::make_shared<UILabel>(frame);
+    label->setText(text);
+    label->setTextColor(UIColor::white());
+    label->setFont(UIFont::systemFont(14));
+    label->setTextAlignment(alignment);
+    return label;
 }
 
 }  // namespace ScreenLayout

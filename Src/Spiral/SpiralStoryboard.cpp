@@ -51,14 +51,14 @@ void SpiralViewController::loadView() {
     root->setBackgroundColor(UIColor::black());
     std::weak_ptr<SpiralViewController> weak = self();
 
-    auto close = makeButton({{12, kTopBarY + 5}, {40, 40}}, "Back");
+    auto close = makeButton(leadingBarButtonFrame(), "Back");
     connect(*close, weak, &SpiralViewController::crossBtnPressed);
-    auto compare = makeButton({{width / 2 - 20, kTopBarY + 5}, {40, 40}}, "Compare");
+    auto compare = makeButton(centerBarButtonFrame(width), "Compare");
     connect(*compare, weak, &SpiralViewController::compareTouchDownButtonPressed, UIControlEventTouchDown);
     connect(*compare, weak, &SpiralViewController::compareTouchUpButtonPressed,
             UIControlEventTouchUpInside | UIControlEventTouchUpOutside | UIControlEventTouchCancel);
     connect(*compare, weak, &SpiralViewController::compareDragOutsideButtonPressed, UIControlEventTouchDragOutside);
-    auto save = makeTitledButton({{width - 92, kTopBarY + 8}, {80, 34}}, "Save", UIColor::named("BaseAccentColor"));
+    auto save = makeTitledButton(trailingBarButtonFrame(width), "Save");
     connect(*save, weak, &SpiralViewController::saveButtonPressed);
 
     const CGFloat stripTop = height - kStripHeight - 20;

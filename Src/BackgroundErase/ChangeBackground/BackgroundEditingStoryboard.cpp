@@ -45,13 +45,13 @@ void BackgroundEditingViewController::loadView() {
     std::weak_ptr<BackgroundEditingViewController> weak = self();
 
     // Top bar: back, refine, the movable-layer switch, save.
-    auto back = makeButton({{12, kTopBarY + 5}, {40, 40}}, "Back");
+    auto back = makeButton(leadingBarButtonFrame(), "Back");
     connect(*back, weak, &BackgroundEditingViewController::backButtonPressed);
     auto refine = makePillButton({{width / 2 - 78, kTopBarY + 8}, {96, 34}}, "Refine", UIColor::white(0.2, 1));
     connect(*refine, weak, &BackgroundEditingViewController::editImageBtnPressed);
     auto movable = makeButton({{width / 2 + 30, kTopBarY + 5}, {40, 40}}, "DeactiveMovableImage");
     connect(*movable, weak, &BackgroundEditingViewController::toggleMovableImagePressed);
-    auto save = makePillButton({{width - 92, kTopBarY + 8}, {80, 34}}, "Save", UIColor::named("BaseAccentColor"));
+    auto save = makePillButton(trailingBarButtonFrame(width), "Save");
     connect(*save, weak, &BackgroundEditingViewController::saveButtonPressed);
     save->autoresizingMask = flexible(UIViewAutoresizingFlexibleLeftMargin);
 
