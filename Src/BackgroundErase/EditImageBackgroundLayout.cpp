@@ -9,50 +9,21 @@
 
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIColor.h"
-#include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UILabel.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UISlider.h"
 #include "Src/BackgroundErase/EraseCanvasView.h"
+#include "Src/Shell/ScreenLayout.h"
 
 namespace {
 
-using Action = void (EditImageBackgroundVC::*)(UIControl&);
+using namespace ScreenLayout;
 
-constexpr CGFloat kTopBarY = 44;
-constexpr CGFloat kTopBarHeight = 50;
 constexpr CGFloat kToolRowHeight = 76;
 constexpr CGFloat kSliderRowHeight = 44;
 constexpr CGFloat kBottomMargin = 24;
 constexpr CGFloat kToolSide = 52;
 constexpr float kStartOffset = 0.5f;
-
-UIViewAutoresizing flexible(unsigned mask) { return static_cast<UIViewAutoresizing>(mask); }
-
-std::shared_ptr<UIButton> makeButton(const CGRect& frame, const std::string& picture) {
-    auto button = std::make_shared<UIButton>(frame);
-    if (!picture.empty()) button->setImage(UIImage::named(picture), UIControlStateNormal);
-    button->setContentMode(UIViewContentMode::scaleAspectFit);
-    return button;
-}
-
-void connect(UIControl& control, const std::weak_ptr<EditImageBackgroundVC>& screen, Action action,
-             unsigned events = UIControlEventTouchUpInside) {
-    control.addTarget(
-        [screen, action](UIControl& sender) {
-            if (auto self = screen.lock()) ((*self).*action)(sender);
-        },
-        events);
-}
-
-std::shared_ptr<UILabel> makeLabel(const CGRect& frame, const std::string& text, NSTextAlignment alignment) {
-    auto label = std::make_shared<UILabel>(frame);
-    label->setText(text);
-    label->setTextColor(UIColor::white());
-    label->setFont(UIFont::systemFont(14));
-    label->setTextAlignment(alignment);
-    return label;
-}
 
 // A titled slider row: name on the left, slider in the middle, percent on the right.
 struct SliderRow {
@@ -89,11 +60,11 @@ void EditImageBackgroundVC::loadView() {
     std::weak_ptr<EditImageBackgroundVC> weak = self();
 
     // Top bar: close, undo, compare, redo, Done.
-    auto cross = makeButton({{12, kTopBarY + 5}, {40, 40}}, "Cross");
+    auto cross = makeButton(leadingBarButtonFrame(), "Cross");
     connect(*cross, weak, &EditImageBackgroundVC::crossBtnPressed);
     auto undo = makeButton({{width / 2 - 86, kTopBarY + 5}, {40, 40}}, "Undo_deactive");
     connect(*undo, weak, &EditImageBackgroundVC::undoBtnPressed);
-    auto compare = makeButton({{width / 2 - 20, kTopBarY + 5}, {40, 40}}, "Compare");
+    auto compare = makeButton(centerBarButtonFrame(width), "Compare");
     connect(*compare, weak, &EditImageBackgroundVC::prsentViewBtnPressed);
     connect(*compare, weak, &EditImageBackgroundVC::compareDownButtonPressed, UIControlEventTouchDown);
     connect(*compare, weak, &EditImageBackgroundVC::compareUpButtonPressed, UIControlEventTouchUpInside);
@@ -102,11 +73,7 @@ void EditImageBackgroundVC::loadView() {
             UIControlEventTouchDragOutside | UIControlEventTouchUpOutside | UIControlEventTouchCancel);
     auto redo = makeButton({{width / 2 + 46, kTopBarY + 5}, {40, 40}}, "Redo_deactive");
     connect(*redo, weak, &EditImageBackgroundVC::redoBtnPressed);
-    auto done = makeButton({{width - 92, kTopBarY + 8}, {80, 34}}, "");
-    done->setTitle(std::string("Done"), UIControlStateNormal);
-    done->setTitleColor(UIColor::white(), UIControlStateNormal);
-    done->titleLabel()->setFont(UIFont::boldSystemFont(15));
-    done->setBackgroundColor(UIColor::named("BaseAccentColor"));
+    auto done = makeTitledButton(trailingBarButtonFrame(width), "Done");
     done->autoresizingMask = flexible(UIViewAutoresizingFlexibleLeftMargin);
     connect(*done, weak, &EditImageBackgroundVC::doneBtnPressed);
 

@@ -4,11 +4,10 @@
 #include "Src/BlurAndDoubleExposure/BackgroundBlurEditingVC.h"
 
 #include "Platform/UIKit/UIColor.h"
-#include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UILabel.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIStoryboard.h"
-#include "Src/BlurAndDoubleExposure/EditorLayout.h"
+#include "Src/Shell/ScreenLayout.h"
 
 UISTORYBOARD_SCENE("BackgroundBlur", "BackgroundBlurEditingViewController", BackgroundBlurEditingVC);
 
@@ -17,7 +16,7 @@ constexpr CGFloat kPanelHeight = 150;
 }
 
 void BackgroundBlurEditingVC::loadView() {
-    using namespace EditorLayout;
+    using namespace ScreenLayout;
     using VC = BackgroundBlurEditingVC;
     const CGRect screen = UIScreen::main()->bounds();
     const CGFloat width = screen.size.width, height = screen.size.height;
@@ -25,15 +24,15 @@ void BackgroundBlurEditingVC::loadView() {
     root->setBackgroundColor(UIColor::black());
     std::weak_ptr<VC> weak = self();
 
-    auto back = makeButton({{12, kTopBarY + 5}, {40, 40}}, "Back");
+    auto back = makeButton(leadingBarButtonFrame(), "Back");
     connect(*back, weak, &VC::backBtnPressed);
     auto title = std::make_shared<UILabel>(CGRect{{60, kTopBarY + 5}, {width - 120, 40}});
     title->setText("Background Blur");
     title->setTextAlignment(NSTextAlignment::center);
     title->setTextColor(UIColor::white());
-    auto compare = makeButton({{width / 2 - 20, kTopBarY + 5}, {40, 40}}, "Compare");
+    auto compare = makeButton(centerBarButtonFrame(width), "Compare");
     connectCompare(*compare, weak, &VC::beforePressed, &VC::afterPressed);
-    auto save = makeButton({{width - 92, kTopBarY + 8}, {80, 34}}, "", "Save");
+    auto save = makePillButton(trailingBarButtonFrame(width), "Save");
     connect(*save, weak, &VC::saveBtnPressed);
 
     const CGFloat canvasTop = kTopBarY + kTopBarHeight, canvasBottom = height - kPanelHeight;
@@ -41,16 +40,13 @@ void BackgroundBlurEditingVC::loadView() {
         CGRect{{0, canvasTop}, {width, canvasBottom - canvasTop}});
     canvas->setClipsToBounds(true);
 
-    auto caption = std::make_shared<UILabel>(CGRect{{16, canvasBottom + 10}, {width - 32, 20}});
-    caption->setText("Blur strength");
-    caption->setTextColor(UIColor::white());
-    caption->setFont(UIFont::systemFont(14));
+    auto caption = makeLabel({{16, canvasBottom + 10}, {width - 32, 20}}, "Blur strength");
     auto slider = UISliderWithLabel::make({{(width - 343) / 2, canvasBottom + 34}, {343, 44}});
-    auto refine = makeButton({{width / 2 - 70, canvasBottom + 88}, {140, 40}}, "", "Refine");
+    auto refine = makePillButton({{width / 2 - 70, canvasBottom + 88}, {140, 40}}, "Refine");
     connect(*refine, weak, &VC::maskEditBtnPressed);
     auto repick = makeButton({{16, canvasBottom + 88}, {40, 40}}, "qt_add_image");
     connect(*repick, weak, &VC::imageRepickPressed);
-    auto share = makeButton({{width - 56, canvasBottom + 88}, {40, 40}}, "", "Share");
+    auto share = makePillButton({{width - 56, canvasBottom + 88}, {40, 40}}, "Share");
     connect(*share, weak, &VC::sharePressed);
 
     for (const auto& v : std::vector<std::shared_ptr<UIView>>{canvas, back, title, compare, save, caption, slider,

@@ -4,11 +4,10 @@
 #include "Src/BlurAndDoubleExposure/DoubleExpoVC.h"
 
 #include "Platform/UIKit/UIColor.h"
-#include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UILabel.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIStoryboard.h"
-#include "Src/BlurAndDoubleExposure/EditorLayout.h"
+#include "Src/Shell/ScreenLayout.h"
 
 UISTORYBOARD_SCENE("DoubleExposure", "DoubleExpoVC", DoubleExpoVC);
 
@@ -17,7 +16,7 @@ constexpr CGFloat kPanelHeight = 200;
 }
 
 void DoubleExpoVC::loadView() {
-    using namespace EditorLayout;
+    using namespace ScreenLayout;
     using VC = DoubleExpoVC;
     const CGRect screen = UIScreen::main()->bounds();
     const CGFloat width = screen.size.width, height = screen.size.height;
@@ -25,11 +24,11 @@ void DoubleExpoVC::loadView() {
     root->setBackgroundColor(UIColor::black());
     std::weak_ptr<VC> weak = self();
 
-    auto back = makeButton({{12, kTopBarY + 5}, {40, 40}}, "Back");
+    auto back = makeButton(leadingBarButtonFrame(), "Back");
     connect(*back, weak, &VC::backButtonPressed);
-    auto compare = makeButton({{width / 2 - 20, kTopBarY + 5}, {40, 40}}, "Compare");
+    auto compare = makeButton(centerBarButtonFrame(width), "Compare");
     connectCompare(*compare, weak, &VC::beforeAction, &VC::afterAction);
-    auto save = makeButton({{width - 92, kTopBarY + 8}, {80, 34}}, "", "Save");
+    auto save = makePillButton(trailingBarButtonFrame(width), "Save");
     connect(*save, weak, &VC::saveButtonPressed);
 
     const CGFloat canvasTop = kTopBarY + kTopBarHeight, canvasBottom = height - kPanelHeight;
@@ -39,14 +38,11 @@ void DoubleExpoVC::loadView() {
     auto chooser = std::make_shared<OverlayCollectionView>(CGRect{{0, canvasBottom + 10}, {width, 60}});
     chooser->setBackgroundColor(UIColor::black());
     chooser->awakeFromNib();
-    auto caption = std::make_shared<UILabel>(CGRect{{16, canvasBottom + 78}, {width - 32, 20}});
-    caption->setText("Opacity");
-    caption->setTextColor(UIColor::white());
-    caption->setFont(UIFont::systemFont(14));
+    auto caption = makeLabel({{16, canvasBottom + 78}, {width - 32, 20}}, "Opacity");
     auto slider = UISliderWithLabel::make({{(width - 343) / 2, canvasBottom + 98}, {343, 44}});
-    auto change = makeButton({{16, canvasBottom + 148}, {(width - 48) / 2, 40}}, "", "Change Photo");
+    auto change = makePillButton({{16, canvasBottom + 148}, {(width - 48) / 2, 40}}, "Change Photo");
     connect(*change, weak, &VC::changeOriginalImageButtonPressed);
-    auto refine = makeButton({{width / 2 + 8, canvasBottom + 148}, {(width - 48) / 2, 40}}, "", "Refine");
+    auto refine = makePillButton({{width / 2 + 8, canvasBottom + 148}, {(width - 48) / 2, 40}}, "Refine");
     connect(*refine, weak, &VC::editMaskButtonPressed);
 
     for (const auto& v : std::vector<std::shared_ptr<UIView>>{canvas, back, compare, save, chooser, caption, slider,

@@ -2,7 +2,6 @@
 
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIColor.h"
-#include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UILabel.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UISlider.h"
@@ -11,6 +10,7 @@
 #include "Src/ObjectRemoval/WholeNumber.h"
 #include "Src/Shell/CommonConstants.h"
 #include "Src/Shell/Outlet.h"
+#include "Src/Shell/ScreenLayout.h"
 
 UISTORYBOARD_SCENE("EditingSubviews", "BrushSettingViewController", BrushSettingViewController);
 
@@ -18,14 +18,7 @@ namespace {
 
 constexpr const char* kOwner = "BrushSettingViewController";
 
-std::shared_ptr<UILabel> makeLabel(const CGRect& frame, const std::string& text, NSTextAlignment alignment) {
-    auto label = std::make_shared<UILabel>(frame);
-    label->setText(text);
-    label->setTextColor(UIColor::white());
-    label->setFont(UIFont::systemFont(14));
-    label->setTextAlignment(alignment);
-    return label;
-}
+using ScreenLayout::makeLabel;
 
 std::shared_ptr<UISlider> makeSlider(const CGRect& frame) {
     auto slider = std::make_shared<UISlider>(frame);

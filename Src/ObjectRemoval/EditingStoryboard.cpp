@@ -9,6 +9,7 @@
 #include "Platform/UIKit/UILabel.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIStoryboard.h"
+#include "Src/Shell/ScreenLayout.h"
 
 UISTORYBOARD_SCENE("Editing", "EditingViewController", EditingViewController);
 
@@ -16,32 +17,15 @@ namespace {
 
 using Action = void (EditingViewController::*)(UIControl&);
 
-constexpr CGFloat kTopBarY = 44;
-constexpr CGFloat kTopBarHeight = 50;
 constexpr CGFloat kToolBarHeight = 90;
 constexpr CGFloat kModeRowHeight = 52;
 constexpr CGFloat kApplyRowHeight = 56;
 constexpr CGFloat kToolSide = 52;
 
-UIViewAutoresizing flexible(unsigned mask) { return static_cast<UIViewAutoresizing>(mask); }
-
-std::shared_ptr<UIButton> makeButton(const CGRect& frame, const std::string& picture) {
-    auto button = std::make_shared<UIButton>(frame);
-    if (!picture.empty()) button->setImage(UIImage::named(picture), UIControlStateNormal);
-    button->setContentMode(UIViewContentMode::scaleAspectFit);
-    return button;
-}
-
-void connect(UIButton& button, const std::weak_ptr<EditingViewController>& screen, Action action,
-             unsigned events = UIControlEventTouchUpInside) {
-    button.addTarget([screen, action](UIControl& sender) {
-        if (auto self = screen.lock()) ((*self).*action)(sender);
-    }, events);
-}
-
 }  // namespace
 
 void EditingViewController::loadView() {
+    using namespace ScreenLayout;
     const CGRect screen = UIScreen::main()->bounds();
     const CGFloat width = screen.size.width;
     const CGFloat height = screen.size.height;
@@ -50,11 +34,11 @@ void EditingViewController::loadView() {
     std::weak_ptr<EditingViewController> weak = self();
 
     // Top bar: back, undo, compare, redo, save.
-    auto back = makeButton({{12, kTopBarY + 5}, {40, 40}}, "Back");
+    auto back = makeButton(leadingBarButtonFrame(), "Back");
     connect(*back, weak, &EditingViewController::backButtonPressed);
     auto undo = makeButton({{width / 2 - 86, kTopBarY + 5}, {40, 40}}, "Undo_deactive");
     connect(*undo, weak, &EditingViewController::undoButtonPressed);
-    auto compare = makeButton({{width / 2 - 20, kTopBarY + 5}, {40, 40}}, "Compare");
+    auto compare = makeButton(centerBarButtonFrame(width), "Compare");
     compare->addTarget([weak](UIControl&) { if (auto s = weak.lock()) s->beginCompare(); }, UIControlEventTouchDown);
     compare->addTarget([weak](UIControl&) { if (auto s = weak.lock()) s->endCompare(); }, UIControlEventTouchUpInside);
     // Every other way the touch can end restores too, so the original never stays shown.
@@ -62,11 +46,7 @@ void EditingViewController::loadView() {
                        UIControlEventTouchDragOutside | UIControlEventTouchUpOutside | UIControlEventTouchCancel);
     auto redo = makeButton({{width / 2 + 46, kTopBarY + 5}, {40, 40}}, "Redo_deactive");
     connect(*redo, weak, &EditingViewController::redoButtonPressed);
-    auto save = makeButton({{width - 92, kTopBarY + 8}, {80, 34}}, "");
-    save->setTitle(std::string("Save"), UIControlStateNormal);
-    save->setTitleColor(UIColor::white(), UIControlStateNormal);
-    save->titleLabel()->setFont(UIFont::boldSystemFont(15));
-    save->setBackgroundColor(UIColor::named("BaseAccentColor"));
+    auto save = makeTitledButton(trailingBarButtonFrame(width), "Save");
     connect(*save, weak, &EditingViewController::saveButtonPressed);
     save->autoresizingMask = flexible(UIViewAutoresizingFlexibleLeftMargin);
 

@@ -3,13 +3,12 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UINib.h"
+#include "Src/Portrait/CatalogueStrip.h"
 #include "Src/Portrait/PickerLayouts.h"
 #include "Src/Portrait/PortraitAssetCollectionViewCell.h"
 #include "Src/Portrait/PortraitAssetModel.h"
 #include "Src/Services/DataManager.h"
-#include "Src/Services/InternetChecker.h"
 #include "Src/Services/PortraitMetaDataModel.h"
-#include "Src/Shell/CustomAlertManager.h"
 #include "Src/Shell/NoneCollectionViewCell.h"
 
 PortraitAssetCollectionView::PortraitAssetCollectionView(const CGRect& frame)
@@ -90,17 +89,11 @@ void PortraitAssetCollectionView::willDisplay(UICollectionView&, UICollectionVie
     if (entry) {
         picture->setImage(entry->getAssetImage());
     } else {
-        item->download();
+        startDownload(item, std::weak_ptr<PortraitAssetCollectionView>(
+                                std::static_pointer_cast<PortraitAssetCollectionView>(shared_from_this())),
+                      indexPath, &PortraitAssetCollectionView::downloadFinished);
         frameCell->showLoader();
         picture->setImage(UIImage::named("placeholder"));
-        std::weak_ptr<PortraitAssetCollectionView> weakPicker =
-            std::static_pointer_cast<PortraitAssetCollectionView>(shared_from_this());
-        std::weak_ptr<PortraitMetaDataModel> weakItem = item;
-        item->downloadCompletion = [weakPicker, weakItem, indexPath](bool success) {
-            auto picker = weakPicker.lock();
-            auto downloaded = weakItem.lock();
-            if (picker && downloaded) picker->downloadFinished(downloaded, indexPath, success);
-        };
     }
     frameCell->setSelectedLook(row == selectedIndexInAssetCV);
 }
@@ -124,12 +117,8 @@ void PortraitAssetCollectionView::drawSelectedLook(int row, bool selected) {
 
 void PortraitAssetCollectionView::didSelectItemAt(UICollectionView&, const IndexPath& indexPath) {
     const int row = indexPath.item;
-    if (isPlaceholderRow(row)) return CustomAlertManager::showNoInternetAlert();
-    auto item = metaDataModels[static_cast<std::size_t>(row)];
-    if (item && !item->isProcessingFinished) {
-        if (!InternetChecker::shared().isConnected()) CustomAlertManager::showNoInternetAlert();
-        return;
-    }
+    auto item = isPlaceholderRow(row) ? nullptr : metaDataModels[static_cast<std::size_t>(row)];
+    if (!canChooseRow(isPlaceholderRow(row), item.get())) return;
     if (row == selectedIndexInAssetCV) return;
     drawSelectedLook(selectedIndexInAssetCV, false);
     selectedIndexInAssetCV = row;

@@ -11,34 +11,17 @@
 #include "Platform/UIKit/UIStoryboard.h"
 #include "Platform/UIKit/UISwitch.h"
 #include "Src/Portrait/PortraitCanvasPanelView.h"
+#include "Src/Shell/ScreenLayout.h"
 
 UISTORYBOARD_SCENE("Portrait", "PortraitViewController", PortraitViewController);
 
 namespace {
 
-using Action = void (PortraitViewController::*)(UIControl&);
+using namespace ScreenLayout;
 
-constexpr CGFloat kTopBarY = 44;
-constexpr CGFloat kTopBarHeight = 50;
 constexpr CGFloat kInvertRowHeight = 44;
 constexpr CGFloat kGradientRowHeight = 50;
 constexpr CGFloat kFrameRowHeight = 100;
-
-void connect(UIControl& control, const std::weak_ptr<PortraitViewController>& screen, Action action,
-             unsigned events = UIControlEventTouchUpInside) {
-    control.addTarget([screen, action](UIControl& sender) {
-        if (auto self = screen.lock()) ((*self).*action)(sender);
-    }, events);
-}
-
-std::shared_ptr<UIButton> titledButton(const CGRect& frame, const std::string& title, UIColorRef background) {
-    auto button = std::make_shared<UIButton>(frame);
-    button->setTitle(title, UIControlStateNormal);
-    button->setTitleColor(UIColor::white(), UIControlStateNormal);
-    button->titleLabel()->setFont(UIFont::boldSystemFont(15));
-    if (background) button->setBackgroundColor(background);
-    return button;
-}
 
 }  // namespace
 
@@ -50,13 +33,12 @@ void PortraitViewController::loadView() {
     root->setBackgroundColor(UIColor::black());
     std::weak_ptr<PortraitViewController> weak = self();
 
-    auto back = std::make_shared<UIButton>(CGRect{{12, kTopBarY + 5}, {40, 40}});
-    back->setImage(UIImage::named("Back"), UIControlStateNormal);
-    back->setContentMode(UIViewContentMode::scaleAspectFit);
+    auto back = makeButton(leadingBarButtonFrame(), "Back");
     connect(*back, weak, &PortraitViewController::backButtonPressed);
-    auto refine = titledButton({{width / 2 - 45, kTopBarY + 8}, {90, 34}}, "Refine", UIColor::make(0.17, 0.17, 0.18, 1));
+    auto refine =
+        makeTitledButton({{width / 2 - 45, kTopBarY + 8}, {90, 34}}, "Refine", UIColor::make(0.17, 0.17, 0.18, 1));
     connect(*refine, weak, &PortraitViewController::editButtonPressed);
-    auto save = titledButton({{width - 92, kTopBarY + 8}, {80, 34}}, "Save", UIColor::named("BaseAccentColor"));
+    auto save = makeTitledButton(trailingBarButtonFrame(width), "Save");
     connect(*save, weak, &PortraitViewController::saveButtonPressed);
 
     const CGFloat framesTop = height - kFrameRowHeight - 20;

@@ -4,10 +4,9 @@
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UINib.h"
+#include "Src/Portrait/CatalogueStrip.h"
 #include "Src/Portrait/PickerLayouts.h"
-#include "Src/Services/InternetChecker.h"
 #include "Src/Services/SpiralMetaDataModel.h"
-#include "Src/Shell/CustomAlertManager.h"
 #include "Src/Shell/NoneCollectionViewCell.h"
 #include "Src/Spiral/SpiralContentCollectionViewCell.h"
 #include "Src/Spiral/SpiralModel.h"
@@ -142,17 +141,11 @@ void SpiralContentCollectionView::willDisplay(UICollectionView&, UICollectionVie
     setCell->hideLoader();
     if (!model && item->isProcessingFinished) model = makeModel(item);
     if (model) return setCell->configure(*model);
-    item->download();
+    startDownload(item, std::weak_ptr<SpiralContentCollectionView>(
+                            std::static_pointer_cast<SpiralContentCollectionView>(shared_from_this())),
+                  indexPath, &SpiralContentCollectionView::downloadFinished);
     setCell->showLoader();
     picture->setImage(UIImage::named("placeholder"));
-    std::weak_ptr<SpiralContentCollectionView> weakPicker =
-        std::static_pointer_cast<SpiralContentCollectionView>(shared_from_this());
-    std::weak_ptr<SpiralMetaDataModel> weakItem = item;
-    item->downloadCompletion = [weakPicker, weakItem, indexPath](bool success) {
-        auto picker = weakPicker.lock();
-        auto downloaded = weakItem.lock();
-        if (picker && downloaded) picker->downloadFinished(downloaded, indexPath, success);
-    };
 }
 
 void SpiralContentCollectionView::downloadFinished(const std::shared_ptr<SpiralMetaDataModel>& item,
@@ -173,12 +166,8 @@ void SpiralContentCollectionView::updateCellBorder(const IndexPath& indexPath, i
 
 void SpiralContentCollectionView::didSelectItemAt(UICollectionView&, const IndexPath& indexPath) {
     const int row = indexPath.item;
-    if (isPlaceholderRow(row)) return CustomAlertManager::showNoInternetAlert();
-    auto item = metaDataModels[static_cast<std::size_t>(row)];
-    if (item && !item->isProcessingFinished) {
-        if (!InternetChecker::shared().isConnected()) CustomAlertManager::showNoInternetAlert();
-        return;
-    }
+    auto item = isPlaceholderRow(row) ? nullptr : metaDataModels[static_cast<std::size_t>(row)];
+    if (!canChooseRow(isPlaceholderRow(row), item.get())) return;
     scrollToItem(indexPath, UICollectionViewScrollPositionCenteredHorizontally, true);
     updateCellBorder(IndexPath{selectedRow, 0}, 1);
     selectedRow = row;

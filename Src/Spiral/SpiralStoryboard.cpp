@@ -10,31 +10,16 @@
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIStoryboard.h"
 #include "Src/Services/DataManager.h"
+#include "Src/Shell/ScreenLayout.h"
 
 UISTORYBOARD_SCENE("Spiral", "SpiralViewController", SpiralViewController);
 
 namespace {
 
-using Action = void (SpiralViewController::*)(UIControl&);
+using namespace ScreenLayout;
 
-constexpr CGFloat kTopBarY = 44;
-constexpr CGFloat kTopBarHeight = 50;
 constexpr CGFloat kTabRowHeight = 44;
 constexpr CGFloat kStripHeight = 96;
-
-void connect(UIControl& control, const std::weak_ptr<SpiralViewController>& screen, Action action,
-             unsigned events = UIControlEventTouchUpInside) {
-    control.addTarget([screen, action](UIControl& sender) {
-        if (auto self = screen.lock()) ((*self).*action)(sender);
-    }, events);
-}
-
-std::shared_ptr<UIButton> pictureButton(const CGRect& frame, const std::string& picture) {
-    auto button = std::make_shared<UIButton>(frame);
-    button->setImage(UIImage::named(picture), UIControlStateNormal);
-    button->setContentMode(UIViewContentMode::scaleAspectFit);
-    return button;
-}
 
 struct Tab {
     std::shared_ptr<UIButton> button;
@@ -66,18 +51,14 @@ void SpiralViewController::loadView() {
     root->setBackgroundColor(UIColor::black());
     std::weak_ptr<SpiralViewController> weak = self();
 
-    auto close = pictureButton({{12, kTopBarY + 5}, {40, 40}}, "Back");
+    auto close = makeButton(leadingBarButtonFrame(), "Back");
     connect(*close, weak, &SpiralViewController::crossBtnPressed);
-    auto compare = pictureButton({{width / 2 - 20, kTopBarY + 5}, {40, 40}}, "Compare");
+    auto compare = makeButton(centerBarButtonFrame(width), "Compare");
     connect(*compare, weak, &SpiralViewController::compareTouchDownButtonPressed, UIControlEventTouchDown);
     connect(*compare, weak, &SpiralViewController::compareTouchUpButtonPressed,
             UIControlEventTouchUpInside | UIControlEventTouchUpOutside | UIControlEventTouchCancel);
     connect(*compare, weak, &SpiralViewController::compareDragOutsideButtonPressed, UIControlEventTouchDragOutside);
-    auto save = std::make_shared<UIButton>(CGRect{{width - 92, kTopBarY + 8}, {80, 34}});
-    save->setTitle(std::string("Save"), UIControlStateNormal);
-    save->setTitleColor(UIColor::white(), UIControlStateNormal);
-    save->titleLabel()->setFont(UIFont::boldSystemFont(15));
-    save->setBackgroundColor(UIColor::named("BaseAccentColor"));
+    auto save = makeTitledButton(trailingBarButtonFrame(width), "Save");
     connect(*save, weak, &SpiralViewController::saveButtonPressed);
 
     const CGFloat stripTop = height - kStripHeight - 20;

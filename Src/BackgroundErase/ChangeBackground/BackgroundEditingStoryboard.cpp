@@ -10,13 +10,12 @@
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIStoryboard.h"
 #include "Src/BackgroundErase/ChangeBackground/LabelContentCollectionView.h"
+#include "Src/Shell/ScreenLayout.h"
 
 namespace {
 
-using Action = void (BackgroundEditingViewController::*)(UIControl&);
+using namespace ScreenLayout;
 
-constexpr CGFloat kTopBarY = 44;
-constexpr CGFloat kTopBarHeight = 50;
 constexpr CGFloat kTabStripHeight = 64;
 constexpr CGFloat kPickerHeight = 96;
 constexpr CGFloat kBottomInset = 20;
@@ -28,33 +27,6 @@ std::shared_ptr<UIViewController> makeScreen() {
 }
 
 const bool kScene = (UIStoryboard::registerScene("Background", "BackgroundEditingViewController", makeScreen), true);
-
-UIViewAutoresizing flexible(unsigned mask) { return static_cast<UIViewAutoresizing>(mask); }
-
-std::shared_ptr<UIButton> makeButton(const CGRect& frame, const std::string& picture) {
-    auto button = std::make_shared<UIButton>(frame);
-    if (!picture.empty()) button->setImage(UIImage::named(picture), UIControlStateNormal);
-    button->setContentMode(UIViewContentMode::scaleAspectFit);
-    return button;
-}
-
-std::shared_ptr<UIButton> makeTextButton(const CGRect& frame, const std::string& title, UIColorRef background) {
-    auto button = makeButton(frame, "");
-    button->setTitle(title, UIControlStateNormal);
-    button->setTitleColor(UIColor::white(), UIControlStateNormal);
-    button->titleLabel()->setFont(UIFont::boldSystemFont(15));
-    button->setBackgroundColor(std::move(background));
-    button->layer()->setCornerRadius(frame.size.height / 2);
-    return button;
-}
-
-void connect(UIButton& button, const std::weak_ptr<BackgroundEditingViewController>& screen, Action action) {
-    button.addTarget(
-        [screen, action](UIControl& sender) {
-            if (auto self = screen.lock()) ((*self).*action)(sender);
-        },
-        UIControlEventTouchUpInside);
-}
 
 std::shared_ptr<UICollectionViewFlowLayout> horizontalLayout() {
     auto layout = std::make_shared<UICollectionViewFlowLayout>();
@@ -73,13 +45,13 @@ void BackgroundEditingViewController::loadView() {
     std::weak_ptr<BackgroundEditingViewController> weak = self();
 
     // Top bar: back, refine, the movable-layer switch, save.
-    auto back = makeButton({{12, kTopBarY + 5}, {40, 40}}, "Back");
+    auto back = makeButton(leadingBarButtonFrame(), "Back");
     connect(*back, weak, &BackgroundEditingViewController::backButtonPressed);
-    auto refine = makeTextButton({{width / 2 - 78, kTopBarY + 8}, {96, 34}}, "Refine", UIColor::white(0.2, 1));
+    auto refine = makePillButton({{width / 2 - 78, kTopBarY + 8}, {96, 34}}, "Refine", UIColor::white(0.2, 1));
     connect(*refine, weak, &BackgroundEditingViewController::editImageBtnPressed);
     auto movable = makeButton({{width / 2 + 30, kTopBarY + 5}, {40, 40}}, "DeactiveMovableImage");
     connect(*movable, weak, &BackgroundEditingViewController::toggleMovableImagePressed);
-    auto save = makeTextButton({{width - 92, kTopBarY + 8}, {80, 34}}, "Save", UIColor::named("BaseAccentColor"));
+    auto save = makePillButton(trailingBarButtonFrame(width), "Save");
     connect(*save, weak, &BackgroundEditingViewController::saveButtonPressed);
     save->autoresizingMask = flexible(UIViewAutoresizingFlexibleLeftMargin);
 
