@@ -197,6 +197,14 @@ private:
         output.floats = input.floats;
     }
 
+    // Convolutions and pools read padding, strides and the fused activation the same way.
+    template <typename Options>
+    static void readWindowOptions(TFLiteOperator& op, const Options& o) {
+        op.samePadding = o.padding() == tflite::Padding_SAME;
+        op.strideW = o.stride_w(), op.strideH = o.stride_h();
+        op.activation = activationOf(o.fused_activation_function());
+    }
+
     void readOptions(TFLiteOperator& op, const tflite::Operator& source) {
         auto needs = [&](const void* options) {
             if (!options) refuse(op.name + " lacks its options");
@@ -205,29 +213,23 @@ private:
             case TFLiteOp::conv2d: {
                 const auto* o = source.builtin_options_as_Conv2DOptions();
                 needs(o);
-                op.samePadding = o->padding() == tflite::Padding_SAME;
-                op.strideW = o->stride_w(), op.strideH = o->stride_h();
+                readWindowOptions(op, *o);
                 op.dilationW = o->dilation_w_factor(), op.dilationH = o->dilation_h_factor();
-                op.activation = activationOf(o->fused_activation_function());
                 break;
             }
             case TFLiteOp::depthwiseConv2d: {
                 const auto* o = source.builtin_options_as_DepthwiseConv2DOptions();
                 needs(o);
-                op.samePadding = o->padding() == tflite::Padding_SAME;
-                op.strideW = o->stride_w(), op.strideH = o->stride_h();
+                readWindowOptions(op, *o);
                 op.dilationW = o->dilation_w_factor(), op.dilationH = o->dilation_h_factor();
-                op.activation = activationOf(o->fused_activation_function());
                 break;
             }
             case TFLiteOp::averagePool2d:
             case TFLiteOp::maxPool2d: {
                 const auto* o = source.builtin_options_as_Pool2DOptions();
                 needs(o);
-                op.samePadding = o->padding() == tflite::Padding_SAME;
-                op.strideW = o->stride_w(), op.strideH = o->stride_h();
+                readWindowOptions(op, *o);
                 op.filterW = o->filter_width(), op.filterH = o->filter_height();
-                op.activation = activationOf(o->fused_activation_function());
                 break;
             }
             case TFLiteOp::add:
