@@ -7,11 +7,11 @@
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UIPanGestureRecognizer.h"
+#include "Src/ObjectRemoval/LoupePlacement.h"
 #include "Src/Rendering/RenderingResources.h"
 
 namespace {
 constexpr double kMaxRelativeZoom = 6;
-constexpr double kLoupeAnimation = 0.3;
 const CGRect kLoupeStartFrame{12, 12, 96, 96};
 constexpr float kFingerCircleShare = 0.05f;
 constexpr float kCursorBorderShare = 0.003f;
@@ -206,23 +206,13 @@ void EraseCanvasView::scrollViewDidEndZooming(UIScrollView& /*scrollView*/, UIVi
     if (drawingView) drawingView->setCursorAlpha(0.5f);
 }
 
-CGRect EraseCanvasView::mirroredMagnifierFrame() const {
-    const CGRect home = topMagnifierFrame;
-    return {bounds().size.width - home.origin.x - home.size.width, home.origin.y, home.size.width, home.size.height};
-}
-
 void EraseCanvasView::placeMagnifier() {
-    if (!magnifyingView) return;
-    magnifyingView->setFrame(topMagnifierFrame.contains(currentTouchLocation) ? mirroredMagnifierFrame()
-                                                                              : topMagnifierFrame);
+    if (magnifyingView)
+        LoupePlacement::place(*magnifyingView, topMagnifierFrame, bounds().size.width, currentTouchLocation);
 }
 
 void EraseCanvasView::avoidMagnifier() {
-    if (!magnifyingView || !magnifyingView->frame().contains(currentTouchLocation)) return;
-    const CGRect target =
-        magnifyingView->center().x < bounds().size.width / 2 ? mirroredMagnifierFrame() : topMagnifierFrame;
-    std::shared_ptr<MagnifyingView> loupe = magnifyingView;
-    UIView::animate(kLoupeAnimation, [loupe, target] { loupe->setFrame(target); });
+    LoupePlacement::avoid(magnifyingView, topMagnifierFrame, bounds().size.width, currentTouchLocation);
 }
 
 void EraseCanvasView::drawMagnifier(const std::shared_ptr<MTLTexture>& texture, double x, double y, float widthScale,

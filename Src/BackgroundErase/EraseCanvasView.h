@@ -78,5 +78,4 @@ public:
 private:
     std::shared_ptr<EraseCanvasView> self();
     CGFloat fitScale() const;
-    CGRect mirroredMagnifierFrame() const;
 };

@@ -9,6 +9,7 @@
 #include "Platform/UIKit/UILongPressGestureRecognizer.h"
 #include "Platform/UIKit/UIPanGestureRecognizer.h"
 #include "Platform/UIKit/UITapGestureRecognizer.h"
+#include "Src/ObjectRemoval/LoupePlacement.h"
 #include "Src/Rendering/RenderingResources.h"
 
 namespace {
@@ -27,7 +28,6 @@ bool isFinished(UIGestureRecognizerState state) {
 }
 
 constexpr double kMaxRelativeZoom = 6;
-constexpr double kLoupeAnimation = 0.3;
 }  // namespace
 
 CanvasPanelView::CanvasPanelView(const CGRect& frame) : UIView(frame) {}
@@ -244,23 +244,13 @@ void CanvasPanelView::scrollViewDidEndZooming(UIScrollView& /*scrollView*/, UIVi
     if (auto screen = containerViewDelegate.lock()) screen->setZoomLabelVisible(false);
 }
 
-CGRect CanvasPanelView::mirroredMagnifierFrame() const {
-    const CGRect home = topMagnifierFrame;
-    return {bounds().size.width - home.origin.x - home.size.width, home.origin.y, home.size.width, home.size.height};
-}
-
 void CanvasPanelView::placeMagnifier() {
-    if (!magnifyingView) return;
-    magnifyingView->setFrame(topMagnifierFrame.contains(currentTouchLocation) ? mirroredMagnifierFrame()
-                                                                              : topMagnifierFrame);
+    if (magnifyingView)
+        LoupePlacement::place(*magnifyingView, topMagnifierFrame, bounds().size.width, currentTouchLocation);
 }
 
 void CanvasPanelView::avoidMagnifier() {
-    if (!magnifyingView || !magnifyingView->frame().contains(currentTouchLocation)) return;
-    const CGRect target =
-        magnifyingView->center().x < bounds().size.width / 2 ? mirroredMagnifierFrame() : topMagnifierFrame;
-    std::shared_ptr<MagnifyingView> loupe = magnifyingView;
-    UIView::animate(kLoupeAnimation, [loupe, target] { loupe->setFrame(target); });
+    LoupePlacement::avoid(magnifyingView, topMagnifierFrame, bounds().size.width, currentTouchLocation);
 }
 
 void CanvasPanelView::drawMagnifier(const std::shared_ptr<MTLTexture>& texture, double x, double y, float widthScale,

@@ -98,5 +98,4 @@ public:
 private:
     std::shared_ptr<CanvasPanelView> self();
     CGFloat fitScale() const;
-    CGRect mirroredMagnifierFrame() const;
 };
