@@ -41,6 +41,16 @@ public:
     // The picture area-averaged to width x height (a smaller size), made once per size and kept
     // with the picture for the few sizes drawn last, so drawing it small again resamples nothing.
     CGImageRef resampled(int width, int height) const;
+    // The pixels inside `changed` (pixel units) were rewritten: each kept level is redone where
+    // that box reaches it, which gives a fresh resample's pixels within one level. `previous`, a
+    // picture of this size equal to this one outside `changed`, lends the levels this one lacks
+    // (redone in the box too), so a picture that replaces it on screen is not resampled whole.
+    void updateResampled(const CGRect& changed, const CGImage* previous = nullptr);
+    // Forgets the kept levels: the whole picture was rewritten.
+    void dropResampled();
+    // For the only owner of a picture that is off screen while it changes (a Metal layer's spare
+    // contents): its pixels to rewrite in place; say what changed with updateResampled().
+    std::uint8_t* mutableData() { return pixels_.data(); }
 
     CGImage(int width, int height, std::vector<std::uint8_t> pixels);
 

@@ -1,5 +1,6 @@
 #include "Platform/MetalKit/CAMetalLayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -7,40 +8,113 @@
 
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Metal/MTLParallel.h"
-
-CGImageRef CGImageFromMetalTexture(const MTLTexture& texture) {
-    const std::size_t width = texture.width(), height = texture.height(), rowBytes = width * 4;
-    if (texture.bytesPerPixel() != 4) return nullptr;
-    const bool swap = texture.pixelFormat() == MTLPixelFormat::bgra8Unorm;
-    std::vector<std::uint8_t> bytes(rowBytes * height);
-    MTLParallel::forRows(0, static_cast<int>(height), 64, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* from = texture.row(static_cast<std::size_t>(y));
-            std::uint8_t* to = bytes.data() + static_cast<std::size_t>(y) * rowBytes;
-            if (!swap) {
-                std::memcpy(to, from, rowBytes);
-                continue;
-            }
-            // Whole pixels as little-endian words, red and blue exchanged: a loop the compiler vectorises.
-            static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are read as little-endian words");
-            for (std::size_t x = 0; x < width; ++x) {
-                std::uint32_t pixel;
-                std::memcpy(&pixel, from + x * 4, 4);
-                pixel = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
-                std::memcpy(to + x * 4, &pixel, 4);
-            }
-        }
-    });
-    return CGImage::create(static_cast<int>(width), static_cast<int>(height), std::move(bytes));
-}
+#include "Platform/QuartzCore/CADamage.h"
 
 namespace {
-bool samePixels(const CGImageRef& a, const CGImageRef& b) {
-    if (!a || !b) return a == b;
-    if (a->width() != b->width() || a->height() != b->height()) return false;
-    return std::memcmp(a->data(), b->data(), a->bytesPerRow() * static_cast<std::size_t>(a->height())) == 0;
+
+// Drawables in flight at once; a drawer that holds more gets unpooled ones.
+constexpr std::size_t kPoolSize = 3;
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are read as little-endian words");
+
+// B, G, R, A and R, G, B, A exchange red and blue, both ways.
+inline std::uint32_t swapRedBlue(std::uint32_t pixel) {
+    return (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
 }
+
+// Pixels to move per chunk of rows: a small part is not worth waking the row pool.
+int rowsPerChunk(int width) { return std::max(1, (1 << 17) / std::max(1, width)); }
+
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+Box boxOf(const CGRect& rect) {
+    return {static_cast<int>(rect.minX()), static_cast<int>(rect.minY()), static_cast<int>(rect.width()),
+            static_cast<int>(rect.height())};
+}
+
+// One row of width pixels, red and blue exchanged or not. Whole pixels as words: a loop the
+// compiler vectorises.
+void copyRow(const std::uint8_t* from, std::uint8_t* to, int width, bool swap) {
+    if (!swap) {
+        std::memcpy(to, from, std::size_t(width) * 4);
+        return;
+    }
+    for (int x = 0; x < width; ++x) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, from + x * 4, 4);
+        pixel = swapRedBlue(pixel);
+        std::memcpy(to + x * 4, &pixel, 4);
+    }
+}
+
+// Copies the box of a 4-byte texture into the same box of native R, G, B, A rows.
+void copyToPicture(const MTLTexture& texture, std::uint8_t* picture, const Box& box) {
+    const bool swap = texture.pixelFormat() == MTLPixelFormat::bgra8Unorm;
+    const std::size_t rowBytes = texture.width() * 4, left = std::size_t(box.x) * 4;
+    MTLParallel::forRows(box.y, box.y + box.height, rowsPerChunk(box.width), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            copyRow(texture.row(std::size_t(y)) + left, picture + std::size_t(y) * rowBytes + left, box.width, swap);
+    });
+}
+
+// The way back: the box of the picture into the same box of the texture.
+void copyToTexture(const CGImage& picture, MTLTexture& texture, const Box& box) {
+    const bool swap = texture.pixelFormat() == MTLPixelFormat::bgra8Unorm;
+    const std::size_t left = std::size_t(box.x) * 4;
+    MTLParallel::forRows(box.y, box.y + box.height, rowsPerChunk(box.width), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) copyRow(picture.row(y) + left, texture.row(std::size_t(y)) + left, box.width, swap);
+    });
+}
+
+bool samePixelsInBox(const MTLTexture& texture, const CGImage& picture, const Box& box) {
+    const bool swap = texture.pixelFormat() == MTLPixelFormat::bgra8Unorm;
+    for (int y = box.y; y < box.y + box.height; ++y) {
+        const std::uint8_t* a = texture.row(static_cast<std::size_t>(y)) + std::size_t(box.x) * 4;
+        const std::uint8_t* b = picture.row(y) + std::size_t(box.x) * 4;
+        if (!swap) {
+            if (std::memcmp(a, b, std::size_t(box.width) * 4) != 0) return false;
+            continue;
+        }
+        std::uint32_t differs = 0;
+        for (int x = 0; x < box.width; ++x) {
+            std::uint32_t p, q;
+            std::memcpy(&p, a + x * 4, 4);
+            std::memcpy(&q, b + x * 4, 4);
+            differs |= swapRedBlue(p) ^ q;
+        }
+        if (differs != 0) return false;
+    }
+    return true;
+}
+
+std::shared_ptr<CGImage> pictureOf(const MTLTexture& texture) {
+    const int width = static_cast<int>(texture.width()), height = static_cast<int>(texture.height());
+    if (texture.bytesPerPixel() != 4 || width <= 0 || height <= 0) return nullptr;
+    std::vector<std::uint8_t> bytes(std::size_t(width) * height * 4);
+    copyToPicture(texture, bytes.data(), {0, 0, width, height});
+    return std::make_shared<CGImage>(width, height, std::move(bytes));
+}
+
+// The rows in which two pictures of one size differ, full width; null when they are the same.
+CGRect differingRows(const CGImage& a, const CGImage& b) {
+    const std::size_t rowBytes = a.bytesPerRow();
+    int first = 0, last = a.height() - 1;
+    while (first <= last && std::memcmp(a.row(first), b.row(first), rowBytes) == 0) ++first;
+    if (first > last) return CGRect::null();
+    while (std::memcmp(a.row(last), b.row(last), rowBytes) == 0) --last;
+    return CGRect(0, first, a.width(), last - first + 1);
+}
+
+bool sameSize(const CGImage& picture, const MTLTexture& texture) {
+    return static_cast<std::size_t>(picture.width()) == texture.width() &&
+           static_cast<std::size_t>(picture.height()) == texture.height();
+}
+
 }  // namespace
+
+CGImageRef CGImageFromMetalTexture(const MTLTexture& texture) { return pictureOf(texture); }
 
 CGSize CAMetalLayer::drawableSize() const {
     if (hasExplicitSize_) return drawableSize_;
@@ -59,20 +133,148 @@ std::shared_ptr<CAMetalDrawable> CAMetalLayer::nextDrawable() {
                                                                 static_cast<std::size_t>(size.height), false);
     descriptor.usage = MTLTextureUsageRenderTarget | (framebufferOnly ? 0 : MTLTextureUsageShaderRead |
                                                                                 MTLTextureUsageShaderWrite);
-    auto texture = device->makeTexture(descriptor);
+    auto texture = takeTexture(descriptor);
     if (!texture) return nullptr;
     std::weak_ptr<CALayer> weakLayer = weak_from_this();
-    return std::make_shared<CAMetalDrawable>(texture, [weakLayer](const std::shared_ptr<MTLTexture>& presented) {
-        auto image = CGImageFromMetalTexture(*presented);
-        // Layers belong to the main thread; a drawable presented elsewhere hops there.
-        auto apply = [weakLayer, image] {
-            if (auto layer = std::static_pointer_cast<CAMetalLayer>(weakLayer.lock())) {
-                // The same picture again is no change: the screen keeps what it shows.
-                if (!samePixels(layer->contents(), image)) layer->setContents(image);
-                ++layer->presentedCount_;
-            }
-        };
-        if (isMainThread()) apply();
-        else DispatchQueue::main()->async(apply);
-    });
+    CAMetalDrawable::RegionPresentHandler onPresent = [weakLayer](const std::shared_ptr<MTLTexture>& presented,
+                                                                  const std::optional<MTLRegion>& region) {
+        if (isMainThread()) {
+            if (auto layer = std::static_pointer_cast<CAMetalLayer>(weakLayer.lock())) layer->presented(presented, region);
+            return;
+        }
+        // Layers belong to the main thread: the picture is taken here, shown there.
+        std::shared_ptr<CGImage> image = pictureOf(*presented);
+        DispatchQueue::main()->async([weakLayer, image] {
+            if (auto layer = std::static_pointer_cast<CAMetalLayer>(weakLayer.lock())) layer->presentWhole(image);
+        });
+    };
+    return std::make_shared<CAMetalDrawable>(texture, std::move(onPresent));
+}
+
+std::shared_ptr<MTLTexture> CAMetalLayer::takeTexture(const MTLTextureDescriptor& descriptor) {
+    pool_.erase(std::remove_if(pool_.begin(), pool_.end(),
+                               [&](const PooledTexture& pooled) {
+                                   const MTLTexture& t = *pooled.texture;
+                                   return t.width() != descriptor.width || t.height() != descriptor.height ||
+                                          t.pixelFormat() != descriptor.pixelFormat || t.usage() != descriptor.usage;
+                               }),
+                pool_.end());
+    const CGRect whole(0, 0, descriptor.width, descriptor.height);
+    for (PooledTexture& pooled : pool_) {
+        if (pooled.texture.use_count() != 1) continue;  // still with a drawer or a command buffer
+        // Handed out and dropped unpresented: whatever was drawn into it stays there.
+        if (pooled.handedOut) pooled.stale = whole;
+        bringUpToDate(pooled);
+        pooled.handedOut = true;
+        return pooled.texture;
+    }
+    PooledTexture fresh{device->makeTexture(descriptor), whole, true};
+    if (!fresh.texture) return nullptr;
+    bringUpToDate(fresh);
+    if (pool_.size() < kPoolSize) pool_.push_back(fresh);
+    return fresh.texture;
+}
+
+void CAMetalLayer::bringUpToDate(PooledTexture& pooled) {
+    const CGRect stale = pooled.stale;
+    pooled.stale = CGRect::null();
+    if (stale.isEmpty() || !shown_ || contents() != shown_ || !sameSize(*shown_, *pooled.texture)) return;
+    if (pooled.texture->bytesPerPixel() != 4) return;
+    copyToTexture(*shown_, *pooled.texture, boxOf(stale));
+}
+
+void CAMetalLayer::presented(const std::shared_ptr<MTLTexture>& texture, const std::optional<MTLRegion>& region) {
+    const CGRect whole(0, 0, texture->width(), texture->height());
+    const bool ours = shown_ && contents() == shown_ && sameSize(*shown_, *texture) && texture->bytesPerPixel() == 4;
+    if (region && ours) {
+        const CGRect part = CGRect(region->origin.x, region->origin.y, region->size.width, region->size.height)
+                                .integral()
+                                .intersection(whole);
+        const bool changed = !part.isEmpty() && presentPart(*texture, part);
+        frameChanged(texture.get(), changed ? part : CGRect::null());
+        ++presentedCount_;
+        return;
+    }
+    // The whole texture, into the spare picture when nobody else holds it.
+    std::shared_ptr<CGImage> image;
+    if (spare_ && spare_.use_count() == 1 && sameSize(*spare_, *texture) && texture->bytesPerPixel() == 4) {
+        image = spare_;
+        copyToPicture(*texture, image->mutableData(), boxOf(whole));
+        image->dropResampled();
+        spareStale_ = CGRect::null();  // it holds this frame now, whether shown or not
+    } else {
+        image = pictureOf(*texture);
+    }
+    presentWhole(image);
+    // The texture holds the frame now shown, changed or not.
+    frameChanged(texture.get(), CGRect::null());
+}
+
+bool CAMetalLayer::presentPart(const MTLTexture& texture, const CGRect& part) {
+    const Box box = boxOf(part);
+    if (samePixelsInBox(texture, *shown_, box)) return false;
+    std::shared_ptr<CGImage> target;
+    CGRect redo = part;
+    if (spare_ && spare_.use_count() == 1 && sameSize(*spare_, texture)) {
+        // The spare lags behind in what it missed and in this part; the texture holds both.
+        target = spare_;
+        redo = spareStale_.isNull() ? part : spareStale_.unionWith(part);
+        copyToPicture(texture, target->mutableData(), boxOf(redo));
+    } else {
+        target = pictureOf(texture);
+    }
+    // The shown picture differs from the new one in the part alone: its levels carry over.
+    target->updateResampled(redo, shown_.get());
+    replaceContents(target, part);
+    spare_ = shown_;
+    spareStale_ = part;
+    shown_ = target;
+    return true;
+}
+
+void CAMetalLayer::presentWhole(std::shared_ptr<CGImage> image) {
+    ++presentedCount_;
+    const CGImageRef previous = contents();
+    if (!image) {  // a texture that makes no picture
+        if (previous) setContents(nullptr);
+        shown_ = spare_ = nullptr;
+        return;
+    }
+    const bool comparable =
+        previous && previous->width() == image->width() && previous->height() == image->height();
+    const CGRect changed = comparable ? differingRows(*previous, *image) : CGRect(0, 0, image->width(), image->height());
+    // The same picture again is no change: the screen keeps what it shows.
+    if (changed.isNull()) return;
+    if (comparable) image->updateResampled(changed, previous.get());
+    const bool previousIsOurs = previous && previous == shown_;
+    if (comparable)
+        replaceContents(image, changed);
+    else
+        setContents(image);
+    spare_ = previousIsOurs ? shown_ : nullptr;
+    spareStale_ = changed;
+    shown_ = image;
+    frameChanged(nullptr, changed);
+}
+
+void CAMetalLayer::replaceContents(CGImageRef image, const CGRect& part) {
+    // The window host then redraws only where the part shows, unless the layer changed otherwise too.
+    const bool firstChange = !CADamage::changed(*this);
+    const CGRect earlier = CADamage::contentsPart(*this);
+    setContents(std::move(image));
+    if (firstChange)
+        CADamage::setContentsPart(*this, part);
+    else if (!earlier.isNull())
+        CADamage::setContentsPart(*this, earlier.unionWith(part));
+}
+
+void CAMetalLayer::frameChanged(const MTLTexture* presented, const CGRect& changed) {
+    for (PooledTexture& pooled : pool_) {
+        if (pooled.texture.get() == presented) {
+            pooled.stale = CGRect::null();
+            pooled.handedOut = false;
+        } else if (!changed.isNull()) {
+            pooled.stale = pooled.stale.isNull() ? changed : pooled.stale.unionWith(changed);
+        }
+    }
 }

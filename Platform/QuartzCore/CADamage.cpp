@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "Platform/Dispatch/RunLoop.h"
@@ -21,6 +22,9 @@ constexpr std::size_t kManyRects = 64;
 struct Record {
     std::mutex mutex;
     std::unordered_set<CALayer*> changed;
+    // Layers changed only in a part of their contents, and where.
+    std::unordered_map<const CALayer*, CGRect> parts;
+    std::atomic<std::size_t> partCount{0};
     // Places of layers that were shown and have gone away since.
     std::vector<CGRect> vanished;
     // The frame the last collect() made; boxes stamped with it are current.
@@ -52,8 +56,9 @@ double area(const CGRect& r) { return isBlank(r) ? 0 : r.width() * r.height(); }
 
 class CADamageWalk {
 public:
-    CADamageWalk(double time, std::uint64_t previous, std::uint64_t frame)
-        : time_(time), previous_(previous), frame_(frame) {}
+    CADamageWalk(double time, std::uint64_t previous, std::uint64_t frame,
+                 const std::unordered_map<const CALayer*, CGRect>& parts)
+        : time_(time), previous_(previous), frame_(frame), parts_(parts) {}
 
     // The subtree's box on screen (clipped to what its ancestors let show).
     CGRect visit(CALayer& layer, const CGAffineTransform& parentToDevice, const CGRect& clip);
@@ -63,6 +68,7 @@ public:
 private:
     double time_;
     std::uint64_t previous_, frame_;
+    const std::unordered_map<const CALayer*, CGRect>& parts_;
 };
 
 class CADamageAccess {
@@ -71,6 +77,7 @@ public:
     static CGRect& box(CALayer& l) { return l.screenBox_; }
     static std::uint64_t& frame(CALayer& l) { return l.screenFrame_; }
     static std::uint64_t& digest(CALayer& l) { return l.drawnDigest_; }
+    static bool dirty(const CALayer& l) { return l.dirty_; }
     static const CGRect& box(const CALayer& l) { return l.screenBox_; }
     static std::uint64_t frame(const CALayer& l) { return l.screenFrame_; }
 };
@@ -99,7 +106,20 @@ CGRect CADamageWalk::visit(CALayer& layer, const CGAffineTransform& parentToDevi
 
     const std::uint64_t digest = layer.appearanceDigest();
     const bool maskChanged = layer.mask() && A::dirty(*layer.mask());
-    if (A::dirty(layer) || layer.hasAnimations() || maskChanged || digest != A::digest(layer)) {
+    const bool changed = A::dirty(layer) || layer.hasAnimations() || maskChanged || digest != A::digest(layer);
+    const auto found = changed && A::dirty(layer) ? parts_.find(&layer) : parts_.end();
+    const bool partOfContents = found != parts_.end() && !layer.hasAnimations() && !maskChanged &&
+                                digest == A::digest(layer) && A::frame(layer) == previous_ && box == A::box(layer) &&
+                                layer.contents() && layer.contentsGravity() == CALayerContentsGravity::resize;
+    if (partOfContents) {
+        // Only a part of the picture changed, in place: where it shows, grown for the filtering.
+        const CGRect& part = found->second;
+        const CGFloat sx = p.bounds.width() / layer.contents()->width();
+        const CGFloat sy = p.bounds.height() / layer.contents()->height();
+        const CGRect shown{p.bounds.minX() + part.minX() * sx, p.bounds.minY() + part.minY() * sy,
+                           part.width() * sx, part.height() * sy};
+        damage.push_back(shown.insetBy(-2 * sx, -2 * sy).applying(toDevice).insetBy(-3, -3).intersection(box));
+    } else if (changed) {
         if (A::frame(layer) == previous_) damage.push_back(A::box(layer));
         damage.push_back(box);
     }
@@ -112,16 +132,19 @@ CGRect CADamageWalk::visit(CALayer& layer, const CGAffineTransform& parentToDevi
 std::vector<CGRect> CADamage::collect(const CALayer& root, const CGAffineTransform& rootToDevice, const CGRect& screen) {
     Record& r = record();
     std::unordered_set<CALayer*> changed;
+    std::unordered_map<const CALayer*, CGRect> parts;
     std::vector<CGRect> vanished;
     std::uint64_t previous, frame;
     {
         std::lock_guard<std::mutex> lock(r.mutex);
         changed.swap(r.changed);
+        parts.swap(r.parts);
+        r.partCount = 0;
         vanished.swap(r.vanished);
         previous = r.frame;
         frame = ++r.frame;
     }
-    CADamageWalk walk(RunLoop::main().now(), previous, frame);
+    CADamageWalk walk(RunLoop::main().now(), previous, frame, parts);
     walk.visit(const_cast<CALayer&>(root), rootToDevice, screen);
     for (CALayer* layer : changed) {
         // Changed but not shown now: it was hidden, taken out of the tree or covered by a hidden ancestor.
@@ -142,6 +165,8 @@ void CADamage::discard() {
     std::lock_guard<std::mutex> lock(r.mutex);
     for (CALayer* layer : r.changed) CADamageAccess::dirty(*layer) = false;
     r.changed.clear();
+    r.parts.clear();
+    r.partCount = 0;
     r.vanished.clear();
     ++r.frame;  // what was on screen is no longer known to be there
 }
@@ -192,9 +217,34 @@ std::vector<CGRect> CADamage::merged(std::vector<CGRect> rects, std::size_t limi
     return rects;
 }
 
-void CADamage::noteChanged(CALayer& layer) {
-    if (CADamageAccess::dirty(layer)) return;
+bool CADamage::changed(const CALayer& layer) { return CADamageAccess::dirty(layer); }
+
+CGRect CADamage::contentsPart(const CALayer& layer) {
     Record& r = record();
+    if (r.partCount == 0) return CGRect::null();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const auto found = r.parts.find(&layer);
+    return found == r.parts.end() ? CGRect::null() : found->second;
+}
+
+void CADamage::setContentsPart(const CALayer& layer, const CGRect& part) {
+    if (!CADamageAccess::dirty(layer) || isBlank(part)) return;
+    Record& r = record();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.parts[&layer] = part;
+    r.partCount = r.parts.size();
+}
+
+void CADamage::noteChanged(CALayer& layer) {
+    Record& r = record();
+    if (CADamageAccess::dirty(layer)) {
+        // A further change: no longer a part of the contents alone.
+        if (r.partCount == 0) return;
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.parts.erase(&layer);
+        r.partCount = r.parts.size();
+        return;
+    }
     std::lock_guard<std::mutex> lock(r.mutex);
     CADamageAccess::dirty(layer) = true;
     r.changed.insert(&layer);
@@ -204,5 +254,6 @@ void CADamage::noteDestroyed(CALayer& layer) {
     Record& r = record();
     std::lock_guard<std::mutex> lock(r.mutex);
     if (CADamageAccess::dirty(layer)) r.changed.erase(&layer);
+    if (r.parts.erase(&layer) != 0) r.partCount = r.parts.size();
     if (CADamageAccess::frame(layer) == r.frame) r.vanished.push_back(CADamageAccess::box(layer));
 }

@@ -30,6 +30,15 @@ public:
     // that overlap or whose joint box wastes little.
     static std::vector<CGRect> merged(std::vector<CGRect> rects, std::size_t limit);
 
+    // Whether the layer changed since the last collect().
+    static bool changed(const CALayer& layer);
+    // The part of its contents (contents pixels) that the layer's change since the last
+    // collect() was confined to; null when the change was more than that.
+    static CGRect contentsPart(const CALayer& layer);
+    // Confines the layer's change to a part of its contents: said right after setContents() with
+    // a picture of the same size that differs only there. Any other change undoes it.
+    static void setContentsPart(const CALayer& layer, const CGRect& part);
+
     // From CALayer.
     static void noteChanged(CALayer& layer);
     static void noteDestroyed(CALayer& layer);

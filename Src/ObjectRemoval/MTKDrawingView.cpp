@@ -10,6 +10,7 @@
 #include "Src/Rendering/OverlayDrawer.h"
 #include "Src/Rendering/RenderingResources.h"
 #include "Src/Rendering/RestoreDrawer.h"
+#include "Src/Rendering/TextureRegion.h"
 
 namespace {
 const std::vector<float> kTint{1, 0, 0, 0.5f};
@@ -56,6 +57,30 @@ void MTKDrawingView::refreshOverlay() {
     required(finalViewTexture, "view texture");
     required(overlayDrawer, "overlay drawer")
         .drawToTexture(imageTexture, required(maskDrawer, "mask drawer").getMaskTexture(), finalViewTexture);
+    viewTextureChanged(wholeTexture());
+}
+
+void MTKDrawingView::refreshOverlay(const CGRect& box) {
+    required(imageTexture, "picture texture");
+    const CGRect area = box.integral().intersection(wholeTexture());
+    if (area.isEmpty()) return;
+    const TextureRegion region{static_cast<std::uint32_t>(area.minX()), static_cast<std::uint32_t>(area.minY()),
+                               static_cast<std::uint32_t>(area.width()), static_cast<std::uint32_t>(area.height())};
+    required(overlayDrawer, "overlay drawer")
+        .drawToTexture(imageTexture, required(maskDrawer, "mask drawer").getMaskTexture(), finalViewTexture, region);
+    viewTextureChanged(area);
+}
+
+CGRect MTKDrawingView::wholeTexture() const {
+    const MTLTexture& view = required(finalViewTexture, "view texture");
+    return {0, 0, static_cast<CGFloat>(view.width()), static_cast<CGFloat>(view.height())};
+}
+
+void MTKDrawingView::viewTextureChanged(const CGRect& box) {
+    const CGRect area = box.integral().intersection(wholeTexture());
+    if (area.isEmpty()) return;
+    presentBox_ = presentBox_.isNull() ? area : presentBox_.unionWith(area);
+    temporaryStale_ = temporaryStale_.isNull() ? area : temporaryStale_.unionWith(area);
     needsPresent_ = true;
 }
 
@@ -143,11 +168,20 @@ void MTKDrawingView::drawInMTKView(MTKView& /*view*/) {
     std::shared_ptr<CAMetalDrawable> drawable = currentDrawable();
     if (!drawable) return;
     needsPresent_ = false;
+    // Nothing shown yet: the drawable holds no frame to build on.
+    const bool whole = presentWhole_ || presentBox_.isNull() || !metalLayer().contents();
+    const CGRect box = whole ? wholeTexture() : presentBox_;
+    presentBox_ = CGRect::null();
+    presentWhole_ = false;
     const std::shared_ptr<MTLTexture>& target = drawable->texture();
     if (target->width() == finalViewTexture->width() && target->height() == finalViewTexture->height()) {
-        // One texel per pixel at full opacity: a plain copy is what the quad draw would give.
+        // One texel per pixel at full opacity: a plain copy is what the quad draw would give. The
+        // drawable holds the frame shown, so the part that changed is all it needs.
         std::shared_ptr<MTLCommandBuffer> commandBuffer = resources.commandQueue->makeCommandBuffer();
-        copyTo(finalViewTexture, target, commandBuffer);
+        const MTLRegion region = MTLRegionMake2D(std::size_t(box.minX()), std::size_t(box.minY()),
+                                                 std::size_t(box.width()), std::size_t(box.height()));
+        copyTo(finalViewTexture, target, region, commandBuffer);
+        drawable->setChangedRegion(region);
         commandBuffer->present(drawable);
         commandBuffer->commit();
         return;
@@ -155,4 +189,7 @@ void MTKDrawingView::drawInMTKView(MTKView& /*view*/) {
     required(basicDrawer, "basic drawer").draw(finalViewTexture, target, drawable, {}, {}, nullptr, 1);
 }
 
-void MTKDrawingView::drawableSizeWillChange(MTKView& /*view*/, const CGSize& /*size*/) { needsPresent_ = true; }
+void MTKDrawingView::drawableSizeWillChange(MTKView& /*view*/, const CGSize& /*size*/) {
+    needsPresent_ = true;
+    presentWhole_ = true;
+}

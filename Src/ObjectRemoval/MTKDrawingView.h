@@ -19,6 +19,7 @@ class BasicDrawer;
 class CloneStampDrawer;
 class DrawingViewDelegate;
 class LassoView;
+class MTLCommandBuffer;
 class MaskDrawer;
 class OverlayDrawer;
 class RenderingResources;
@@ -130,6 +131,15 @@ private:
     }
     static std::string describe(const CGPoint& point);  // as the console shows points
     void refreshOverlay();
+    // Tints the box alone (texture pixels), after a change of the mask there.
+    void refreshOverlay(const CGRect& box);
+    // The view texture changed in box: it is to be shown, and the temporary texture lags there.
+    void viewTextureChanged(const CGRect& box);
+    CGRect wholeTexture() const;
+    // Where the stamps of a segment reach, in texture pixels.
+    CGRect stampsBox(const CGPoint& last, double stepX, double stepY, int count, float size) const;
+    // Brings the temporary texture level with the view texture, in the parts where it lags.
+    void syncTemporaryTexture(const std::shared_ptr<MTLCommandBuffer>& commandBuffer);
     void clearMask();
     std::shared_ptr<MaskDrawer> makeMaskDrawer() const;
     void paintCloneSegment(const CGPoint& last, double stepX, double stepY, int count);
@@ -137,7 +147,8 @@ private:
     void paintMaskSegment(const CGPoint& last, double stepX, double stepY, int count);
     void continueLasso(const CGPoint& point);
     void endLasso();
-    void mergeLassoLayer(const std::shared_ptr<CALayer>& layer, const CGRect& area);
+    // Returns the part of the mask it merged (texture pixels); null when none.
+    CGRect mergeLassoLayer(const std::shared_ptr<CALayer>& layer, const CGRect& area);
     void pickUpMarker(const CGPoint& point);
     bool grabsTextureBoxBorder(const CGPoint& point) const;
     void placeMarker(const CGPoint& center);
@@ -145,6 +156,10 @@ private:
 
     std::optional<OperationType> drawingMode_;
     bool needsPresent_ = true;  // the view texture changed since the last frame was shown
+    CGRect presentBox_ = CGRect::null();      // where it changed since then
+    bool presentWhole_ = true;                // or all of it (a new drawable size)
+    CGRect temporaryStale_ = CGRect::null();  // where the temporary texture differs from it
+    CGRect strokeBox_ = CGRect::null();       // what the clone or restore stroke painted so far
     // The picture texture's last read-back; a new texture or painting into it makes it stale.
     UIImageRef exportedPicture_;
     std::shared_ptr<MTLTexture> exportedPictureSource_;

@@ -110,11 +110,17 @@ void MTKDrawingView::endStroke(const CGPoint& /*point*/) {
             if (cloneStampReferenceView) cloneStampReferenceView->setCenter(cloneStampModel->referencePointInitialLocation);
             cloneStampModel->touchPointInitialLocation.reset();
         }
-        if (drawingMode_ == OperationType::cloneStamp || drawingMode_ == OperationType::restore) {
-            // The painted view becomes the picture that export reads.
-            required(basicDrawer, "basic drawer").draw(finalViewTexture, imageTexture, nullptr, {}, {}, nullptr, 1);
+        if ((drawingMode_ == OperationType::cloneStamp || drawingMode_ == OperationType::restore) &&
+            !strokeBox_.isNull()) {
+            // The painted part of the view becomes the picture that export reads; with an empty
+            // mask the view shows the picture untinted, so the rest of it is the picture already.
+            const MTLRegion region = MTLRegionMake2D(std::size_t(strokeBox_.minX()), std::size_t(strokeBox_.minY()),
+                                                     std::size_t(strokeBox_.width()), std::size_t(strokeBox_.height()));
+            required(imageTexture, "picture texture");
+            copyTo(finalViewTexture, imageTexture, region);
             exportedPicture_ = nullptr;
         }
+        strokeBox_ = CGRect::null();
     }
     isReferencePointMoving = false;
     if (auto loupe = customDelegate.lock()) loupe->hideMagnifier();
@@ -137,14 +143,33 @@ void MTKDrawingView::drawStrokeSegment(const CGPoint& point) {
     lastDrawPoint = point;
 }
 
+CGRect MTKDrawingView::stampsBox(const CGPoint& last, double stepX, double stepY, int count, float size) const {
+    const CGPoint end{last.x + (count - 1) * stepX, last.y + (count - 1) * stepY};
+    const CGRect centres(std::min(last.x, end.x), std::min(last.y, end.y), std::fabs(end.x - last.x),
+                         std::fabs(end.y - last.y));
+    // Half a stamp around the centres, and a pixel or two for filtering at the stamp's edge.
+    const double reach = size / 2.0 + 2;
+    return centres.insetBy(-reach, -reach).integral().intersection(wholeTexture());
+}
+
+void MTKDrawingView::syncTemporaryTexture(const std::shared_ptr<MTLCommandBuffer>& commandBuffer) {
+    if (temporaryStale_.isNull()) return;
+    const CGRect& stale = temporaryStale_;
+    copyTo(finalViewTexture, temporaryTexture,
+           MTLRegionMake2D(std::size_t(stale.minX()), std::size_t(stale.minY()), std::size_t(stale.width()),
+                           std::size_t(stale.height())),
+           commandBuffer);
+    temporaryStale_ = CGRect::null();
+}
+
 void MTKDrawingView::paintCloneSegment(const CGPoint& last, double stepX, double stepY, int count) {
     required(cloneStampDrawer, "clone-stamp drawer");
     required(cloneStampModel, "clone-stamp model");
     const float size = requiredBrushSize();
     const CGSize canvas = bounds().size;
     std::shared_ptr<MTLCommandBuffer> commandBuffer = resources.commandQueue->makeCommandBuffer();
-    // The stamps of one segment read the view as it was before the segment.
-    copyTo(finalViewTexture, temporaryTexture, commandBuffer);
+    // The stamps of one segment read the view as it was before the segment, wherever they read.
+    syncTemporaryTexture(commandBuffer);
     for (int i = 0; i < count; ++i) {
         const double x = last.x + i * stepX;
         const double y = last.y + i * stepY;
@@ -154,7 +179,9 @@ void MTKDrawingView::paintCloneSegment(const CGPoint& last, double stepX, double
                                brushOpacity);
     }
     commandBuffer->commit();
-    needsPresent_ = true;
+    const CGRect painted = stampsBox(last, stepX, stepY, count, size);
+    strokeBox_ = strokeBox_.isNull() ? painted : strokeBox_.unionWith(painted);
+    viewTextureChanged(painted);
 }
 
 void MTKDrawingView::paintRestoreSegment(const CGPoint& last, double stepX, double stepY, int count) {
@@ -162,12 +189,14 @@ void MTKDrawingView::paintRestoreSegment(const CGPoint& last, double stepX, doub
     const float size = requiredBrushSize();
     const std::shared_ptr<MTLTexture> original = originalTexture();
     std::shared_ptr<MTLCommandBuffer> commandBuffer = resources.commandQueue->makeCommandBuffer();
-    copyTo(finalViewTexture, temporaryTexture, commandBuffer);
+    syncTemporaryTexture(commandBuffer);
     for (int i = 0; i < count; ++i)
         restoreDrawer->draw(original, temporaryTexture, finalViewTexture, commandBuffer, last.x + i * stepX,
                             last.y + i * stepY, size, brushOpacity);
     commandBuffer->commit();
-    needsPresent_ = true;
+    const CGRect painted = stampsBox(last, stepX, stepY, count, size);
+    strokeBox_ = strokeBox_.isNull() ? painted : strokeBox_.unionWith(painted);
+    viewTextureChanged(painted);
 }
 
 void MTKDrawingView::paintMaskSegment(const CGPoint& last, double stepX, double stepY, int count) {
@@ -176,7 +205,7 @@ void MTKDrawingView::paintMaskSegment(const CGPoint& last, double stepX, double 
     mask.beginStroke();
     for (int i = 0; i < count; ++i) mask.drawBrushStamp(*drawingMode_, last.x + i * stepX, last.y + i * stepY, size);
     mask.endStroke();
-    refreshOverlay();
+    refreshOverlay(stampsBox(last, stepX, stepY, count, size));
 }
 
 void MTKDrawingView::continueLasso(const CGPoint& point) {
@@ -198,8 +227,8 @@ void MTKDrawingView::continueLasso(const CGPoint& point) {
     band->fillColor = CGColor::clear();
     band->lineCap = CGLineCap::round;
     band->lineJoin = CGLineJoin::round;
-    mergeLassoLayer(band, segment.boundingBox().insetBy(-lasso.lassoBorderLineWidth / 2, -lasso.lassoBorderLineWidth / 2));
-    refreshOverlay();
+    refreshOverlay(mergeLassoLayer(
+        band, segment.boundingBox().insetBy(-lasso.lassoBorderLineWidth / 2, -lasso.lassoBorderLineWidth / 2)));
 }
 
 void MTKDrawingView::endLasso() {
@@ -209,17 +238,17 @@ void MTKDrawingView::endLasso() {
     for (const auto& layer : lasso.nonInvertedMask->sublayers())
         if (auto shape = std::dynamic_pointer_cast<CAShapeLayer>(layer); shape && shape->path())
             polygons = polygons.unionWith(shape->path()->boundingBox());
-    mergeLassoLayer(lasso.nonInvertedMask, polygons);
+    const CGRect merged = mergeLassoLayer(lasso.nonInvertedMask, polygons);
     lasso.setAlpha(0);
-    refreshOverlay();
+    if (!merged.isNull()) refreshOverlay(merged);
     lasso.clearLasso();
 }
 
 // Renders the part of the layer inside the area (picture pixels) and merges it into the same
 // part of the mask; the rest of the mask is not touched.
-void MTKDrawingView::mergeLassoLayer(const std::shared_ptr<CALayer>& layer, const CGRect& area) {
+CGRect MTKDrawingView::mergeLassoLayer(const std::shared_ptr<CALayer>& layer, const CGRect& area) {
     const CGRect region = area.integral().intersection(layer->bounds());
-    if (region.isNull() || region.isEmpty()) return;
+    if (region.isNull() || region.isEmpty()) return CGRect::null();
     UIGraphicsBeginImageContextWithOptions(region.size, false, 1);
     UIImageRef picture;
     if (CGContextRef context = UIGraphicsGetCurrentContext()) {
@@ -228,6 +257,7 @@ void MTKDrawingView::mergeLassoLayer(const std::shared_ptr<CALayer>& layer, cons
         picture = UIGraphicsGetImageFromCurrentImageContext();
         UIGraphicsEndImageContext();
     }
-    if (!picture) return;
+    if (!picture) return CGRect::null();
     required(maskDrawer, "mask drawer").mergeMask(*picture->cgImage(), region.origin, lassoTexture);
+    return region;
 }

@@ -42,3 +42,13 @@ void copyTo(const std::shared_ptr<MTLTexture>& texture, const std::shared_ptr<MT
     blit->endEncoding();
     if (!commandBuffer) buffer->commit();
 }
+
+void copyTo(const std::shared_ptr<MTLTexture>& texture, const std::shared_ptr<MTLTexture>& target,
+            const MTLRegion& region, const std::shared_ptr<MTLCommandBuffer>& commandBuffer) {
+    auto buffer = commandBuffer ? commandBuffer : RenderingResources::shared().commandQueue->makeCommandBuffer();
+    auto blit = buffer->makeBlitCommandEncoder();
+    if (!blit) fatalError("copyTo: no blit encoder");
+    blit->copy(texture, region.origin, region.size, target, region.origin);
+    blit->endEncoding();
+    if (!commandBuffer) buffer->commit();
+}

@@ -17,3 +17,6 @@ void clear(const std::shared_ptr<MTLTexture>& texture, const std::vector<float>&
 // Copies the whole texture into target; commits only a command buffer it made.
 void copyTo(const std::shared_ptr<MTLTexture>& texture, const std::shared_ptr<MTLTexture>& target,
             const std::shared_ptr<MTLCommandBuffer>& commandBuffer = nullptr);
+// Copies the region into the same place of a target of the same size; commits only a command buffer it made.
+void copyTo(const std::shared_ptr<MTLTexture>& texture, const std::shared_ptr<MTLTexture>& target,
+            const MTLRegion& region, const std::shared_ptr<MTLCommandBuffer>& commandBuffer = nullptr);

@@ -2,8 +2,13 @@
 // picture and mask with the editor.
 #include "tests/ObjectRemoval/CanvasFixture.h"
 
+#include <cstring>
+
+#include "Platform/UIKit/UIImageView.h"
 #include "Src/ObjectRemoval/LassoView.h"
 #include "Src/Rendering/MaskDrawer.h"
+#include "Src/Rendering/OverlayDrawer.h"
+#include "Src/Rendering/RenderingResources.h"
 
 using namespace canvas_test;
 
@@ -222,4 +227,75 @@ TEST_F(CanvasTest, FramesPresentTheViewTextureOnlyWhenItChanged) {
     ASSERT_TRUE(layer.contents());
     EXPECT_EQ(pixelAt(UIImage::create(layer.contents()), 100, 50).r,
               pixelAt(toUIImage(canvas().finalViewTexture), 100, 50).r);
+}
+
+namespace {
+
+bool sameTexture(const std::shared_ptr<MTLTexture>& a, const std::shared_ptr<MTLTexture>& b) {
+    const UIImageRef first = toUIImage(a), second = toUIImage(b);
+    const CGImage& x = *first->cgImage();
+    const CGImage& y = *second->cgImage();
+    return x.width() == y.width() && x.height() == y.height() &&
+           std::memcmp(x.data(), y.data(), x.bytesPerRow() * std::size_t(x.height())) == 0;
+}
+
+}  // namespace
+
+// Each move redraws only the part of the view it reaches and presents only that part; the view
+// and the screen must still show what redrawing everything shows.
+TEST_F(CanvasTest, EveryToolShowsWhatRedrawingEverythingShows) {
+    const OperationType tools[] = {OperationType::draw, OperationType::remove, OperationType::lasso,
+                                   OperationType::cloneStamp, OperationType::restore};
+    const std::vector<CGPoint> path{{30, 50}, {45, 48}, {60, 52}, {75, 50}, {90, 30}, {90, 70}, {150, 70}, {40, 60}};
+    for (OperationType tool : tools) {
+        SCOPED_TRACE(static_cast<int>(tool));
+        SetUp();
+        // A second canvas that brings its temporary texture level with the whole view before
+        // every move: what clone stamp and restore read when the whole view was copied each time.
+        auto referencePanel = std::make_shared<CanvasPanelView>(CGRect{0, 0, 400, 600});
+        referencePanel->image = picture;
+        referencePanel->canvasPanelCoordinateSpace = root;
+        root->addSubview(referencePanel);
+        root->layoutIfNeeded();
+        RunLoop::main().runUntilIdle();
+        std::vector<MTKDrawingView*> canvases{&canvas(), referencePanel->drawingView.get()};
+        for (MTKDrawingView* view : canvases) {
+            view->setDrawingMode(OperationType::draw);
+            view->beginStroke({100, 20});
+            view->continueStroke({100, 20});
+            view->endStroke({100, 20});
+            if (tool == OperationType::restore) view->restoreImageAndMask(solidPicture(200, 100, {0, 0, 255, 255}), nullptr);
+            view->setDrawingMode(tool);
+            view->setLassoMode(tool == OperationType::lasso);
+            view->brushSizeInPixel = 12;
+            if (tool == OperationType::cloneStamp) {
+                // The source trails the finger by less than a stamp: it reads what earlier moves painted.
+                view->cloneStampReferenceView->setCenter({20, 50});
+                view->finishReferenceMove();
+            }
+            view->drawInMTKView(*view);
+            view->beginStroke(path.front());
+            for (const CGPoint& p : path) {
+                if (view != canvases.front()) copyTo(view->finalViewTexture, view->temporaryTexture);
+                view->continueStroke(p);
+                view->drawInMTKView(*view);
+            }
+            view->endStroke(path.back());
+            view->drawInMTKView(*view);
+            RunLoop::main().runUntilIdle();
+        }
+        MTKDrawingView& view = canvas();
+        EXPECT_TRUE(sameTexture(view.finalViewTexture, referencePanel->drawingView->finalViewTexture));
+        EXPECT_TRUE(sameTexture(view.imageTexture, referencePanel->drawingView->imageTexture));
+        // The view texture is the picture tinted by the mask, everywhere.
+        auto whole = RenderingResources::makeEmptyTexture(200, 100);
+        OverlayDrawer({1, 0, 0, 0.5f}).drawToTexture(view.imageTexture, view.maskDrawer->getMaskTexture(), whole);
+        EXPECT_TRUE(sameTexture(view.finalViewTexture, whole));
+        // The screen shows the view texture, pixel for pixel.
+        const CGImage& shown = *view.metalLayer().contents();
+        const UIImageRef viewPicture = toUIImage(view.finalViewTexture);
+        const CGImage& expected = *viewPicture->cgImage();
+        EXPECT_EQ(std::memcmp(shown.data(), expected.data(), expected.bytesPerRow() * std::size_t(expected.height())), 0);
+        referencePanel->removeFromSuperview();
+    }
 }

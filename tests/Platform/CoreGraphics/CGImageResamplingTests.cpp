@@ -2,6 +2,7 @@
 // has the pixels of a fresh resample, drawing again reuses it, and it goes with its picture.
 #include "Platform/CoreGraphics/CGContext.h"
 #include "Platform/CoreGraphics/CGImage.h"
+#include "tests/Platform/CoreGraphics/LevelError.h"
 
 #include <gtest/gtest.h>
 
@@ -80,3 +81,54 @@ TEST(CGImageResampling, ARotatedSmallDrawSamplesAnAveragedLevelSoThinLinesKeepTh
 }
 
 }  // namespace
+
+namespace {
+
+std::shared_ptr<CGImage> writableCopy(const CGImage& picture) {
+    std::vector<std::uint8_t> pixels(picture.data(), picture.data() + picture.bytesPerRow() * picture.height());
+    return std::make_shared<CGImage>(picture.width(), picture.height(), std::move(pixels));
+}
+
+// Paints a box of dark and light stripes, the hardest case for a level redone in part.
+void paintBox(CGImage& picture, const CGRect& box) {
+    for (int y = int(box.minY()); y < int(box.maxY()); ++y)
+        for (int x = int(box.minX()); x < int(box.maxX()); ++x) {
+            std::uint8_t* p = picture.mutableData() + (std::size_t(y) * picture.width() + x) * 4;
+            p[0] = (x + y) % 3 ? 250 : 5, p[1] = std::uint8_t(x * 7), p[2] = std::uint8_t(y * 5), p[3] = 255;
+        }
+}
+
+}  // namespace
+
+TEST(CGImageResampling, ALevelRedoneInABoxOrLentToTheNextPictureMatchesAFreshResampleWithinOneLevel) {
+    struct Case {
+        int levelWidth, levelHeight;
+        CGRect box;
+    } cases[] = {
+        {160, 120, CGRect(101, 77, 150, 90)},  // a whole factor: blocks of 4 x 4
+        {123, 97, CGRect(101, 77, 150, 90)},   // a fraction: spans cut through pixels
+        {123, 97, CGRect(0, 0, 13, 480)},      // along the edge
+        {640, 97, CGRect(300, 200, 7, 3)},     // one axis at full size, a speck
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.levelWidth << " x " << c.levelHeight);
+        auto picture = writableCopy(*linedPicture(640, 480));
+        CGImageRef held = picture->resampled(c.levelWidth, c.levelHeight);
+        const std::vector<std::uint8_t> before(held->data(), held->data() + held->bytesPerRow() * held->height());
+        paintBox(*picture, c.box);
+        picture->updateResampled(c.box);
+        CGImageRef level = picture->resampled(c.levelWidth, c.levelHeight);
+        EXPECT_LE(levelError(*picture, *level), 1);
+        // Whoever held the level keeps the pixels they had.
+        EXPECT_NE(level, held);
+        EXPECT_EQ(std::memcmp(held->data(), before.data(), before.size()), 0);
+
+        // The next picture differs in another box and borrows the level instead of resampling whole.
+        auto next = writableCopy(*picture);
+        const CGRect other = c.box.offsetBy(40, 30).intersection(CGRect(0, 0, 640, 480));
+        paintBox(*next, other);
+        next->updateResampled(other, picture.get());
+        EXPECT_LE(levelError(*next, *next->resampled(c.levelWidth, c.levelHeight)), 1);
+        EXPECT_LE(levelError(*picture, *level), 1) << "the lender's level is left alone";
+    }
+}

@@ -1,0 +1,122 @@
+// A Metal view that presents a part of its drawable: the layer shows what presenting the whole
+// texture would show, its drawables come holding the frame shown, its resampled level stays a
+// fresh one's within one level, and the host redraws only where the part shows.
+#include "HostTestScene.h"
+
+#include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Host/HostRenderer.h"
+#include "Platform/MetalKit/MTKView.h"
+#include "tests/Platform/CoreGraphics/LevelError.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kWidth = 400, kHeight = 300;
+
+void fill(MTLTexture& texture, const CGRect& box, int seed) {
+    for (int y = int(box.minY()); y < int(box.maxY()); ++y)
+        for (int x = int(box.minX()); x < int(box.maxX()); ++x) {
+            std::uint8_t* p = texture.row(std::size_t(y)) + std::size_t(x) * 4;
+            const bool line = (x + seed) % 9 == 0 || y % 7 == 0;
+            p[0] = line ? 10 : std::uint8_t(x + seed), p[1] = std::uint8_t(y * 3 + seed), p[2] = line ? 10 : 200;
+            p[3] = 255;
+        }
+}
+
+bool samePixels(const CGImage& a, const CGImage& b) {
+    return a.width() == b.width() && a.height() == b.height() &&
+           std::memcmp(a.data(), b.data(), a.bytesPerRow() * std::size_t(a.height())) == 0;
+}
+
+
+class HostMetalLayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RunLoop::main().useManualClock(true);
+        UIScreen::main()->reset();
+        scene = std::make_unique<HostTestScene>();
+        // The drawable shown at a quarter of its size, as the editor shows a large picture.
+        view = std::make_shared<MTKView>(CGRect{40, 100, kWidth / 4.0, kHeight / 4.0}, MTLCreateSystemDefaultDevice());
+        view->isPaused = true;
+        layer().setDrawableSize({double(kWidth), double(kHeight)});
+        scene->root->view()->addSubview(view);
+        auto first = layer().nextDrawable();
+        fill(*first->texture(), CGRect(0, 0, kWidth, kHeight), 0);
+        first->present();
+        ASSERT_TRUE(renderer.render(scene->window));
+    }
+    void TearDown() override { RunLoop::main().runUntilIdle(); }
+
+    CAMetalLayer& layer() { return view->metalLayer(); }
+    void mark() { std::memset(renderer.pixels(), 1, renderer.bytesPerRow() * std::size_t(renderer.height())); }
+    CGRect rewrittenBox() const {
+        CGRect box = CGRect::null();
+        for (int y = 0; y < renderer.height(); ++y)
+            for (int x = 0; x < renderer.width(); ++x) {
+                const std::uint8_t* p = renderer.pixels() + y * renderer.bytesPerRow() + x * 4;
+                if (!(p[0] == 1 && p[1] == 1 && p[2] == 1 && p[3] == 1)) box = box.unionWith(CGRect(x, y, 1, 1));
+            }
+        return box;
+    }
+
+    std::unique_ptr<HostTestScene> scene;
+    std::shared_ptr<MTKView> view;
+    HostRenderer renderer{390, 844, 1.0};
+};
+
+TEST_F(HostMetalLayer, APresentedPartShowsWhatTheWholeTextureWouldAndRedrawsOnlyWhereItShows) {
+    const CGRect parts[] = {CGRect(120, 80, 40, 24), CGRect(0, 0, 9, 300), CGRect(300, 250, 100, 50)};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const CGRect part = parts[round];
+        auto drawable = layer().nextDrawable();
+        ASSERT_TRUE(drawable);
+        ASSERT_TRUE(samePixels(*CGImageFromMetalTexture(*drawable->texture()), *layer().contents()))
+            << "a drawable comes holding the frame shown";
+        fill(*drawable->texture(), part, round * 5 + 3);
+        drawable->setChangedRegion(MTLRegionMake2D(std::size_t(part.minX()), std::size_t(part.minY()),
+                                                   std::size_t(part.width()), std::size_t(part.height())));
+        mark();
+        drawable->present();
+        EXPECT_TRUE(samePixels(*layer().contents(), *CGImageFromMetalTexture(*drawable->texture())));
+        EXPECT_LE(levelError(*layer().contents(), *layer().contents()->resampled(kWidth / 4, kHeight / 4)), 1);
+
+        ASSERT_TRUE(renderer.render(scene->window));
+        const CGRect shown{40 + part.minX() / 4, 100 + part.minY() / 4, part.width() / 4, part.height() / 4};
+        const CGRect box = rewrittenBox();
+        EXPECT_TRUE(shown.insetBy(-5, -5).contains(box))
+            << "rewrote " << box.minX() << "," << box.minY() << " " << box.width() << "x" << box.height();
+        EXPECT_TRUE(box.contains(shown.insetBy(1, 1)));
+        HostRenderer fresh(390, 844, 1.0);
+        ASSERT_TRUE(fresh.render(scene->window));
+        int differing = 0;
+        for (int y = int(box.minY()); y < int(box.maxY()); ++y)
+            differing += std::memcmp(renderer.pixels() + y * renderer.bytesPerRow() + int(box.minX()) * 4,
+                                     fresh.pixels() + y * fresh.bytesPerRow() + int(box.minX()) * 4,
+                                     std::size_t(box.width()) * 4) != 0;
+        EXPECT_EQ(differing, 0) << "rows that differ from a full redraw";
+    }
+}
+
+TEST_F(HostMetalLayer, AnUnchangedPartOrAnUnpresentedDrawableChangesNothingShown) {
+    const CGImageRef shown = layer().contents();
+    auto same = layer().nextDrawable();
+    same->setChangedRegion(MTLRegionMake2D(10, 10, 50, 50));
+    same->present();
+    EXPECT_EQ(layer().contents(), shown);
+    EXPECT_FALSE(renderer.render(scene->window));
+
+    // Drawn into and dropped: the next drawable holds the frame shown again, not the drawing.
+    {
+        auto dropped = layer().nextDrawable();
+        fill(*dropped->texture(), CGRect(0, 0, kWidth, kHeight), 77);
+    }
+    auto next = layer().nextDrawable();
+    EXPECT_TRUE(samePixels(*CGImageFromMetalTexture(*next->texture()), *shown));
+}
+
+}  // namespace
