@@ -95,7 +95,7 @@ inline float blendChannel(const MTLRenderPipelineColorAttachmentDescriptor& a, b
     return combine(op, cs * factor(fs, cs, cd, s, d), cd * factor(fd, cs, cd, s, d));
 }
 
-enum class BlendMode { replace, sourceOver, general };
+enum class BlendMode { replace, sourceOver, premultipliedOver, general };
 
 BlendMode blendModeOf(const MTLRenderPipelineColorAttachmentDescriptor& a) {
     if (!a.isBlendingEnabled) return BlendMode::replace;
@@ -105,6 +105,11 @@ BlendMode blendModeOf(const MTLRenderPipelineColorAttachmentDescriptor& a) {
         a.destinationRGBBlendFactor == MTLBlendFactor::oneMinusSourceAlpha &&
         a.destinationAlphaBlendFactor == MTLBlendFactor::oneMinusSourceAlpha)
         return BlendMode::sourceOver;
+    if (a.rgbBlendOperation == MTLBlendOperation::add && a.alphaBlendOperation == MTLBlendOperation::add &&
+        a.sourceRGBBlendFactor == MTLBlendFactor::one && a.sourceAlphaBlendFactor == MTLBlendFactor::one &&
+        a.destinationRGBBlendFactor == MTLBlendFactor::oneMinusSourceAlpha &&
+        a.destinationAlphaBlendFactor == MTLBlendFactor::oneMinusSourceAlpha)
+        return BlendMode::premultipliedOver;
     return BlendMode::general;
 }
 
@@ -125,6 +130,20 @@ void writeSpan(std::uint8_t* row, int count, const simd_float4* colors, ChannelO
             row[o.g] = toUnorm8(s.y * a + row[o.g] * inv * k);
             row[o.b] = toUnorm8(s.z * a + row[o.b] * inv * k);
             row[o.a] = toUnorm8(a * a + row[o.a] * inv * k);
+        }
+        return;
+    }
+    if (mode == BlendMode::premultipliedOver) {
+        // c + d * (1 - a) on every channel, in the general path's order of operations, so the
+        // bytes are the same; a transparent source leaves the destination as it is.
+        for (int i = 0; i < count; ++i, row += 4) {
+            const simd_float4 s = colors[i];
+            if (s.x == 0 && s.y == 0 && s.z == 0 && s.w == 0) continue;
+            const float k = 1 - s.w;
+            row[o.r] = toUnorm8(s.x + row[o.r] * inv * k);
+            row[o.g] = toUnorm8(s.y + row[o.g] * inv * k);
+            row[o.b] = toUnorm8(s.z + row[o.b] * inv * k);
+            row[o.a] = toUnorm8(s.w + row[o.a] * inv * k);
         }
         return;
     }

@@ -140,6 +140,35 @@ TEST(Rasterizer, SourceOverBlendingOfHalfAlphaOverOpaque) {
     EXPECT_EQ(pixel[3], 191);  // 0.5 * 0.5 + 1 * 0.5 = 0.75
 }
 
+TEST(Rasterizer, PremultipliedOverGivesTheBytesOfTheGeneralBlend) {
+    // The same colour channels through the premultiplied-over path and through the general one
+    // (there kept apart by a different alpha rule).
+    MTLRenderPipelineColorAttachmentDescriptor over;
+    over.isBlendingEnabled = true;
+    over.sourceRGBBlendFactor = over.sourceAlphaBlendFactor = MTLBlendFactor::one;
+    over.destinationRGBBlendFactor = over.destinationAlphaBlendFactor = MTLBlendFactor::oneMinusSourceAlpha;
+    MTLRenderPipelineColorAttachmentDescriptor general = over;
+    general.sourceAlphaBlendFactor = MTLBlendFactor::zero;
+    general.destinationAlphaBlendFactor = MTLBlendFactor::one;
+    const std::vector<simd_float4> sources{
+        {0, 0, 0, 0}, {0.25f, 0.5f, 0, 0.5f}, {0.1f, 0.2f, 0.3f, 0.3f}, {0.9f, 0.6f, 0.3f, 1}, {0.004f, 0, 0.002f, 0.006f}};
+    for (const auto& color : sources) {
+        for (std::uint8_t ground : {0, 37, 200, 255}) {
+            auto fast = makeTexture(4, 4), slow = makeTexture(4, 4);
+            fill(*fast, {ground, std::uint8_t(255 - ground), 90, ground});
+            fill(*slow, {ground, std::uint8_t(255 - ground), 90, ground});
+            for (auto [target, attachment] : {std::pair{fast, over}, std::pair{slow, general}}) {
+                Pass pass(target, MTLLoadAction::load);
+                pass.drawQuad(pipeline("test_color_fragment", attachment), kQuad, color);
+                pass.commit();
+            }
+            const auto a = bytesAt(*fast, 1, 2), b = bytesAt(*slow, 1, 2);
+            EXPECT_TRUE(a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) << color.x << " over " << int(ground);
+            EXPECT_NEAR(a[3], color.w * 255 + ground * (1 - color.w), 0.51);
+        }
+    }
+}
+
 TEST(Rasterizer, LoadActionsAndDefaultClearColour) {
     auto target = makeTexture(3, 3);
     fill(*target, {9, 9, 9, 9});
