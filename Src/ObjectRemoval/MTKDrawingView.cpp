@@ -168,12 +168,14 @@ void MTKDrawingView::drawInMTKView(MTKView& /*view*/) {
     std::shared_ptr<CAMetalDrawable> drawable = currentDrawable();
     if (!drawable) return;
     needsPresent_ = false;
-    // Nothing shown yet: the drawable holds no frame to build on.
-    const bool whole = presentWhole_ || presentBox_.isNull() || !metalLayer().contents();
+    const std::shared_ptr<MTLTexture>& target = drawable->texture();
+    // With nothing of this size shown yet, the drawable holds no frame to build on.
+    const CGImageRef& shown = metalLayer().contents();
+    const bool whole = presentWhole_ || presentBox_.isNull() || !shown ||
+                       std::size_t(shown->width()) != target->width() || std::size_t(shown->height()) != target->height();
     const CGRect box = whole ? wholeTexture() : presentBox_;
     presentBox_ = CGRect::null();
     presentWhole_ = false;
-    const std::shared_ptr<MTLTexture>& target = drawable->texture();
     if (target->width() == finalViewTexture->width() && target->height() == finalViewTexture->height()) {
         // One texel per pixel at full opacity: a plain copy is what the quad draw would give. The
         // drawable holds the frame shown, so the part that changed is all it needs.
