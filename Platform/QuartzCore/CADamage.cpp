@@ -4,10 +4,13 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/QuartzCore/CALayer.h"
+#include "Platform/QuartzCore/CAPixelRegion.h"
 
 namespace {
 
@@ -48,6 +51,38 @@ CGRect pixelAligned(const CGRect& r) {
 
 double area(const CGRect& r) { return isBlank(r) ? 0 : r.width() * r.height(); }
 
+// A damaged rectangle is split around an opaque layer only when it covers this much of it.
+constexpr double kCoverShare = 0.5;
+
+// The damaged rectangles of the last collect() that one opaque layer paints over entirely.
+std::vector<std::pair<CGRect, std::weak_ptr<const CALayer>>>& coveredAreas() {
+    static auto* shared = new std::vector<std::pair<CGRect, std::weak_ptr<const CALayer>>>();
+    return *shared;
+}
+
+// Whether every pixel of the picture is opaque; remembered for the pictures seen last (main thread).
+bool isOpaque(const CGImageRef& image) {
+    static auto* known = new std::unordered_map<const CGImage*, std::pair<std::weak_ptr<const CGImage>, bool>>();
+    if (auto found = known->find(image.get()); found != known->end() && found->second.first.lock() == image)
+        return found->second.second;
+    if (known->size() > 64) {
+        for (auto it = known->begin(); it != known->end();) it = it->second.first.expired() ? known->erase(it) : ++it;
+    }
+    std::uint8_t alpha = 255;
+    const std::size_t count = static_cast<std::size_t>(image->width()) * image->height();
+    for (std::size_t i = 0; i < count; ++i) alpha &= image->data()[i * 4 + 3];
+    (*known)[image.get()] = {image, alpha == 255};
+    return alpha == 255;
+}
+
+// The order the compositor draws sublayers in.
+std::vector<CALayer*> drawingOrder(const CALayer& layer) {
+    std::vector<CALayer*> order;
+    for (const auto& sub : layer.sublayers()) order.push_back(sub.get());
+    std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->zPosition() < b->zPosition(); });
+    return order;
+}
+
 }  // namespace
 
 class CADamageWalk {
@@ -55,12 +90,28 @@ public:
     CADamageWalk(double time, std::uint64_t previous, std::uint64_t frame)
         : time_(time), previous_(previous), frame_(frame) {}
 
-    // The subtree's box on screen (clipped to what its ancestors let show).
-    CGRect visit(CALayer& layer, const CGAffineTransform& parentToDevice, const CGRect& clip);
+    // The subtree's box on screen (clipped to what its ancestors let show). `solidClip` holds the
+    // pixels the ancestors' clips leave whole, meaningful while `plain` (no ancestor is faded,
+    // masked or turned).
+    CGRect visit(CALayer& layer, const CGAffineTransform& parentToDevice, const CGRect& clip,
+                 const CAPixelRegion& solidClip, bool plain);
+
+    // A layer that paints the `solid` pixels opaquely (its contents must be an opaque picture).
+    struct Cover {
+        std::weak_ptr<const CALayer> layer;
+        CAPixelRegion solid;
+        CGImageRef image;
+    };
+    // Splits a damaged rectangle into the part the topmost large cover paints over (noted for
+    // occluder()) and the rest.
+    void splitByCover(const CGRect& area, std::vector<CGRect>& out) const;
 
     std::vector<CGRect> damage;
+    std::vector<Cover> covers;  // in drawing order
 
 private:
+    void noteCover(const CALayer& layer, const CGRect& own, CGFloat radius, const CAPixelRegion& solidClip);
+
     double time_;
     std::uint64_t previous_, frame_;
 };
@@ -75,7 +126,42 @@ public:
     static std::uint64_t frame(const CALayer& l) { return l.screenFrame_; }
 };
 
-CGRect CADamageWalk::visit(CALayer& layer, const CGAffineTransform& parentToDevice, const CGRect& clip) {
+void CADamageWalk::noteCover(const CALayer& layer, const CGRect& own, CGFloat radius, const CAPixelRegion& solidClip) {
+    CAPixelRegion shape;
+    CGImageRef image;
+    const auto gravity = layer.contentsGravity();
+    if (layer.backgroundColor() && layer.backgroundColor()->alpha >= 1) {
+        shape = CASolidPixels(own, radius);
+    } else if (layer.contents() &&
+               (gravity == CALayerContentsGravity::resize || gravity == CALayerContentsGravity::resizeAspectFill)) {
+        // Filled contents reach the bounds' edges; only the layer's own clip rounds them.
+        shape = CASolidPixels(own, layer.masksToBounds() ? radius : 0);
+        image = layer.contents();
+    } else {
+        return;
+    }
+    CAPixelRegion solid = CAIntersect(solidClip, shape);
+    if (!solid.empty()) covers.push_back({layer.weak_from_this(), std::move(solid), std::move(image)});
+}
+
+void CADamageWalk::splitByCover(const CGRect& area, std::vector<CGRect>& out) const {
+    for (auto cover = covers.rbegin(); cover != covers.rend(); ++cover) {
+        const CAPixelRegion inside = CAIntersect(cover->solid, {area});
+        if (CAArea(inside) < kCoverShare * ::area(area)) continue;
+        auto layer = cover->layer.lock();
+        if (!layer || (cover->image && !isOpaque(cover->image))) continue;
+        for (const CGRect& piece : inside) {
+            out.push_back(piece);
+            coveredAreas().emplace_back(piece, layer);
+        }
+        for (const CGRect& piece : CASubtract(area, inside)) out.push_back(piece);
+        return;
+    }
+    out.push_back(area);
+}
+
+CGRect CADamageWalk::visit(CALayer& layer, const CGAffineTransform& parentToDevice, const CGRect& clip,
+                           const CAPixelRegion& solidClip, bool plain) {
     using A = CADamageAccess;
     const CALayer::Presentation p = layer.presentation(time_);
     if (layer.isHidden() || p.opacity <= 0) return CGRect::null();
@@ -83,9 +169,19 @@ CGRect CADamageWalk::visit(CALayer& layer, const CGAffineTransform& parentToDevi
         CALayer::geometryTransform(p.bounds, p.position, layer.anchorPoint(), p.transform).concatenating(parentToDevice);
     const CGRect own = p.bounds.applying(toDevice);
     const CGRect inner = layer.masksToBounds() ? own.intersection(clip) : clip;
+
+    // Opaque layers drawn straight onto the screen may hide what lies under them.
+    const bool flat = plain && toDevice.b == 0 && toDevice.c == 0 && p.opacity >= 1 && !layer.mask();
+    const CGFloat radius =
+        layer.maskedCorners() ? layer.cornerRadius() * std::max(std::abs(toDevice.a), std::abs(toDevice.d)) : 0;
+    if (flat) noteCover(layer, own, radius, solidClip);
+    CAPixelRegion clipped;
+    if (flat && layer.masksToBounds()) clipped = CAIntersect(solidClip, CASolidPixels(own, radius));
+    const CAPixelRegion& innerSolid = layer.masksToBounds() ? clipped : solidClip;
+
     CGRect box = own;
     if (!isBlank(inner) || !layer.masksToBounds())
-        for (const auto& sub : layer.sublayers()) box = joined(box, visit(*sub, toDevice, inner));
+        for (CALayer* sub : drawingOrder(layer)) box = joined(box, visit(*sub, toDevice, inner, innerSolid, flat));
     if (layer.masksToBounds()) box = own;
     if (layer.shadowColor && layer.shadowOpacity > 0) {
         const CGFloat scale = std::sqrt(std::abs(parentToDevice.a * parentToDevice.d - parentToDevice.b * parentToDevice.c));
@@ -122,7 +218,7 @@ std::vector<CGRect> CADamage::collect(const CALayer& root, const CGAffineTransfo
         frame = ++r.frame;
     }
     CADamageWalk walk(RunLoop::main().now(), previous, frame);
-    walk.visit(const_cast<CALayer&>(root), rootToDevice, screen);
+    walk.visit(const_cast<CALayer&>(root), rootToDevice, screen, {CAPixelsInside(screen)}, true);
     for (CALayer* layer : changed) {
         // Changed but not shown now: it was hidden, taken out of the tree or covered by a hidden ancestor.
         if (CADamageAccess::frame(*layer) == previous) walk.damage.push_back(CADamageAccess::box(*layer));
@@ -134,7 +230,22 @@ std::vector<CGRect> CADamage::collect(const CALayer& root, const CGAffineTransfo
         const CGRect clipped = pixelAligned(rect.intersection(screen)).intersection(screen);
         if (!isBlank(clipped)) rects.push_back(clipped);
     }
-    return merged(std::move(rects), kMaxRects);
+    coveredAreas().clear();
+    std::vector<CGRect> areas;
+    for (const CGRect& area : merged(std::move(rects), kMaxRects)) walk.splitByCover(area, areas);
+    return areas;
+}
+
+std::shared_ptr<const CALayer> CADamage::occluder(const CGRect& area) {
+    for (const auto& [covered, layer] : coveredAreas())
+        if (covered == area) return layer.lock();
+    return nullptr;
+}
+
+bool CADamage::isAncestor(const CALayer& layer, const CALayer& of) {
+    for (auto up = of.superlayer(); up; up = up->superlayer())
+        if (up.get() == &layer) return true;
+    return false;
 }
 
 void CADamage::discard() {
@@ -143,6 +254,7 @@ void CADamage::discard() {
     for (CALayer* layer : r.changed) CADamageAccess::dirty(*layer) = false;
     r.changed.clear();
     r.vanished.clear();
+    coveredAreas().clear();
     ++r.frame;  // what was on screen is no longer known to be there
 }
 
