@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -21,8 +23,18 @@ constexpr double kJoinWaste = 1.25;
 // Beyond this many rectangles they are simply boxed together.
 constexpr std::size_t kManyRects = 64;
 
+// What is remembered of a layer whose pixels may move with its bounds origin.
+struct Scroller {
+    std::uint64_t frame = 0;  // the collect() that saw it last
+    CGAffineTransform toDevice;
+    CGRect own;
+    CALayerColor background;
+    CGFloat zPosition = 0;
+};
+
 struct Record {
     std::mutex mutex;
+    std::unordered_map<const CALayer*, Scroller> scrollers;
     std::unordered_set<CALayer*> changed;
     // Places of layers that were shown and have gone away since.
     std::vector<CGRect> vanished;
@@ -36,6 +48,13 @@ Record& record() {
 }
 
 bool isBlank(const CGRect& r) { return r.isNull() || r.isEmpty(); }
+
+bool isWhole(CGFloat v) { return std::abs(v - std::round(v)) < 1e-6; }
+
+bool sameColor(const CALayerColor& a, const CALayerColor& b) {
+    if (!a || !b) return !a && !b;
+    return a->red == b->red && a->green == b->green && a->blue == b->blue && a->alpha == b->alpha;
+}
 
 CGRect joined(const CGRect& a, const CGRect& b) {
     if (isBlank(a)) return b;
@@ -105,12 +124,27 @@ public:
     // Splits a damaged rectangle into the part the topmost large cover paints over (noted for
     // occluder()) and the rest.
     void splitByCover(const CGRect& area, std::vector<CGRect>& out) const;
+    // Where the pixels of `stale` (a place on the last frame) are after the moves.
+    void addMoved(const CGRect& stale, std::vector<CGRect>& out) const;
 
-    std::vector<CGRect> damage;
-    std::vector<Cover> covers;  // in drawing order
+    std::vector<CGRect> damage;  // places on this frame
+    std::vector<CGRect> stale;   // places on the last frame
+    std::vector<Cover> covers;   // in drawing order
+    std::vector<CADamage::Move>* moves = nullptr;
 
 private:
+    struct Moving {
+        CADamage::Move move;
+        std::size_t doneAt;  // visits made when its subtree was done: later visits draw over it
+    };
     void noteCover(const CALayer& layer, const CGRect& own, CGFloat radius, const CAPixelRegion& solidClip);
+    // The move of a scrolling layer's pixels since the last frame, when they can simply move.
+    std::optional<CADamage::Move> movement(const CALayer& layer, const CGAffineTransform& toDevice, const CGRect& own,
+                                           const CAPixelRegion& solidClip, bool flat, bool changed);
+
+    std::vector<Moving> moving_;
+    bool insideMove_ = false;
+    std::size_t visits_ = 0;
 
     double time_;
     std::uint64_t previous_, frame_;
@@ -160,6 +194,47 @@ void CADamageWalk::splitByCover(const CGRect& area, std::vector<CGRect>& out) co
     out.push_back(area);
 }
 
+std::optional<CADamage::Move> CADamageWalk::movement(const CALayer& layer, const CGAffineTransform& toDevice,
+                                                     const CGRect& own, const CAPixelRegion& solidClip, bool flat,
+                                                     bool changed) {
+    Scroller last;
+    {
+        Record& r = record();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        auto found = r.scrollers.find(&layer);
+        if (found == r.scrollers.end()) return std::nullopt;
+        last = found->second;
+        found->second = {frame_, toDevice, own, layer.backgroundColor(), layer.zPosition()};
+    }
+    // Only an opaque, plain, clipping layer whose content alone slid by whole pixels, seen last frame.
+    const CALayerColor& background = layer.backgroundColor();
+    if (!moves || insideMove_ || !flat || !changed || last.frame != previous_) return std::nullopt;
+    if (!layer.masksToBounds() || !background || background->alpha < 1 || layer.contents() || layer.borderWidth() > 0 ||
+        (layer.cornerRadius() > 0 && layer.maskedCorners()))
+        return std::nullopt;
+    if (last.own != own || !sameColor(last.background, background) || last.zPosition != layer.zPosition())
+        return std::nullopt;
+    const CGAffineTransform& t = last.toDevice;
+    if (t.a != toDevice.a || t.b != toDevice.b || t.c != toDevice.c || t.d != toDevice.d) return std::nullopt;
+    const CGFloat dx = toDevice.tx - t.tx, dy = toDevice.ty - t.ty;
+    if (!isWhole(dx) || !isWhole(dy) || (std::round(dx) == 0 && std::round(dy) == 0)) return std::nullopt;
+    // A border of a superlayer is drawn over it afterwards.
+    for (auto up = layer.superlayer(); up; up = up->superlayer())
+        if (up->borderWidth() > 0) return std::nullopt;
+    CGRect area = CGRect::null();
+    for (const CGRect& piece : CAIntersect(solidClip, {CAPixelsInside(own)}))
+        if (::area(piece) > ::area(area)) area = piece;
+    if (isBlank(area)) return std::nullopt;
+    return CADamage::Move{area, static_cast<int>(std::round(dx)), static_cast<int>(std::round(dy))};
+}
+
+void CADamageWalk::addMoved(const CGRect& place, std::vector<CGRect>& out) const {
+    for (const Moving& m : moving_) {
+        const CGRect moved = place.intersection(m.move.area).offsetBy(m.move.dx, m.move.dy).intersection(m.move.area);
+        if (!isBlank(moved)) out.push_back(moved);
+    }
+}
+
 CGRect CADamageWalk::visit(CALayer& layer, const CGAffineTransform& parentToDevice, const CGRect& clip,
                            const CAPixelRegion& solidClip, bool plain) {
     using A = CADamageAccess;
@@ -179,10 +254,24 @@ CGRect CADamageWalk::visit(CALayer& layer, const CGAffineTransform& parentToDevi
     if (flat && layer.masksToBounds()) clipped = CAIntersect(solidClip, CASolidPixels(own, radius));
     const CAPixelRegion& innerSolid = layer.masksToBounds() ? clipped : solidClip;
 
+    const std::size_t entered = visits_++;
+    const std::uint64_t digest = layer.appearanceDigest();
+    const bool maskChanged = layer.mask() && A::dirty(*layer.mask());
+    const bool changed = A::dirty(layer) || layer.hasAnimations() || maskChanged || digest != A::digest(layer);
+    const auto move = movement(layer, toDevice, own, solidClip, flat, changed && digest == A::digest(layer));
+    const bool wasInside = insideMove_;
+    const std::size_t moveIndex = moving_.size();
+    if (move) {
+        moving_.push_back({*move, SIZE_MAX});
+        moves->push_back(*move);
+        insideMove_ = true;
+    }
+
     CGRect box = own;
     if (!isBlank(inner) || !layer.masksToBounds())
         for (CALayer* sub : drawingOrder(layer)) box = joined(box, visit(*sub, toDevice, inner, innerSolid, flat));
     if (layer.masksToBounds()) box = own;
+    insideMove_ = wasInside;
     if (layer.shadowColor && layer.shadowOpacity > 0) {
         const CGFloat scale = std::sqrt(std::abs(parentToDevice.a * parentToDevice.d - parentToDevice.b * parentToDevice.c));
         const CGFloat reach = std::ceil(3 * std::max<CGFloat>(0, layer.shadowRadius) * scale) + 2;
@@ -193,11 +282,21 @@ CGRect CADamageWalk::visit(CALayer& layer, const CGAffineTransform& parentToDevi
     }
     box = box.intersection(clip);
 
-    const std::uint64_t digest = layer.appearanceDigest();
-    const bool maskChanged = layer.mask() && A::dirty(*layer.mask());
-    if (A::dirty(layer) || layer.hasAnimations() || maskChanged || digest != A::digest(layer)) {
-        if (A::frame(layer) == previous_) damage.push_back(A::box(layer));
+    if (move) {
+        // Drawn again: its edges outside the moved pixels, and what scrolled into view.
+        for (const CGRect& piece : CASubtract(box, move->area)) damage.push_back(piece);
+        for (const CGRect& piece : CASubtract(move->area, move->area.offsetBy(move->dx, move->dy)))
+            damage.push_back(piece);
+        moving_[moveIndex].doneAt = visits_;
+    } else if (changed) {
+        if (A::frame(layer) == previous_) stale.push_back(A::box(layer));
         damage.push_back(box);
+    }
+    // What is drawn over moved pixels moved with them: drawn again at its place and where it went.
+    for (const Moving& m : moving_) {
+        if (entered < m.doneAt || !box.intersects(m.move.area)) continue;
+        damage.push_back(box);
+        addMoved(box, damage);
     }
     A::box(layer) = box;
     A::frame(layer) = frame_;
@@ -205,7 +304,8 @@ CGRect CADamageWalk::visit(CALayer& layer, const CGAffineTransform& parentToDevi
     return box;
 }
 
-std::vector<CGRect> CADamage::collect(const CALayer& root, const CGAffineTransform& rootToDevice, const CGRect& screen) {
+std::vector<CGRect> CADamage::collect(const CALayer& root, const CGAffineTransform& rootToDevice, const CGRect& screen,
+                                      std::vector<Move>* moves) {
     Record& r = record();
     std::unordered_set<CALayer*> changed;
     std::vector<CGRect> vanished;
@@ -218,13 +318,19 @@ std::vector<CGRect> CADamage::collect(const CALayer& root, const CGAffineTransfo
         frame = ++r.frame;
     }
     CADamageWalk walk(RunLoop::main().now(), previous, frame);
+    walk.moves = moves;
     walk.visit(const_cast<CALayer&>(root), rootToDevice, screen, {CAPixelsInside(screen)}, true);
     for (CALayer* layer : changed) {
         // Changed but not shown now: it was hidden, taken out of the tree or covered by a hidden ancestor.
-        if (CADamageAccess::frame(*layer) == previous) walk.damage.push_back(CADamageAccess::box(*layer));
+        if (CADamageAccess::frame(*layer) == previous) walk.stale.push_back(CADamageAccess::box(*layer));
         CADamageAccess::dirty(*layer) = false;
     }
-    walk.damage.insert(walk.damage.end(), vanished.begin(), vanished.end());
+    walk.stale.insert(walk.stale.end(), vanished.begin(), vanished.end());
+    // Last frame's pixels that moved are stale where they went as well.
+    for (const CGRect& place : walk.stale) {
+        walk.damage.push_back(place);
+        walk.addMoved(place, walk.damage);
+    }
     std::vector<CGRect> rects;
     for (const CGRect& rect : walk.damage) {
         const CGRect clipped = pixelAligned(rect.intersection(screen)).intersection(screen);
@@ -246,6 +352,15 @@ bool CADamage::isAncestor(const CALayer& layer, const CALayer& of) {
     for (auto up = of.superlayer(); up; up = up->superlayer())
         if (up.get() == &layer) return true;
     return false;
+}
+
+void CADamage::setMovesWithBounds(const CALayer& layer, bool moves) {
+    Record& r = record();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (moves)
+        r.scrollers.emplace(&layer, Scroller{});
+    else
+        r.scrollers.erase(&layer);
 }
 
 void CADamage::discard() {
@@ -315,6 +430,7 @@ void CADamage::noteChanged(CALayer& layer) {
 void CADamage::noteDestroyed(CALayer& layer) {
     Record& r = record();
     std::lock_guard<std::mutex> lock(r.mutex);
+    r.scrollers.erase(&layer);
     if (CADamageAccess::dirty(layer)) r.changed.erase(&layer);
     if (CADamageAccess::frame(layer) == r.frame) r.vanished.push_back(CADamageAccess::box(layer));
 }

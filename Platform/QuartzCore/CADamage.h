@@ -20,7 +20,18 @@ public:
     // A rectangle mostly painted over by one opaque layer comes split into the part it covers
     // (see occluder()) and the rest.
     // Forgets the changes it has seen.
-    static std::vector<CGRect> collect(const CALayer& root, const CGAffineTransform& rootToDevice, const CGRect& screen);
+    // With `moves`, a layer marked by setMovesWithBounds() whose bounds origin alone moved by whole
+    // pixels is not drawn again: its pixels are to be moved (before the damage is drawn), and the
+    // damage holds only what they leave uncovered and what changed.
+    struct Move {
+        CGRect area;  // whole pixels, moved by (dx, dy) and clipped to it
+        int dx = 0, dy = 0;
+    };
+    static std::vector<CGRect> collect(const CALayer& root, const CGAffineTransform& rootToDevice, const CGRect& screen,
+                                       std::vector<Move>* moves = nullptr);
+    // Layers whose content scrolls with their bounds origin and that draw nothing of their own but
+    // their background: their pixels may be moved instead of drawn again.
+    static void setMovesWithBounds(const CALayer& layer, bool moves);
     // Forgets the changes without a frame (nothing is shown).
     static void discard();
     // True when some layer changed, went away or animates since the last collect().
