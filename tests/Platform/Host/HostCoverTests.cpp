@@ -2,6 +2,7 @@
 // drawn, and the pixels are those of a full redraw. A playing video inside a rounded, clipping
 // tile redraws only the video's rectangle.
 #include "../AVFoundation/ClipFixture.h"
+#include "HostFrameTest.h"
 
 #include "Platform/AVFoundation/AVPlayer.h"
 #include "Platform/AVFoundation/AVPlayerLayer.h"
@@ -79,34 +80,13 @@ struct TileScene {
     CGRect tileBox() const { return {16, 96, 358, 121}; }
 };
 
-class HostCover : public ::testing::Test {
+class HostCover : public HostFrameTest {
 protected:
-    void SetUp() override {
-        RunLoop::main().useManualClock(true);
-        UIScreen::main()->reset();
-    }
-    void TearDown() override { RunLoop::main().runUntilIdle(); }
-
-    // The pixels inside the last frame's damage that differ from a full redraw of the same tree.
-    int differingFromFullRedraw(const std::shared_ptr<UIWindow>& window) {
-        HostRenderer fresh(390, 844, 1.0);
-        EXPECT_TRUE(fresh.render(window));
-        int differing = 0;
-        for (const CGRect& area : renderer.lastDamage())
-            for (int y = int(area.minY()); y < int(area.maxY()); ++y)
-                for (int x = int(area.minX()); x < int(area.maxX()); ++x) {
-                    const std::size_t at = y * renderer.bytesPerRow() + x * 4;
-                    if (std::memcmp(renderer.pixels() + at, fresh.pixels() + at, 4) != 0) ++differing;
-                }
-        return differing;
-    }
     CGRect damageBox() const {
         CGRect box = CGRect::null();
         for (const CGRect& area : renderer.lastDamage()) box = box.unionWith(area);
         return box;
     }
-
-    HostRenderer renderer{390, 844, 1.0};
 };
 
 TEST_F(HostCover, AVideoFrameRedrawsOnlyTheVideoAndNotWhatItHides) {
@@ -131,7 +111,7 @@ TEST_F(HostCover, AVideoFrameRedrawsOnlyTheVideoAndNotWhatItHides) {
         ASSERT_TRUE(renderer.render(scene.window));
         EXPECT_EQ(damageBox(), scene.tileBox()) << "only the video's rectangle, clipped by its tile";
         EXPECT_EQ(scene.under->draws, 0) << "hidden under the video";
-        EXPECT_EQ(differingFromFullRedraw(scene.window), 0);
+        EXPECT_EQ(differingFromFullRedraw(scene.window, renderer.lastDamage()), 0);
     }
     player->pause();
     scene.window->setHidden(true);
@@ -180,7 +160,7 @@ TEST_F(HostCover, WhatIsNotOpaqueOrNotStraightHidesNothing) {
         scene.under->draws = 0;
         ASSERT_TRUE(renderer.render(scene.window));
         EXPECT_EQ(scene.under->draws == 0, c.hides);
-        EXPECT_EQ(differingFromFullRedraw(scene.window), 0);
+        EXPECT_EQ(differingFromFullRedraw(scene.window, renderer.lastDamage()), 0);
         scene.window->setHidden(true);
     }
 }

@@ -1,6 +1,8 @@
 // A scroll view whose content slides by whole pixels has its drawn pixels moved, not drawn
 // again: only what scrolls into view and what changed is drawn, and the screen is what a full
 // redraw shows.
+#include "HostFrameTest.h"
+
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Host/HostRenderer.h"
 #include "Platform/UIKit/UIColor.h"
@@ -67,25 +69,7 @@ struct ListScene {
     }
 };
 
-class HostScroll : public ::testing::Test {
-protected:
-    void SetUp() override {
-        RunLoop::main().useManualClock(true);
-        UIScreen::main()->reset();
-    }
-    void TearDown() override { RunLoop::main().runUntilIdle(); }
-
-    int differingFromFullRedraw(const std::shared_ptr<UIWindow>& window) {
-        HostRenderer fresh(390, 844, 1.0);
-        EXPECT_TRUE(fresh.render(window));
-        int differing = 0;
-        for (std::size_t i = 0; i < std::size_t(renderer.bytesPerRow()) * renderer.height(); i += 4)
-            if (std::memcmp(renderer.pixels() + i, fresh.pixels() + i, 4) != 0) ++differing;
-        return differing;
-    }
-
-    HostRenderer renderer{390, 844, 1.0};
-};
+using HostScroll = HostFrameTest;
 
 TEST_F(HostScroll, ScrolledPixelsMoveAndTheScreenIsWhatAFullRedrawShows) {
     struct Case {
