@@ -116,7 +116,8 @@ void renderInOwnSpace(const CALayer& layer, const CALayer::Presentation& p, cons
         fillShape(context, outline, *layer.backgroundColor());
 
     context.saveGState();
-    if (layer.masksToBounds()) {
+    // Under the cover, the area lies where this clip lets everything through.
+    if (layer.masksToBounds() && !covered) {
         context.beginPath();
         context.addPath(outline);
         context.clip();
