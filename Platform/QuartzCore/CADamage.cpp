@@ -5,6 +5,7 @@
 #include <cmath>
 #include <mutex>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -87,9 +88,17 @@ bool isOpaque(const CGImageRef& image) {
     if (known->size() > 64) {
         for (auto it = known->begin(); it != known->end();) it = it->second.first.expired() ? known->erase(it) : ++it;
     }
-    std::uint8_t alpha = 255;
+    // Whole pixels at a time, so the loop vectorises: the alpha byte is the last of each.
+    std::uint32_t all = 0xffffffffu;
     const std::size_t count = static_cast<std::size_t>(image->width()) * image->height();
-    for (std::size_t i = 0; i < count; ++i) alpha &= image->data()[i * 4 + 3];
+    const std::uint8_t* bytes = image->data();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, bytes + i * 4, 4);
+        all &= pixel;
+    }
+    std::uint8_t alpha;
+    std::memcpy(&alpha, reinterpret_cast<const std::uint8_t*>(&all) + 3, 1);
     (*known)[image.get()] = {image, alpha == 255};
     return alpha == 255;
 }
@@ -197,6 +206,7 @@ void CADamageWalk::splitByCover(const CGRect& area, std::vector<CGRect>& out) co
 std::optional<CADamage::Move> CADamageWalk::movement(const CALayer& layer, const CGAffineTransform& toDevice,
                                                      const CGRect& own, const CAPixelRegion& solidClip, bool flat,
                                                      bool changed) {
+    if (!layer.masksToBounds()) return std::nullopt;  // scroll views clip: the others are not looked up
     Scroller last;
     {
         Record& r = record();
@@ -209,7 +219,7 @@ std::optional<CADamage::Move> CADamageWalk::movement(const CALayer& layer, const
     // Only an opaque, plain, clipping layer whose content alone slid by whole pixels, seen last frame.
     const CALayerColor& background = layer.backgroundColor();
     if (!moves || insideMove_ || !flat || !changed || last.frame != previous_) return std::nullopt;
-    if (!layer.masksToBounds() || !background || background->alpha < 1 || layer.contents() || layer.borderWidth() > 0 ||
+    if (!background || background->alpha < 1 || layer.contents() || layer.borderWidth() > 0 ||
         (layer.cornerRadius() > 0 && layer.maskedCorners()))
         return std::nullopt;
     if (last.own != own || !sameColor(last.background, background) || last.zPosition != layer.zPosition())
@@ -268,8 +278,14 @@ CGRect CADamageWalk::visit(CALayer& layer, const CGAffineTransform& parentToDevi
     }
 
     CGRect box = own;
-    if (!isBlank(inner) || !layer.masksToBounds())
-        for (CALayer* sub : drawingOrder(layer)) box = joined(box, visit(*sub, toDevice, inner, innerSolid, flat));
+    if (!isBlank(inner) || !layer.masksToBounds()) {
+        const bool stacked = std::any_of(layer.sublayers().begin(), layer.sublayers().end(),
+                                         [](const auto& sub) { return sub->zPosition() != 0; });
+        if (stacked)
+            for (CALayer* sub : drawingOrder(layer)) box = joined(box, visit(*sub, toDevice, inner, innerSolid, flat));
+        else
+            for (const auto& sub : layer.sublayers()) box = joined(box, visit(*sub, toDevice, inner, innerSolid, flat));
+    }
     if (layer.masksToBounds()) box = own;
     insideMove_ = wasInside;
     if (layer.shadowColor && layer.shadowOpacity > 0) {
