@@ -1,8 +1,10 @@
 #include "Platform/CoreGraphics/CGCompositor.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Platform/CoreGraphics/CGContext.h"
+#include "Platform/CoreGraphics/CGPaint.h"
 
 namespace {
 
@@ -65,7 +67,7 @@ inline std::uint8_t toByte(float v) {
     return static_cast<std::uint8_t>(std::min(255.0f, std::max(0.0f, v * 255.0f + 0.5f)));
 }
 
-inline unsigned toUnit8(float v) { return static_cast<unsigned>(std::min(255.0f, std::max(0.0f, v * 255.0f + 0.5f))); }
+inline unsigned toUnit8(float v) { return CGUnitToByte(v); }
 
 // Two channels per 32-bit lane: every byte of p times k / 255, rounded.
 inline std::uint32_t scale(std::uint32_t p, std::uint32_t k) {
@@ -119,7 +121,72 @@ void sourceOverRow(std::uint8_t* dst, const float* src, int srcStride, const flo
     }
 }
 
+// A byte source pixel as pack() would make it from its floats: colour no more than alpha.
+inline std::uint32_t loadSource(const std::uint8_t* p) {
+    const std::uint32_t s = load(p);
+    const unsigned a = s >> 24;
+    if (a == 255 || a == 0) return s;
+    return pack(s & 0xFF, (s >> 8) & 0xFF, (s >> 16) & 0xFF, a);
+}
+
 }  // namespace
+
+void CGCompositor::sourceOverBytes(std::uint8_t* dst, const std::uint8_t* src, int srcStride, const float* coverage,
+                                   int count) {
+    if (srcStride == 0) {
+        const std::uint32_t s = loadSource(src);
+        if ((s >> 24) == 0) return;
+        for (int i = 0; i < count; ++i, dst += 4) {
+            const unsigned c = toUnit8(coverage[i]);
+            if (c != 0) over(dst, s, c);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i, dst += 4, src += 4) {
+        const unsigned c = toUnit8(coverage[i]);
+        if (c == 0) continue;
+        const std::uint32_t s = loadSource(src);
+        if ((s >> 24) != 0) over(dst, s, c);
+    }
+}
+
+void CGCompositor::sourceOverSpan(std::uint8_t* dst, const std::uint8_t* src, int srcStride, unsigned coverage,
+                                  int count) {
+    if (coverage == 0 || count <= 0) return;
+    if (srcStride == 0) {
+        std::uint32_t s = loadSource(src);
+        if ((s >> 24) == 0) return;
+        if (coverage != 255) s = scale(s, coverage);
+        const unsigned k = 255 - (s >> 24);
+        if (k == 0) {
+            std::uint32_t block[64];
+            std::fill(block, block + 64, s);
+            for (int i = 0; i < count; i += 64) std::memcpy(dst + i * 4, block, std::min(64, count - i) * 4);
+            return;
+        }
+        for (int i = 0; i < count; ++i, dst += 4) store(dst, s + scale(load(dst), k));
+        return;
+    }
+    if (coverage != 255) {
+        for (int i = 0; i < count; ++i, dst += 4, src += 4) {
+            const std::uint32_t s = loadSource(src);
+            if ((s >> 24) != 0) over(dst, s, coverage);
+        }
+        return;
+    }
+    // Runs of opaque pixels are copied whole.
+    for (int i = 0; i < count;) {
+        int end = i;
+        while (end < count && src[end * 4 + 3] == 255) ++end;
+        if (end > i) {
+            std::memcpy(dst + i * 4, src + i * 4, static_cast<std::size_t>(end - i) * 4);
+            i = end;
+            continue;
+        }
+        if (src[i * 4 + 3] != 0) over(dst + i * 4, loadSource(src + i * 4), 255);
+        ++i;
+    }
+}
 
 void CGCompositor::compositeRow(std::uint8_t* dst, const float* src, int srcStride, const float* coverage, int count,
                                 CGBlendMode mode) {
