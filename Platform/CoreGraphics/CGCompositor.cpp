@@ -102,25 +102,6 @@ inline void over(std::uint8_t* dst, std::uint32_t s, unsigned c) {
     store(dst, s + (k ? scale(load(dst), k) : 0));
 }
 
-// The common case, in packed integers and kept free of the mode switch.
-void sourceOverRow(std::uint8_t* dst, const float* src, int srcStride, const float* coverage, int count) {
-    if (srcStride == 0) {
-        const std::uint32_t s = pack(toUnit8(src[0]), toUnit8(src[1]), toUnit8(src[2]), toUnit8(src[3]));
-        if ((s >> 24) == 0) return;
-        for (int i = 0; i < count; ++i, dst += 4) {
-            const unsigned c = toUnit8(coverage[i]);
-            if (c != 0) over(dst, s, c);
-        }
-        return;
-    }
-    for (int i = 0; i < count; ++i, dst += 4, src += 4) {
-        const unsigned c = toUnit8(coverage[i]);
-        if (c == 0) continue;
-        const std::uint32_t s = pack(toUnit8(src[0]), toUnit8(src[1]), toUnit8(src[2]), toUnit8(src[3]));
-        if ((s >> 24) != 0) over(dst, s, c);
-    }
-}
-
 // A byte source pixel as pack() would make it from its floats: colour no more than alpha.
 inline std::uint32_t loadSource(const std::uint8_t* p) {
     const std::uint32_t s = load(p);
@@ -129,10 +110,11 @@ inline std::uint32_t loadSource(const std::uint8_t* p) {
     return pack(s & 0xFF, (s >> 8) & 0xFF, (s >> 16) & 0xFF, a);
 }
 
-}  // namespace
+inline std::uint32_t loadSource(const float* p) { return pack(toUnit8(p[0]), toUnit8(p[1]), toUnit8(p[2]), toUnit8(p[3])); }
 
-void CGCompositor::sourceOverBytes(std::uint8_t* dst, const std::uint8_t* src, int srcStride, const float* coverage,
-                                   int count) {
+// The common case, in packed integers and kept free of the mode switch; float or byte sources.
+template <typename Channel>
+void sourceOverRow(std::uint8_t* dst, const Channel* src, int srcStride, const float* coverage, int count) {
     if (srcStride == 0) {
         const std::uint32_t s = loadSource(src);
         if ((s >> 24) == 0) return;
@@ -148,6 +130,21 @@ void CGCompositor::sourceOverBytes(std::uint8_t* dst, const std::uint8_t* src, i
         const std::uint32_t s = loadSource(src);
         if ((s >> 24) != 0) over(dst, s, c);
     }
+}
+
+// The first pixel from i on that is not opaque; four at a time while it can.
+inline int opaqueRun(const std::uint8_t* src, int i, int count) {
+    for (const std::uint8_t* a = src + i * 4 + 3; i + 4 <= count; i += 4, a += 16)
+        if ((a[0] & a[4] & a[8] & a[12]) != 255) break;
+    while (i < count && src[i * 4 + 3] == 255) ++i;
+    return i;
+}
+
+}  // namespace
+
+void CGCompositor::sourceOverBytes(std::uint8_t* dst, const std::uint8_t* src, int srcStride, const float* coverage,
+                                   int count) {
+    sourceOverRow(dst, src, srcStride, coverage, count);
 }
 
 void CGCompositor::sourceOverSpan(std::uint8_t* dst, const std::uint8_t* src, int srcStride, unsigned coverage,
@@ -159,9 +156,13 @@ void CGCompositor::sourceOverSpan(std::uint8_t* dst, const std::uint8_t* src, in
         if (coverage != 255) s = scale(s, coverage);
         const unsigned k = 255 - (s >> 24);
         if (k == 0) {
-            std::uint32_t block[64];
-            std::fill(block, block + 64, s);
-            for (int i = 0; i < count; i += 64) std::memcpy(dst + i * 4, block, std::min(64, count - i) * 4);
+            // One pixel, then copies doubling in length.
+            std::memcpy(dst, &s, 4);
+            for (int done = 1; done < count;) {
+                const int n = std::min(done, count - done);
+                std::memcpy(dst + done * 4, dst, static_cast<std::size_t>(n) * 4);
+                done += n;
+            }
             return;
         }
         for (int i = 0; i < count; ++i, dst += 4) store(dst, s + scale(load(dst), k));
@@ -176,8 +177,7 @@ void CGCompositor::sourceOverSpan(std::uint8_t* dst, const std::uint8_t* src, in
     }
     // Runs of opaque pixels are copied whole.
     for (int i = 0; i < count;) {
-        int end = i;
-        while (end < count && src[end * 4 + 3] == 255) ++end;
+        int end = opaqueRun(src, i, count);
         if (end > i) {
             std::memcpy(dst + i * 4, src + i * 4, static_cast<std::size_t>(end - i) * 4);
             i = end;

@@ -32,9 +32,9 @@ struct ClipRect {
     // The columns the clip was rasterised between.
     int left = 0, right = 0;
 
-    // What a mask rasterised from it would hold at (x, y).
-    unsigned maskAt(int x, int y) const {
-        const CGDeviceRect::Row row = rect.row(y, left, right);
+    CGDeviceRect::Row row(int y) const { return rect.row(rect.samplesInRow(y), left, right); }
+    // What a mask rasterised from it would hold at column x of the row.
+    static unsigned maskAt(const CGDeviceRect::Row& row, int x) {
         if (x < row.x0 || x >= row.x1) return 0;
         return static_cast<unsigned>(row.at(x) * 255.0f + 0.5f);
     }
@@ -181,8 +181,9 @@ struct CGContext::Impl {
         const CGPixelBox& in = g.clipRect->interior;
         const bool innerRow = y >= in.y0 && y < in.y1;
         if (innerRow && x0 >= in.x0 && x1 <= in.x1) return;
+        const CGDeviceRect::Row row = g.clipRect->row(y);
         for (int x = x0; x < x1; ++x)
-            if (!innerRow || x < in.x0 || x >= in.x1) coverage[x - x0] *= g.clipRect->maskAt(x, y) * (1.0f / 255.0f);
+            if (!innerRow || x < in.x0 || x >= in.x1) coverage[x - x0] *= ClipRect::maskAt(row, x) * (1.0f / 255.0f);
     }
 
     // The clip's share of pixel (x, y) where the span holds it in one value.
@@ -210,8 +211,15 @@ struct CGContext::Impl {
         if (box.isEmpty()) return;
         CGRowPainter painter(pixels, stride, width, g, source);
         std::vector<float> coverage;
+        // Rows with as many sub-scanlines inside are covered alike.
+        int samples = -1;
+        CGDeviceRect::Row covered;
         for (int y = box.y0; y < box.y1; ++y) {
-            CGDeviceRect::Row row = rect.row(y, g.clipBox.x0, g.clipBox.x1);
+            if (rect.samplesInRow(y) != samples) {
+                samples = rect.samplesInRow(y);
+                covered = rect.row(samples, g.clipBox.x0, g.clipBox.x1);
+            }
+            CGDeviceRect::Row row = covered;
             if (row.x1 <= row.x0) continue;
             const int last = row.x1 - 1;
             if (g.clipMask) {
@@ -286,9 +294,10 @@ struct CGContext::Impl {
         for (int y = mask->box.y0; y < mask->box.y1; ++y) {
             std::uint8_t* out = const_cast<std::uint8_t*>(mask->at(y, mask->box.x0));
             const bool innerRow = y >= in.y0 && y < in.y1;
+            const CGDeviceRect::Row row = g.clipRect->row(y);
             for (int x = mask->box.x0; x < mask->box.x1; ++x)
                 if (!innerRow || x < in.x0 || x >= in.x1)
-                    out[x - mask->box.x0] = static_cast<std::uint8_t>(g.clipRect->maskAt(x, y));
+                    out[x - mask->box.x0] = static_cast<std::uint8_t>(ClipRect::maskAt(row, x));
         }
         g.clipMask = std::move(mask);
         g.clipRect.reset();

@@ -32,6 +32,7 @@ bool CGDeviceRect::isPixelAligned() const {
 }
 
 int CGDeviceRect::samplesInRow(int y) const {
+    if (y0 <= y && y + 1 <= y1) return kSamples;
     // The same sample positions as the rasteriser's, so the counts agree.
     int inside = 0;
     for (int s = 0; s < kSamples; ++s) {
@@ -41,9 +42,8 @@ int CGDeviceRect::samplesInRow(int y) const {
     return inside;
 }
 
-CGDeviceRect::Row CGDeviceRect::row(int y, int left, int right) const {
+CGDeviceRect::Row CGDeviceRect::row(int samples, int left, int right) const {
     Row out;
-    const int samples = samplesInRow(y);
     double a = std::clamp<double>(x0, left, right), b = std::clamp<double>(x1, left, right);
     if (samples == 0 || b <= a) return out;
     // The rasteriser's deposits, sample by sample in its order, into the four cells they touch.

@@ -25,8 +25,9 @@ struct CGDeviceRect {
         float first = 0, inner = 0, last = 0;
         float at(int x) const { return x == x0 ? first : (x == x1 - 1 ? last : inner); }
     };
-    // Row y with the edges clamped to [left, right), with the rasteriser's own float sums.
-    Row row(int y, int left, int right) const;
+    // A row with `samples` sub-scanlines inside, the edges clamped to [left, right), with the
+    // rasteriser's own float sums.
+    Row row(int samples, int left, int right) const;
 
     // The pixels it touches inside box (rows with no sub-scanline inside left out).
     CGPixelBox pixels(const CGPixelBox& box) const;
