@@ -186,6 +186,14 @@ struct CGContext::Impl {
             if (!innerRow || x < in.x0 || x >= in.x1) coverage[x - x0] *= ClipRect::maskAt(row, x) * (1.0f / 255.0f);
     }
 
+    // Whether the clip mask lets all of columns [x0, x1) of row y through (the middle rows of a
+    // rounded clip do), so a rectangle row keeps one coverage between its edge pixels.
+    bool maskFullBetween(int y, int x0, int x1) const {
+        if (x1 <= x0) return true;
+        const std::uint8_t* m = state().clipMask->at(y, x0);
+        return std::all_of(m, m + (x1 - x0), [](std::uint8_t v) { return v == 255; });
+    }
+
     // The clip's share of pixel (x, y) where the span holds it in one value.
     float clipAt(int x, int y) const {
         float one = 1;
@@ -222,7 +230,7 @@ struct CGContext::Impl {
             CGDeviceRect::Row row = covered;
             if (row.x1 <= row.x0) continue;
             const int last = row.x1 - 1;
-            if (g.clipMask) {
+            if (g.clipMask && !maskFullBetween(y, row.x0 + 1, last)) {
                 // Per pixel, as the mask varies along the row.
                 coverage.resize(static_cast<std::size_t>(row.x1 - row.x0));
                 for (int x = row.x0; x < row.x1; ++x) coverage[x - row.x0] = row.at(x);
@@ -230,7 +238,7 @@ struct CGContext::Impl {
                 painter.paint(y, row.x0, row.x1, coverage.data());
                 continue;
             }
-            if (g.clipRect) {
+            if (g.clipRect || g.clipMask) {
                 row.first *= clipAt(row.x0, y);
                 if (last > row.x0) row.last *= clipAt(last, y);
                 if (last - row.x0 > 1) row.inner *= clipAt(row.x0 + 1, y);
