@@ -12,6 +12,7 @@
 #include "Platform/CoreGraphics/CGFont.h"
 #include "Platform/CoreGraphics/CGPaint.h"
 #include "Platform/CoreGraphics/CGRasterizer.h"
+#include "Platform/CoreGraphics/CGTextCoverage.h"
 
 namespace {
 
@@ -244,6 +245,24 @@ struct CGContext::Impl {
                 if (last - row.x0 > 1) row.inner *= clipAt(row.x0 + 1, y);
             }
             painter.paintRect(y, row.x0, row.x1, row.first, row.inner, row.last);
+        }
+        writeBack(painter.top, painter.bottom + 1);
+    }
+
+    // Rows of coverage made elsewhere, moved by (dx, dy), under the clip.
+    void paintRows(const CGCoverageRows& rows, int dx, int dy, const CGPaint& source) {
+        const GState& g = state();
+        CGRowPainter painter(pixels, stride, width, g, source);
+        std::vector<float> coverage;
+        for (const CGCoverageRows::Row& row : rows.rows) {
+            const int y = row.y + dy;
+            if (y < g.clipBox.y0 || y >= g.clipBox.y1) continue;
+            const int x0 = std::max(row.x0 + dx, g.clipBox.x0), x1 = std::min(row.x1 + dx, g.clipBox.x1);
+            if (x0 >= x1) continue;
+            const float* from = rows.coverage.data() + row.at + (x0 - row.x0 - dx);
+            coverage.assign(from, from + (x1 - x0));
+            applyClip(y, x0, x1, coverage.data());
+            painter.paint(y, x0, x1, coverage.data());
         }
         writeBack(painter.top, painter.bottom + 1);
     }
@@ -585,6 +604,37 @@ void CGContext::drawRadialGradient(const CGGradient& gradient, CGPoint startCent
 }
 
 void CGContext::drawText(const std::string& utf8, CGPoint baselineOrigin, const CGFont& font, CGFloat pointSize) {
-    const CGPath glyphs = font.textPath(utf8, pointSize, baselineOrigin);
-    impl_->fillDevicePath(glyphs.copy(impl_->toDevice()), CGPathFillRule::winding, CGSolidPaint(impl_->state().fill));
+    const CGAffineTransform t = impl_->toDevice();
+    if (generalPathsOnly) {
+        const CGPath glyphs = font.textPath(utf8, pointSize, baselineOrigin);
+        return impl_->fillDevicePath(glyphs.copy(t), CGPathFillRule::winding, CGSolidPaint(impl_->state().fill));
+    }
+    // Rasterised with the baseline in the first pixel; drawn moved by whole pixels.
+    const CGPoint at = baselineOrigin.applying(t);
+    if (!std::isfinite(at.x) || !std::isfinite(at.y) || std::fabs(at.x) > 1e9 || std::fabs(at.y) > 1e9) return;
+    const double ix = std::floor(at.x), iy = std::floor(at.y);
+    const bool antialias = impl_->state().antialias;
+    std::string key = utf8;
+    key.push_back('\0');
+    key += font.path();
+    key.push_back('\0');
+    const double numbers[] = {pointSize, t.a, t.b, t.c, t.d, at.x - ix, at.y - iy, antialias ? 1.0 : 0.0};
+    key.append(reinterpret_cast<const char*>(numbers), sizeof(numbers));
+    const auto rows = CGTextCoverage::find(key, [&] {
+        const CGPath glyphs = font.textPath(utf8, pointSize, baselineOrigin)
+                                  .copy(t.concatenating(CGAffineTransform::translation(-ix, -iy)));
+        CGCoverageRows made;
+        const CGRect bounds = glyphs.boundingBox();
+        if (bounds.isNull() || bounds.isEmpty()) return made;
+        const CGPixelBox box{static_cast<int>(std::floor(bounds.minX())) - 1, static_cast<int>(std::floor(bounds.minY())) - 1,
+                             static_cast<int>(std::ceil(bounds.maxX())) + 1, static_cast<int>(std::ceil(bounds.maxY())) + 1};
+        CGRasterizer raster;
+        raster.addPolygons(glyphs.flattened(CGAffineTransform::identity(), 0.1));
+        raster.render(box, CGPathFillRule::winding, antialias, [&](int y, int x0, int x1, float* coverage) {
+            made.rows.push_back({y, x0, x1, made.coverage.size()});
+            made.coverage.insert(made.coverage.end(), coverage, coverage + (x1 - x0));
+        });
+        return made;
+    });
+    impl_->paintRows(*rows, static_cast<int>(ix), static_cast<int>(iy), CGSolidPaint(impl_->state().fill));
 }

@@ -157,6 +157,24 @@ TEST(CGContextFastPaths, GiveThePixelsOfTheGeneralPath) {
              c.setFillColor({1, 1, 1, 1});
              if (auto font = CGFont::create("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")) c.drawText("Ag", {4, 20}, *font, 16);
          }},
+        {"the same text again: moved by whole pixels, cut by a clip, other sizes and transforms", 1, [](CGContext& c) {
+             auto font = CGFont::create("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+             if (!font) return;
+             c.setFillColor({0.1, 0.2, 0.9, 0.8});
+             c.drawText("Ag", {2.3, 14.6}, *font, 14);
+             c.drawText("Ag", {5.3, 16.6}, *font, 14);
+             c.drawText("Ag", {20.3, 24.6}, *font, 12);
+             c.saveGState();
+             c.clip(CGRect(22.5, 3.5, 9, 30));
+             c.drawText("Ag", {20.3, 14.6}, *font, 14);
+             c.restoreGState();
+             c.setShouldAntialias(false);
+             c.drawText("Ag", {10.3, 28.6}, *font, 14);
+             c.setShouldAntialias(true);
+             c.translateBy(30, 5);
+             c.rotate(0.4);
+             c.drawText("Ag", {0, 0}, *font, 14);
+         }},
         {"non-normal blend falls back", 0, [&](CGContext& c) {
              c.setBlendMode(CGBlendMode::multiply);
              drawPicture(c, image, CGRect(7.5, 5, 24, 18));
