@@ -84,7 +84,10 @@ TEST(CGContextFastPaths, GiveThePixelsOfTheGeneralPath) {
         {"translucent fill with fractional edges", 0, [](CGContext& c) {
              c.setFillColor({0.9, 0.3, 0.1, 0.7});
              c.fill(CGRect(2.3, 1.25, 30.4, 20.6));
+             // Within one pixel, across two, and ending on a pixel's edge.
              c.fill(CGRect(5.2, 25.1, 0.3, 0.5));
+             c.fill(CGRect(8.6, 25.1, 1.1, 2.7));
+             c.fill(CGRect(12.4, 24.3, 2.6, 3.7));
          }},
         {"fill under global alpha, partly outside", 0, [](CGContext& c) {
              c.setAlpha(0.45);
@@ -124,6 +127,8 @@ TEST(CGContextFastPaths, GiveThePixelsOfTheGeneralPath) {
              c.clip(CGRect(10.4, 10.6, 30, 30));
              c.setFillColor({0, 0, 1, 0.6});
              c.fill(CGRect(0.3, 0.3, 39, 29));
+             c.clip(CGRect(12.6, 11.2, 1.1, 0.7));
+             c.fill(CGRect(0, 0, kWidth, kHeight));
          }},
         {"rectangle clip then a rounded clip", 0, [&](CGContext& c) {
              c.clip(CGRect(2.5, 2.5, 33.3, 24.1));
