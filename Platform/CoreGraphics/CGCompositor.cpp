@@ -78,6 +78,16 @@ inline std::uint32_t scale(std::uint32_t p, std::uint32_t k) {
     return rb | ga;
 }
 
+// scale() for two pixels in one 64-bit word.
+inline std::uint64_t scale2(std::uint64_t p, std::uint64_t k) {
+    constexpr std::uint64_t kMask = 0x00FF00FF00FF00FFull, kHalf = 0x0080008000800080ull;
+    std::uint64_t rb = (p & kMask) * k + kHalf;
+    std::uint64_t ga = ((p >> 8) & kMask) * k + kHalf;
+    rb = ((rb + ((rb >> 8) & kMask)) >> 8) & kMask;
+    ga = (ga + ((ga >> 8) & kMask)) & ~kMask;
+    return rb | ga;
+}
+
 // Packs premultiplied bytes; colour never exceeds alpha, so the sums below cannot carry.
 inline std::uint32_t pack(unsigned r, unsigned g, unsigned b, unsigned a) {
     return std::min(r, a) | std::min(g, a) << 8 | std::min(b, a) << 16 | a << 24;
@@ -165,7 +175,20 @@ void CGCompositor::sourceOverSpan(std::uint8_t* dst, const std::uint8_t* src, in
             }
             return;
         }
-        for (int i = 0; i < count; ++i, dst += 4) store(dst, s + scale(load(dst), k));
+        // Two pixels at a time: the same per-channel arithmetic in four lanes of 16 bits.
+        std::uint8_t pair[8];
+        store(pair, s);
+        store(pair + 4, s);
+        std::uint64_t s2;
+        std::memcpy(&s2, pair, 8);
+        int i = 0;
+        for (; i + 2 <= count; i += 2, dst += 8) {
+            std::uint64_t d;
+            std::memcpy(&d, dst, 8);
+            d = s2 + scale2(d, k);
+            std::memcpy(dst, &d, 8);
+        }
+        if (i < count) store(dst, s + scale(load(dst), k));
         return;
     }
     if (coverage != 255) {
