@@ -91,13 +91,12 @@ void HostRenderer::shift(const CADamage::Move& move) {
 // Opaque black under the window, as the display shows where nothing is drawn.
 void HostRenderer::clear(const CGRect& area) {
     const int x0 = static_cast<int>(area.minX()), x1 = static_cast<int>(area.maxX());
-    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y) {
-        std::uint8_t* row = pixels_.data() + bytesPerRow() * y;
-        for (int x = x0; x < x1; ++x) {
-            row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = 0;
-            row[x * 4 + 3] = 255;
-        }
-    }
+    if (x1 <= x0) return;
+    const std::uint8_t black[4] = {0, 0, 0, 255};
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(x1 - x0) * 4);
+    for (std::size_t i = 0; i < row.size(); i += 4) std::memcpy(&row[i], black, 4);
+    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y)
+        std::memcpy(pixels_.data() + bytesPerRow() * y + static_cast<std::size_t>(x0) * 4, row.data(), row.size());
 }
 
 CGImageRef HostRenderer::image() const { return CGImage::create(width_, height_, pixels_.data(), bytesPerRow()); }
