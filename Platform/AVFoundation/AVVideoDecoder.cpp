@@ -4,6 +4,7 @@
 #include <opencv2/videoio.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 struct AVVideoDecoder::Capture {
@@ -26,10 +27,12 @@ AVVideoInfo describe(cv::VideoCapture& video) {
     return info;
 }
 
+// Converted straight into the picture's own pixels: no copy on the way to the layer.
 CGImageRef toImage(const cv::Mat& bgr) {
-    cv::Mat rgba;
+    std::vector<std::uint8_t> pixels(bgr.total() * 4);
+    cv::Mat rgba(bgr.rows, bgr.cols, CV_8UC4, pixels.data());
     cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
-    return CGImage::create(rgba.cols, rgba.rows, rgba.data, rgba.step[0]);
+    return CGImage::create(bgr.cols, bgr.rows, std::move(pixels));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "Platform/CoreGraphics/CGCompositor.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Platform/CoreGraphics/CGContext.h"
+#include "Platform/CoreGraphics/CGPaint.h"
 
 namespace {
 
@@ -65,7 +67,7 @@ inline std::uint8_t toByte(float v) {
     return static_cast<std::uint8_t>(std::min(255.0f, std::max(0.0f, v * 255.0f + 0.5f)));
 }
 
-inline unsigned toUnit8(float v) { return static_cast<unsigned>(std::min(255.0f, std::max(0.0f, v * 255.0f + 0.5f))); }
+inline unsigned toUnit8(float v) { return CGUnitToByte(v); }
 
 // Two channels per 32-bit lane: every byte of p times k / 255, rounded.
 inline std::uint32_t scale(std::uint32_t p, std::uint32_t k) {
@@ -73,6 +75,16 @@ inline std::uint32_t scale(std::uint32_t p, std::uint32_t k) {
     std::uint32_t ga = ((p >> 8) & 0x00FF00FFu) * k + 0x00800080u;
     rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
     ga = (ga + ((ga >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return rb | ga;
+}
+
+// scale() for two pixels in one 64-bit word.
+inline std::uint64_t scale2(std::uint64_t p, std::uint64_t k) {
+    constexpr std::uint64_t kMask = 0x00FF00FF00FF00FFull, kHalf = 0x0080008000800080ull;
+    std::uint64_t rb = (p & kMask) * k + kHalf;
+    std::uint64_t ga = ((p >> 8) & kMask) * k + kHalf;
+    rb = ((rb + ((rb >> 8) & kMask)) >> 8) & kMask;
+    ga = (ga + ((ga >> 8) & kMask)) & ~kMask;
     return rb | ga;
 }
 
@@ -100,10 +112,21 @@ inline void over(std::uint8_t* dst, std::uint32_t s, unsigned c) {
     store(dst, s + (k ? scale(load(dst), k) : 0));
 }
 
-// The common case, in packed integers and kept free of the mode switch.
-void sourceOverRow(std::uint8_t* dst, const float* src, int srcStride, const float* coverage, int count) {
+// A byte source pixel as pack() would make it from its floats: colour no more than alpha.
+inline std::uint32_t loadSource(const std::uint8_t* p) {
+    const std::uint32_t s = load(p);
+    const unsigned a = s >> 24;
+    if (a == 255 || a == 0) return s;
+    return pack(s & 0xFF, (s >> 8) & 0xFF, (s >> 16) & 0xFF, a);
+}
+
+inline std::uint32_t loadSource(const float* p) { return pack(toUnit8(p[0]), toUnit8(p[1]), toUnit8(p[2]), toUnit8(p[3])); }
+
+// The common case, in packed integers and kept free of the mode switch; float or byte sources.
+template <typename Channel>
+void sourceOverRow(std::uint8_t* dst, const Channel* src, int srcStride, const float* coverage, int count) {
     if (srcStride == 0) {
-        const std::uint32_t s = pack(toUnit8(src[0]), toUnit8(src[1]), toUnit8(src[2]), toUnit8(src[3]));
+        const std::uint32_t s = loadSource(src);
         if ((s >> 24) == 0) return;
         for (int i = 0; i < count; ++i, dst += 4) {
             const unsigned c = toUnit8(coverage[i]);
@@ -114,12 +137,79 @@ void sourceOverRow(std::uint8_t* dst, const float* src, int srcStride, const flo
     for (int i = 0; i < count; ++i, dst += 4, src += 4) {
         const unsigned c = toUnit8(coverage[i]);
         if (c == 0) continue;
-        const std::uint32_t s = pack(toUnit8(src[0]), toUnit8(src[1]), toUnit8(src[2]), toUnit8(src[3]));
+        const std::uint32_t s = loadSource(src);
         if ((s >> 24) != 0) over(dst, s, c);
     }
 }
 
+// The first pixel from i on that is not opaque; four at a time while it can.
+inline int opaqueRun(const std::uint8_t* src, int i, int count) {
+    for (const std::uint8_t* a = src + i * 4 + 3; i + 4 <= count; i += 4, a += 16)
+        if ((a[0] & a[4] & a[8] & a[12]) != 255) break;
+    while (i < count && src[i * 4 + 3] == 255) ++i;
+    return i;
+}
+
 }  // namespace
+
+void CGCompositor::sourceOverBytes(std::uint8_t* dst, const std::uint8_t* src, int srcStride, const float* coverage,
+                                   int count) {
+    sourceOverRow(dst, src, srcStride, coverage, count);
+}
+
+void CGCompositor::sourceOverSpan(std::uint8_t* dst, const std::uint8_t* src, int srcStride, unsigned coverage,
+                                  int count) {
+    if (coverage == 0 || count <= 0) return;
+    if (srcStride == 0) {
+        std::uint32_t s = loadSource(src);
+        if ((s >> 24) == 0) return;
+        if (coverage != 255) s = scale(s, coverage);
+        const unsigned k = 255 - (s >> 24);
+        if (k == 0) {
+            // One pixel, then copies doubling in length.
+            std::memcpy(dst, &s, 4);
+            for (int done = 1; done < count;) {
+                const int n = std::min(done, count - done);
+                std::memcpy(dst + done * 4, dst, static_cast<std::size_t>(n) * 4);
+                done += n;
+            }
+            return;
+        }
+        // Two pixels at a time: the same per-channel arithmetic in four lanes of 16 bits.
+        std::uint8_t pair[8];
+        store(pair, s);
+        store(pair + 4, s);
+        std::uint64_t s2;
+        std::memcpy(&s2, pair, 8);
+        int i = 0;
+        for (; i + 2 <= count; i += 2, dst += 8) {
+            std::uint64_t d;
+            std::memcpy(&d, dst, 8);
+            d = s2 + scale2(d, k);
+            std::memcpy(dst, &d, 8);
+        }
+        if (i < count) store(dst, s + scale(load(dst), k));
+        return;
+    }
+    if (coverage != 255) {
+        for (int i = 0; i < count; ++i, dst += 4, src += 4) {
+            const std::uint32_t s = loadSource(src);
+            if ((s >> 24) != 0) over(dst, s, coverage);
+        }
+        return;
+    }
+    // Runs of opaque pixels are copied whole.
+    for (int i = 0; i < count;) {
+        int end = opaqueRun(src, i, count);
+        if (end > i) {
+            std::memcpy(dst + i * 4, src + i * 4, static_cast<std::size_t>(end - i) * 4);
+            i = end;
+            continue;
+        }
+        if (src[i * 4 + 3] != 0) over(dst + i * 4, loadSource(src + i * 4), 255);
+        ++i;
+    }
+}
 
 void CGCompositor::compositeRow(std::uint8_t* dst, const float* src, int srcStride, const float* coverage, int count,
                                 CGBlendMode mode) {

@@ -13,4 +13,10 @@ namespace CGCompositor {
 void compositeRow(std::uint8_t* dst, const float* src, int srcStride, const float* coverage, int count,
                   CGBlendMode mode);
 
+// Source over from premultiplied RGBA bytes (srcStride 0 repeats one pixel, 4 walks a row), the
+// coverage per pixel as compositeRow takes it. The same bytes as compositeRow given the same colours.
+void sourceOverBytes(std::uint8_t* dst, const std::uint8_t* src, int srcStride, const float* coverage, int count);
+// The same under one coverage byte for the whole span: a row copy or a fill where it is opaque.
+void sourceOverSpan(std::uint8_t* dst, const std::uint8_t* src, int srcStride, unsigned coverage, int count);
+
 }  // namespace CGCompositor

@@ -128,6 +128,10 @@ public:
     // in a y-down (UIKit) space, as the string drawing of the platform does.
     void drawText(const std::string& utf8, CGPoint baselineOrigin, const CGFont& font, CGFloat pointSize);
 
+    // Draws every context through the general rasteriser and the float compositor only: the
+    // reference the rectangle and byte paths are checked and measured against.
+    static void setGeneralPathsOnly(bool generalOnly);
+
     struct Impl;
     explicit CGContext(std::unique_ptr<Impl> impl);
 

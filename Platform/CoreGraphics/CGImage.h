@@ -46,8 +46,6 @@ public:
     // picture of this size equal to this one outside `changed`, lends the levels this one lacks
     // (redone in the box too), so a picture that replaces it on screen is not resampled whole.
     void updateResampled(const CGRect& changed, const CGImage* previous = nullptr);
-    // Forgets the kept levels: the whole picture was rewritten.
-    void dropResampled();
     // For the only owner of a picture that is off screen while it changes (a Metal layer's spare
     // contents): its pixels to rewrite in place; say what changed with updateResampled().
     std::uint8_t* mutableData() { return pixels_.data(); }

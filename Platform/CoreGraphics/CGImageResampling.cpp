@@ -128,8 +128,3 @@ void CGImage::updateResampled(const CGRect& changed, const CGImage* previous) {
         level = target;
     }
 }
-
-void CGImage::dropResampled() {
-    std::lock_guard<std::mutex> lock(cacheLock());
-    resampled_.clear();
-}

@@ -11,7 +11,26 @@ constexpr float kInv255 = 1.0f / 255.0f;
 // Shrinking by more than this through bilinear sampling would alias; area-average first.
 constexpr double kShrinkLimit = 0.67;
 
+// floor() for the sample positions, which stay well inside int range once clamped.
+inline int floorToInt(double v) {
+    v = std::clamp(v, -1e9, 1e9);
+    const int i = static_cast<int>(v);
+    return i - (v < i);
+}
+
 }  // namespace
+
+CGByteAlpha::CGByteAlpha(float alpha) : value(alpha), opaque(alpha >= 1) {
+    for (int v = 0; v < 256; ++v) {
+        float f = v * kInv255;
+        if (!opaque) f *= value;
+        table[v] = static_cast<std::uint8_t>(CGUnitToByte(f));
+    }
+}
+
+const std::uint8_t* CGPaint::shadeBytes(int, int, int, const CGByteAlpha&, std::uint8_t*, int&) const {
+    return nullptr;
+}
 
 CGSolidPaint::CGSolidPaint(const CGColor& c) {
     const float a = static_cast<float>(std::clamp<CGFloat>(c.alpha, 0, 1));
@@ -24,6 +43,13 @@ CGSolidPaint::CGSolidPaint(const CGColor& c) {
 int CGSolidPaint::shade(int, int, int, float* out, float*) const {
     std::copy(rgba_, rgba_ + 4, out);
     return 0;
+}
+
+const std::uint8_t* CGSolidPaint::shadeBytes(int, int, int, const CGByteAlpha& alpha, std::uint8_t* scratch,
+                                             int& stride) const {
+    for (int k = 0; k < 4; ++k) scratch[k] = static_cast<std::uint8_t>(CGUnitToByte(alpha.opaque ? rgba_[k] : rgba_[k] * alpha.value));
+    stride = 0;
+    return scratch;
 }
 
 CGImagePaint::CGImagePaint(const CGImageRef& image, const CGAffineTransform& imageToDevice, bool smooth)
@@ -44,6 +70,127 @@ CGImagePaint::CGImagePaint(const CGImageRef& image, const CGAffineTransform& ima
     deviceToImage_ = t.inverted();
     const CGAffineTransform& m = deviceToImage_;
     exact_ = m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.tx == std::floor(m.tx) && m.ty == std::floor(m.ty);
+    axisAligned_ = m.b == 0 && m.c == 0;
+}
+
+// Samples where shade() samples, with its arithmetic, only without the float row in between.
+const std::uint8_t* CGImagePaint::shadeBytes(int y, int x0, int x1, const CGByteAlpha& alpha, std::uint8_t* scratch,
+                                             int& stride) const {
+    if (!axisAligned_) return nullptr;
+    stride = 4;
+    const CGImage& img = *image_;
+    const int w = img.width(), h = img.height(), count = x1 - x0;
+    const CGAffineTransform& m = deviceToImage_;
+    const double py = y + 0.5;
+    const double u = m.a * (x0 + 0.5) + m.c * py + m.tx;
+    const double v = m.b * (x0 + 0.5) + m.d * py + m.ty;
+    if (smooth_ && !exact_) {
+        // Fixed point rounds within one level of the float path; alpha below 1 keeps the float path's
+        // arithmetic, since rounding twice could stray further.
+        if (alpha.opaque) sampleBilinearFixed(x0, x1, u, v, scratch);
+        else sampleBilinearBytes(u, v, count, alpha, scratch);
+        return scratch;
+    }
+    const std::uint8_t* row = img.row(std::clamp(floorToInt(v), 0, h - 1));
+    if (exact_) {
+        const int first = floorToInt(u);
+        if (alpha.opaque && first >= 0 && first + count <= w) return row + static_cast<std::size_t>(first) * 4;
+        for (int i = 0; i < count; ++i) {
+            const std::uint8_t* p = row + std::clamp(first + i, 0, w - 1) * 4;
+            for (int k = 0; k < 4; ++k) scratch[i * 4 + k] = alpha.table[p[k]];
+        }
+        return scratch;
+    }
+    double at = u;
+    for (int i = 0; i < count; ++i, at += m.a) {
+        const std::uint8_t* p = row + std::clamp(floorToInt(at), 0, w - 1) * 4;
+        for (int k = 0; k < 4; ++k) scratch[i * 4 + k] = alpha.table[p[k]];
+    }
+    return scratch;
+}
+
+void CGImagePaint::sampleBilinearFixed(int x0, int x1, double u, double v, std::uint8_t* out) const {
+    constexpr int kVerticalBits = 12, kHorizontalBits = 11;
+    const CGImage& img = *image_;
+    const int w = img.width(), h = img.height(), count = x1 - x0;
+    if (taps_.x0 != x0 || taps_.x1 != x1) {
+        taps_.x0 = x0;
+        taps_.x1 = x1;
+        taps_.left.resize(count);
+        taps_.weight.resize(count);
+        std::vector<int> columns(count);
+        taps_.lo = w;
+        taps_.hi = 0;
+        for (int i = 0; i < count; ++i, u += deviceToImage_.a) {
+            const double fu = u - 0.5;
+            const int u0 = floorToInt(fu);
+            const int ua = std::clamp(u0, 0, w - 1), ub = std::clamp(u0 + 1, 0, w - 1);
+            std::uint32_t weight = static_cast<std::uint32_t>((fu - u0) * (1 << kHorizontalBits) + 0.5);
+            // Clamped at the image's edges both taps read the same column; a full weight reads the right one.
+            if (ua == ub) weight = 0;
+            const int left = weight == (1u << kHorizontalBits) ? ub : ua;
+            columns[i] = left;
+            taps_.weight[i] = weight == (1u << kHorizontalBits) ? 0 : weight;
+            taps_.lo = std::min(taps_.lo, ua);
+            taps_.hi = std::max(taps_.hi, ub);
+        }
+        taps_.columnsOnly = true;
+        for (int i = 0; i < count; ++i) {
+            taps_.left[i] = (columns[i] - taps_.lo) * 4;
+            taps_.columnsOnly = taps_.columnsOnly && taps_.weight[i] == 0 && columns[i] == columns[0] + i;
+        }
+    }
+    const double fv = v - 0.5;
+    const int v0 = floorToInt(fv);
+    const std::uint32_t wb = static_cast<std::uint32_t>((fv - v0) * (1 << kVerticalBits) + 0.5), wa = (1 << kVerticalBits) - wb;
+    const std::uint8_t* rowA = img.row(std::clamp(v0, 0, h - 1)) + static_cast<std::size_t>(taps_.lo) * 4;
+    const std::uint8_t* rowB = img.row(std::clamp(v0 + 1, 0, h - 1)) + static_cast<std::size_t>(taps_.lo) * 4;
+    if (taps_.columnsOnly) {
+        const int first = taps_.left[0];
+        constexpr std::uint32_t kRowHalf = 1u << (kVerticalBits - 1);
+        for (int c = 0; c < count * 4; ++c)
+            out[c] = static_cast<std::uint8_t>((rowA[first + c] * wa + rowB[first + c] * wb + kRowHalf) >> kVerticalBits);
+        return;
+    }
+    const int channels = (taps_.hi - taps_.lo + 1) * 4;
+    blended_.resize(static_cast<std::size_t>(channels) + 4);
+    std::uint32_t* t = blended_.data();
+    for (int c = 0; c < channels; ++c) t[c] = rowA[c] * wa + rowB[c] * wb;
+    constexpr int kShift = kVerticalBits + kHorizontalBits;
+    constexpr std::uint32_t kOne = 1u << kHorizontalBits, kHalf = 1u << (kShift - 1);
+    for (int i = 0; i < count; ++i, out += 4) {
+        const std::uint32_t* a = t + taps_.left[i];
+        const std::uint32_t wr = taps_.weight[i], wl = kOne - wr;
+        // The right tap is the next column, or the same one at the clamped edge (weight 0).
+        const std::uint32_t* b = wr ? a + 4 : a;
+        for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>((a[k] * wl + b[k] * wr + kHalf) >> kShift);
+    }
+}
+
+void CGImagePaint::sampleBilinearBytes(double u, double v, int count, const CGByteAlpha& alpha,
+                                       std::uint8_t* out) const {
+    const CGImage& img = *image_;
+    const int w = img.width(), h = img.height();
+    // Rows do not change along a device row.
+    const double fv = v - 0.5;
+    const int v0 = floorToInt(fv);
+    const float av = static_cast<float>(fv - v0);
+    const std::uint8_t* rowA = img.row(std::clamp(v0, 0, h - 1));
+    const std::uint8_t* rowB = img.row(std::clamp(v0 + 1, 0, h - 1));
+    const double step = deviceToImage_.a;
+    for (int i = 0; i < count; ++i, u += step, out += 4) {
+        const double fu = u - 0.5;
+        const int u0 = floorToInt(fu);
+        const float au = static_cast<float>(fu - u0);
+        const int ua = std::clamp(u0, 0, w - 1) * 4, ub = std::clamp(u0 + 1, 0, w - 1) * 4;
+        for (int k = 0; k < 4; ++k) {
+            const float top = rowA[ua + k] + (rowA[ub + k] - rowA[ua + k]) * au;
+            const float bottom = rowB[ua + k] + (rowB[ub + k] - rowB[ua + k]) * au;
+            float value = (top + (bottom - top) * av) * kInv255;
+            if (!alpha.opaque) value *= alpha.value;
+            out[k] = static_cast<std::uint8_t>(CGUnitToByte(value));
+        }
+    }
 }
 
 int CGImagePaint::shade(int y, int x0, int x1, float* out, float* coverage) const {

@@ -4,8 +4,6 @@
 #include <cmath>
 
 namespace {
-constexpr int kSubScanlines = 16;
-
 struct Crossing {
     double x;
     int dir;

@@ -16,6 +16,8 @@ struct CGPixelBox {
 
 class CGRasterizer {
 public:
+    static constexpr int kSubScanlines = 16;
+
     // Spans: row y, columns [x0, x1), coverage 0...1 per column (may be modified by the callee).
     using SpanSink = std::function<void(int y, int x0, int x1, float* coverage)>;
 

@@ -8,6 +8,8 @@
 #include "Platform/UIKit/UIWindow.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 HostRenderer::HostRenderer(int width, int height, double scale)
     : width_(width), height_(height), scale_(scale), pixels_(static_cast<std::size_t>(width) * height * 4) {
@@ -41,12 +43,20 @@ bool HostRenderer::render(const std::shared_ptr<UIWindow>& window, bool force) {
     // Views draw in a y-down space of points.
     const CGAffineTransform toDevice = CGAffineTransform::scale(scale_, scale_);
     std::vector<CGRect> areas;
-    if (!hidden) areas = CADamage::collect(*window->layer(), toDevice, screen);
+    std::vector<CADamage::Move> moves;
+    if (!hidden)
+        areas = CADamage::collect(*window->layer(), toDevice, screen, full ? nullptr : &moves);
     else CADamage::discard();
     if (full) areas = {screen};
-    if (areas.empty()) return false;
+    if (areas.empty() && moves.empty()) return false;
 
-    for (const CGRect& area : areas) {
+    for (const CADamage::Move& move : moves) {
+        shift(move);
+        areas.push_back(move.area);  // to present; drawing it again gives the same pixels
+    }
+
+    for (std::size_t i = 0; i + moves.size() < areas.size(); ++i) {
+        const CGRect& area = areas[i];
         clear(area);
         if (hidden) continue;
         context_->saveGState();
@@ -60,16 +70,33 @@ bool HostRenderer::render(const std::shared_ptr<UIWindow>& window, bool force) {
     return true;
 }
 
+// Moves the pixels of a scrolled layer; those moved out of its area are dropped.
+void HostRenderer::shift(const CADamage::Move& move) {
+    const int x0 = static_cast<int>(move.area.minX()), x1 = static_cast<int>(move.area.maxX());
+    const int y0 = static_cast<int>(move.area.minY()), y1 = static_cast<int>(move.area.maxY());
+    const int from = std::max(x0, x0 - move.dx), to = std::min(x1, x1 - move.dx);
+    if (to <= from || std::abs(move.dy) >= y1 - y0) return;
+    const std::size_t bytes = static_cast<std::size_t>(to - from) * 4;
+    auto copyRow = [&](int y) {
+        std::memmove(pixels_.data() + bytesPerRow() * (y + move.dy) + (from + move.dx) * 4,
+                     pixels_.data() + bytesPerRow() * y + from * 4, bytes);
+    };
+    // Rows are taken before they are written over.
+    if (move.dy > 0)
+        for (int y = y1 - 1 - move.dy; y >= y0; --y) copyRow(y);
+    else
+        for (int y = y0 - move.dy; y < y1; ++y) copyRow(y);
+}
+
 // Opaque black under the window, as the display shows where nothing is drawn.
 void HostRenderer::clear(const CGRect& area) {
     const int x0 = static_cast<int>(area.minX()), x1 = static_cast<int>(area.maxX());
-    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y) {
-        std::uint8_t* row = pixels_.data() + bytesPerRow() * y;
-        for (int x = x0; x < x1; ++x) {
-            row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = 0;
-            row[x * 4 + 3] = 255;
-        }
-    }
+    if (x1 <= x0) return;
+    const std::uint8_t black[4] = {0, 0, 0, 255};
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(x1 - x0) * 4);
+    for (std::size_t i = 0; i < row.size(); i += 4) std::memcpy(&row[i], black, 4);
+    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y)
+        std::memcpy(pixels_.data() + bytesPerRow() * y + static_cast<std::size_t>(x0) * 4, row.data(), row.size());
 }
 
 CGImageRef HostRenderer::image() const { return CGImage::create(width_, height_, pixels_.data(), bytesPerRow()); }

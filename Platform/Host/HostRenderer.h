@@ -5,6 +5,7 @@
 
 #include "Platform/CoreGraphics/CGGeometry.h"
 #include "Platform/CoreGraphics/CGImage.h"
+#include "Platform/QuartzCore/CADamage.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,6 +44,7 @@ public:
 
 private:
     void clear(const CGRect& area);
+    void shift(const CADamage::Move& move);
     bool attributeCheckDue(double now) const;
 
     int width_;

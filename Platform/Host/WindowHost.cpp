@@ -44,7 +44,9 @@ struct WindowHost::Impl {
         return HostTouchInput::Fingers::one;
     }
 
+    Uint32 wakeEvent = 0;  // posted when the run loop gets work from another thread
     bool turnScheduled = false;
+    std::uint64_t turns = 0;
     double lastTurn = -1;
 
     void handle(const SDL_Event& event);
@@ -65,6 +67,7 @@ void WindowHost::Impl::scheduleTurn(double delay, WindowHost& host) {
         turnScheduled = false;
         if (!running) return;
         lastTurn = RunLoop::main().now();
+        ++turns;
         host.pump();
         if (running && needsTurn()) scheduleTurn(kFrameInterval, host);
     });
@@ -81,8 +84,13 @@ void WindowHost::Impl::sleep(double seconds, WindowHost& host) {
         scheduleTurn(std::max(0.0, lastTurn + kFrameInterval - RunLoop::main().now()), host);
         return;
     }
+    // Waiting without taking the event would wake at once again: SDL counts its own poll marker
+    // as pending until the queue is read.
     const int ms = seconds < 0 ? -1 : static_cast<int>(std::ceil(seconds * 1000));
-    if (SDL_WaitEventTimeout(nullptr, ms)) scheduleTurn(0, host);
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, ms) || event.type == wakeEvent) return;
+    handle(event);
+    scheduleTurn(0, host);
 }
 
 WindowHost::WindowHost() : impl_(std::make_unique<Impl>()) {}
@@ -128,7 +136,7 @@ int WindowHost::run(UIApplication& application) {
     impl_->running = true;
     // Turns (pump the window system, draw what changed) come at the frame rate only while
     // something changes; otherwise the loop sleeps in SDL until an event, work or a timer.
-    const Uint32 wakeEvent = SDL_RegisterEvents(1);
+    const Uint32 wakeEvent = impl_->wakeEvent = SDL_RegisterEvents(1);
     RunLoopSetWaiter([this](double seconds) { impl_->sleep(seconds, *this); },
                               [wakeEvent] {
                                   SDL_Event event{};
@@ -247,3 +255,5 @@ CGRect WindowHost::frameOnScreen() const {
 }
 
 std::uint64_t WindowHost::framesDrawn() const { return impl_->renderer ? impl_->renderer->framesDrawn() : 0; }
+
+std::uint64_t WindowHost::turnsTaken() const { return impl_->turns; }

@@ -35,6 +35,8 @@ public:
     // The window's place on the display, in pixels (tests click into it).
     CGRect frameOnScreen() const;
     std::uint64_t framesDrawn() const;
+    // Turns taken (window events pumped, what changed drawn): few while nothing happens.
+    std::uint64_t turnsTaken() const;
 
     // Seconds between two host turns.
     static constexpr double kFrameInterval = 1.0 / 60.0;

@@ -68,6 +68,18 @@ void copyToTexture(const CGImage& picture, MTLTexture& texture, const Box& box) 
     });
 }
 
+// Whether every pixel of the box is opaque; rows of 4-byte pixels with alpha last.
+template <typename Row>
+bool opaqueInBox(Row row, const Box& box) {
+    for (int y = box.y; y < box.y + box.height; ++y) {
+        const std::uint8_t* p = row(y) + std::size_t(box.x) * 4;
+        std::uint8_t all = 255;
+        for (int x = 0; x < box.width; ++x) all &= p[x * 4 + 3];
+        if (all != 255) return false;
+    }
+    return true;
+}
+
 bool samePixelsInBox(const MTLTexture& texture, const CGImage& picture, const Box& box) {
     const bool swap = texture.pixelFormat() == MTLPixelFormat::bgra8Unorm;
     for (int y = box.y; y < box.y + box.height; ++y) {
@@ -195,17 +207,8 @@ void CAMetalLayer::presented(const std::shared_ptr<MTLTexture>& texture, const s
         ++presentedCount_;
         return;
     }
-    // The whole texture, into the spare picture when nobody else holds it.
-    std::shared_ptr<CGImage> image;
-    if (spare_ && spare_.use_count() == 1 && sameSize(*spare_, *texture) && texture->bytesPerPixel() == 4) {
-        image = spare_;
-        copyToPicture(*texture, image->mutableData(), boxOf(whole));
-        image->dropResampled();
-        spareStale_ = CGRect::null();  // it holds this frame now, whether shown or not
-    } else {
-        image = pictureOf(*texture);
-    }
-    presentWhole(image);
+    // The whole texture as a new picture: what it covers may differ anywhere.
+    presentWhole(pictureOf(*texture));
     // The texture holds the frame now shown, changed or not.
     frameChanged(texture.get(), CGRect::null());
 }
@@ -215,11 +218,17 @@ bool CAMetalLayer::presentPart(const MTLTexture& texture, const CGRect& part) {
     if (samePixelsInBox(texture, *shown_, box)) return false;
     std::shared_ptr<CGImage> target;
     CGRect redo = part;
-    if (spare_ && spare_.use_count() == 1 && sameSize(*spare_, texture)) {
+    const CGRect lagging = spareStale_.isNull() ? part : spareStale_.unionWith(part);
+    // Rewritten in place only where it is opaque before and after: the compositor remembers
+    // whether a picture is opaque.
+    const Box rewrite = boxOf(lagging);
+    if (spare_ && spare_.use_count() == 1 && sameSize(*spare_, texture) &&
+        opaqueInBox([&](int y) { return spare_->row(y); }, rewrite) &&
+        opaqueInBox([&](int y) { return texture.row(std::size_t(y)); }, rewrite)) {
         // The spare lags behind in what it missed and in this part; the texture holds both.
         target = spare_;
-        redo = spareStale_.isNull() ? part : spareStale_.unionWith(part);
-        copyToPicture(texture, target->mutableData(), boxOf(redo));
+        redo = lagging;
+        copyToPicture(texture, target->mutableData(), rewrite);
     } else {
         target = pictureOf(texture);
     }

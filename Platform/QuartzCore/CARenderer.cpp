@@ -19,6 +19,11 @@ constexpr CGFloat kappa = 0.5522847498;
 // The host's screen while renderOnScreen runs: layers it knows lie outside the area are skipped.
 const CGContext* screenContext = nullptr;
 CGRect screenArea;
+// The opaque layer that paints the whole area over (CADamage::occluder): until it is reached only
+// its superlayers are walked, without drawing, since nothing drawn before it would show.
+std::shared_ptr<const CALayer> screenCover;
+
+bool underCover(const CGContext& context) { return &context == screenContext && screenCover; }
 
 CGAffineTransform layerToParent(const CALayer::Presentation& p, const CALayer& layer) {
     return CALayer::geometryTransform(p.bounds, p.position, layer.anchorPoint(), p.transform);
@@ -106,20 +111,23 @@ void renderInOwnSpace(const CALayer& layer, const CALayer::Presentation& p, cons
     CGFloat radius = clampedRadius(bounds, layer.cornerRadius());
     CGPath outline = CARoundedRectPath(bounds, radius, layer.maskedCorners());
 
-    if (layer.backgroundColor() && layer.backgroundColor()->alpha > 0) fillShape(context, outline, *layer.backgroundColor());
+    const bool covered = underCover(context);
+    if (!covered && layer.backgroundColor() && layer.backgroundColor()->alpha > 0)
+        fillShape(context, outline, *layer.backgroundColor());
 
     context.saveGState();
-    if (layer.masksToBounds()) {
+    // Under the cover, the area lies where this clip lets everything through.
+    if (layer.masksToBounds() && !covered) {
         context.beginPath();
         context.addPath(outline);
         context.clip();
     }
-    if (layer.contents()) {
+    if (!covered && layer.contents()) {
         CGSize size{layer.contents()->width() / layer.contentsScale(), layer.contents()->height() / layer.contentsScale()};
         drawPicture(context, layer.contents(), placeContents(bounds, size, layer.contentsGravity()));
     }
     context.saveGState();
-    const_cast<CALayer&>(layer).draw(ctx);
+    if (!covered) const_cast<CALayer&>(layer).draw(ctx);
     context.restoreGState();
     for (const CALayer* sub : drawingOrder(layer)) CARenderer::render(*sub, ctx);
     context.restoreGState();
@@ -244,11 +252,15 @@ void CARenderer::render(const CALayer& layer, const std::shared_ptr<CGContext>& 
     if (context.get() == screenContext) {
         const CGRect* box = CADamage::screenBox(layer);
         if (box && !box->intersects(screenArea)) return;
+        if (screenCover && &layer == screenCover.get())
+            screenCover.reset();
+        else if (screenCover && !CADamage::isAncestor(layer, *screenCover))
+            return;
     }
     double time = RunLoop::main().now();
     CALayer::Presentation p = layer.presentation(time);
     if (layer.isHidden() || p.opacity <= 0) return;
-    if (layer.shadowColor && layer.shadowOpacity > 0) renderShadow(layer, p, context, time);
+    if (layer.shadowColor && layer.shadowOpacity > 0 && !underCover(*context)) renderShadow(layer, p, context, time);
     if (p.opacity < 1) {
         renderGroup(layer, p, context, time);
         return;
@@ -265,7 +277,9 @@ void CARenderer::renderOnScreen(const CALayer& root, const std::shared_ptr<CGCon
     context->clip(area.applying(context->userToDevice().inverted()));
     screenContext = context.get();
     screenArea = area;
+    screenCover = CADamage::occluder(area);
     render(root, context);
+    screenCover.reset();
     screenContext = nullptr;
     context->restoreGState();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Platform/Dispatch/RunLoop.h"
+#include "Platform/QuartzCore/CADamage.h"
 #include "Platform/UIKit/UIPanGestureRecognizer.h"
 #include "Platform/UIKit/UIPinchGestureRecognizer.h"
 
@@ -30,6 +31,8 @@ private:
 
 UIScrollView::UIScrollView(const CGRect& frame) : UIView(frame) {
     setClipsToBounds(true);
+    // Scrolling moves the drawn content: the window host may move its pixels instead of drawing them.
+    CADamage::setMovesWithBounds(*layer(), true);
     installRecognizers();
 }
 
@@ -68,6 +71,15 @@ CGPoint UIScrollView::maximumContentOffset() const {
 CGPoint UIScrollView::clampOffset(CGPoint offset) const {
     CGPoint lo = minimumContentOffset(), hi = maximumContentOffset();
     return {std::clamp(offset.x, lo.x, hi.x), std::clamp(offset.y, lo.y, hi.y)};
+}
+
+CGPoint UIScrollView::clampToWholePoints(CGPoint offset) const {
+    const CGPoint lo = minimumContentOffset(), hi = maximumContentOffset();
+    auto snap = [](CGFloat at, CGFloat low, CGFloat high) {
+        const CGFloat whole = std::clamp(std::round(at), std::ceil(low), std::floor(high));
+        return std::ceil(low) <= std::floor(high) ? whole : std::clamp(at, low, high);
+    };
+    return {snap(offset.x, lo.x, hi.x), snap(offset.y, lo.y, hi.y)};
 }
 
 void UIScrollView::setContentOffset(const CGPoint& offset) {
@@ -157,8 +169,10 @@ void UIScrollView::handlePan(UIPanGestureRecognizer& pan) {
         if (d) d->scrollViewWillBeginDragging(*this);
         [[fallthrough]];
     case UIGestureRecognizerState::changed: {
+        // A finger moves the content by whole points, as it moves by whole pixels on the platform:
+        // drawn content then moves without being drawn again.
         CGPoint t = pan.translation(this);
-        setContentOffset(clampOffset({panStartOffset_.x - t.x, panStartOffset_.y - t.y}));
+        setContentOffset(clampToWholePoints({panStartOffset_.x - t.x, panStartOffset_.y - t.y}));
         break;
     }
     case UIGestureRecognizerState::ended:
@@ -191,7 +205,7 @@ CGPoint UIScrollView::restingOffset(const CGPoint& velocity) const {
     if (std::hypot(velocity.x, velocity.y) < flickSpeed) return offset;
     // The distance the content coasts at this deceleration rate (per millisecond).
     CGFloat coast = decelerationRate / (1 - decelerationRate) / 1000;
-    return clampOffset({offset.x - velocity.x * coast, offset.y - velocity.y * coast});
+    return clampToWholePoints({offset.x - velocity.x * coast, offset.y - velocity.y * coast});
 }
 
 void UIScrollView::decelerate(const CGPoint& target) {

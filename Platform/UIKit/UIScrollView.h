@@ -84,6 +84,8 @@ private:
     void decelerate(const CGPoint& target);
     void applyZoom(CGFloat scale);
     CGPoint clampOffset(CGPoint offset) const;
+    // The offset clamped and put on whole points, inside the range where it has room for that.
+    CGPoint clampToWholePoints(CGPoint offset) const;
     std::shared_ptr<UIView> zoomingView();
 
     CGSize contentSize_;

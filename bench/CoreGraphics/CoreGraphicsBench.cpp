@@ -1,5 +1,7 @@
 // Drawing throughput on an editor-sized (2048 x 1536) bitmap. Every case reports the
 // bytes of the target it touches, so its rate reads directly against the memcpy line.
+// Cases with a "general" argument run once on the rectangle and byte paths (0) and once on
+// the general rasteriser and float compositor they stand in for (1).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,6 +24,13 @@ CGImageRef makePicture(int width, int height) {
     return CGImage::create(width, height, std::move(pixels));
 }
 
+// Chooses the drawing paths for one case from its "general" argument.
+class Paths {
+public:
+    explicit Paths(std::int64_t general) { CGContext::setGeneralPathsOnly(general != 0); }
+    ~Paths() { CGContext::setGeneralPathsOnly(false); }
+};
+
 void finish(benchmark::State& state, const CGContextRef& context) {
     benchmark::DoNotOptimize(context->data());
     state.SetBytesProcessed(state.iterations() * kBytes);
@@ -37,9 +46,20 @@ void MemcpyReference(benchmark::State& state) {
 }
 
 void FillRect(benchmark::State& state) {
+    const Paths paths(state.range(0));
     auto context = makeTarget();
     context->setFillColor({0.2, 0.4, 0.6, 0.5});
     for (auto _ : state) context->fill(CGRect(0, 0, kWidth, kHeight));
+    finish(state, context);
+}
+
+// A layer's opaque background on fractional edges, clipped to fractional bounds.
+void FillOpaqueInClip(benchmark::State& state) {
+    const Paths paths(state.range(0));
+    auto context = makeTarget();
+    context->clip(CGRect(0.5, 0.25, kWidth - 1, kHeight - 0.5));
+    context->setFillColor({0.2, 0.4, 0.6, 1});
+    for (auto _ : state) context->fill(CGRect(0.25, 0, kWidth, kHeight));
     finish(state, context);
 }
 
@@ -76,6 +96,7 @@ void StrokeRoundPolyline(benchmark::State& state) {
 }
 
 void DrawImage(benchmark::State& state) {
+    const Paths paths(state.range(1));
     auto context = makeTarget();
     const auto picture = makePicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(0)) * 3 / 4);
     context->setInterpolationQuality(CGInterpolationQuality::high);
@@ -93,9 +114,13 @@ void LinearGradient(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(MemcpyReference)->Unit(benchmark::kMillisecond);
-BENCHMARK(FillRect)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillRect)->ArgName("general")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillOpaqueInClip)->ArgName("general")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FillStarPath)->Unit(benchmark::kMillisecond);
 BENCHMARK(StrokeRoundPolyline)->Unit(benchmark::kMillisecond);
-BENCHMARK(DrawImage)->Arg(2048)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawImage)
+    ->ArgNames({"size", "general"})
+    ->ArgsProduct({{2048, 1024, 4096}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(LinearGradient)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

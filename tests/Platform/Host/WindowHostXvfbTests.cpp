@@ -59,7 +59,7 @@ TEST(WindowHostUnderXvfb, AClickThroughTheDisplayServerTapsTheSceneAndRepaintsIt
     enum class Step { waitForFrame, waitForTap, done } step = Step::waitForFrame;
     long before = -1, after = -1;
     CGRect frame;
-    std::uint64_t framesAtClick = 0;
+    std::uint64_t framesAtClick = 0, turnsAtRest = 0, turnsAtClick = 0;
     int settleTurns = 0;
     const double deadline = RunLoop::main().now() + 30;
     std::function<void()> watch = [&] {
@@ -67,7 +67,9 @@ TEST(WindowHostUnderXvfb, AClickThroughTheDisplayServerTapsTheSceneAndRepaintsIt
         frame = host.frameOnScreen();
         const CGPoint square{frame.origin.x + HostTestScene::kSquareCentre.x,
                              frame.origin.y + HostTestScene::kSquareCentre.y};
-        if (step == Step::waitForFrame && host.framesDrawn() > 0 && ++settleTurns > 5) {
+        if (step == Step::waitForFrame && host.framesDrawn() > 0 && ++settleTurns == 2) turnsAtRest = host.turnsTaken();
+        if (step == Step::waitForFrame && host.framesDrawn() > 0 && settleTurns > 5) {
+            turnsAtClick = host.turnsTaken();
             before = server.pixelAt(square);
             framesAtClick = host.framesDrawn();
             server.click(square);
@@ -84,6 +86,8 @@ TEST(WindowHostUnderXvfb, AClickThroughTheDisplayServerTapsTheSceneAndRepaintsIt
     EXPECT_EQ(host.run(*UIApplication::shared()), 0);
 
     EXPECT_EQ(step, Step::done) << "the click never arrived as a tap";
+    // Nothing changed while it waited for the click: it slept instead of turning.
+    EXPECT_LE(turnsAtClick - turnsAtRest, 3u);
     EXPECT_EQ(scene.taps, 1);
     EXPECT_EQ(before & 0xffff00, 0xff0000) << std::hex << before;
     EXPECT_EQ(after & 0xffff00, 0x00ff00) << std::hex << after;

@@ -248,3 +248,17 @@ TEST_F(ScrollTest, TapSelectsButADragDoesNotAndScrollToItemCentres) {
     EXPECT_EQ(collection->contentOffset().x, 1050 - 100);
     EXPECT_TRUE(collection->cellForItem({10, 0}));
 }
+
+TEST_F(ScrollTest, AFingerLeavesTheContentOnWholePointsWithinItsRange) {
+    auto scroll = std::make_shared<UIScrollView>(CGRect{0, 0, 200, 200});
+    scroll->setContentSize({200, 300.6});  // the range ends between two points
+    root->addSubview(scroll);
+    TouchSynthesis fingers(root);
+    fingers.drag({100, 150}, {100, 112.3}, 8, 0.2);
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{0, 38}));
+    fingers.drag({100, 190}, {100, 5}, 8, 0.2);  // far past the end: the last whole point
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{0, 100}));
+    scroll->setContentOffset({0, 20});
+    fingers.drag({100, 150}, {100, 100}, 2);  // a flick coasting past the end stops there too
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{0, 100}));
+}
