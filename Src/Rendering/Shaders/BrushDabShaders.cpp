@@ -3,6 +3,7 @@
 
 #include "Src/Rendering/Shaders/BrushAlpha.h"
 #include "Src/Rendering/Shaders/ShaderSupport.h"
+#include "Src/Rendering/Shaders/TexelRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,12 +26,41 @@ void cloneStampVertex(const MTLVertexArguments& args, std::uint32_t vid, MTLVert
 
 bool insideUnitSquare(float u, float v) { return u >= 0 && u <= 1 && v >= 0 && v <= 1; }
 
-// The source square's pixels under the brush; sources beyond the picture paint nothing. Pixels
-// the brush leaves untouched are not sampled.
+// The span's texels read along a texel run (see texelRun), scaled by the brush and opacity. The
+// filter is the sampler's, with the run's one set of weights; on texel centres it is the texel.
+void paintTexelRun(const MTLTexture& picture, const TexelRun& run, const MTLTexture* brush, float opacity,
+                   const MTLFragmentSpan& span, simd_float4* out) {
+    const bool centred = run.fx == 0 && run.fy == 0;
+    const float wa = (1 - run.fx) * (1 - run.fy), wb = run.fx * (1 - run.fy), wc = (1 - run.fx) * run.fy,
+                wd = run.fx * run.fy;
+    forEachBrushBatch(brush, span, [&](int start, int count, const float* weights) {
+        const std::uint8_t* top = run.top + run.stride * start;
+        const std::uint8_t* bottom = run.bottom + run.stride * start;
+        for (int k = 0, i = start; k < count; ++k, ++i, top += run.stride, bottom += run.stride) {
+            const float weight = weights[k] * opacity;
+            if (!(weight > 0)) {
+                out[i] = {};
+            } else if (centred) {
+                out[i] = picture.readAt(top) * weight;
+            } else {
+                const simd_float4 a = picture.readAt(top), b = picture.readAt(top + run.right);
+                const simd_float4 c = picture.readAt(bottom), d = picture.readAt(bottom + run.right);
+                const simd_float4 sample{a.x * wa + b.x * wb + c.x * wc + d.x * wd,
+                                         a.y * wa + b.y * wb + c.y * wc + d.y * wd,
+                                         a.z * wa + b.z * wb + c.z * wc + d.z * wd,
+                                         a.w * wa + b.w * wb + c.w * wc + d.w * wd};
+                out[i] = sample * weight;
+            }
+        }
+    });
+}
+
 void cloneStampFragment(const MTLFragmentArguments& args, const MTLFragmentSpan& span, simd_float4* out) {
     const MTLTexture* source = args.textures[0];
     const float opacity = fragmentFloat(args, 0, 1.0f);
     if (source == nullptr) return std::fill(out, out + span.count, simd_float4{});
+    TexelRun run;
+    if (texelRun(*source, span, 2, run)) return paintTexelRun(*source, run, args.textures[1], opacity, span, out);
     forEachBrushBatch(args.textures[1], span, [&](int start, int count, const float* weights) {
         for (int k = 0, i = start; k < count; ++k, ++i) {
             const float u = varying(span, 2, i), v = varying(span, 3, i), weight = weights[k] * opacity;
@@ -84,6 +114,8 @@ void restoreDrawerFragment(const MTLFragmentArguments& args, const MTLFragmentSp
     const MTLTexture* opened = args.textures[0];
     const float opacity = fragmentFloat(args, 0, 1.0f);
     if (opened == nullptr) return std::fill(out, out + span.count, simd_float4{});
+    TexelRun run;
+    if (texelRun(*opened, span, 2, run)) return paintTexelRun(*opened, run, args.textures[2], opacity, span, out);
     forEachBrushBatch(args.textures[2], span, [&](int start, int count, const float* weights) {
         for (int k = 0, i = start; k < count; ++k, ++i) {
             const float weight = weights[k] * opacity;
