@@ -113,6 +113,35 @@ BlendMode blendModeOf(const MTLRenderPipelineColorAttachmentDescriptor& a) {
     return BlendMode::general;
 }
 
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int IntLanes __attribute__((vector_size(16)));
+
+// c + d * (1 - a) on every channel, in the general path's order of operations and with its
+// rounding, so the bytes are the same; the four channels go through vector lanes in the target's
+// byte order. A transparent source leaves the destination as it is.
+template <bool Bgra>
+void writePremultipliedOver(std::uint8_t* row, int count, const simd_float4* colors) {
+    constexpr float inv = 1.0f / 255.0f;
+    const Lanes zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+    for (int i = 0; i < count; ++i, row += 4) {
+        const simd_float4 s = colors[i];
+        if (s.x == 0 && s.y == 0 && s.z == 0 && s.w == 0) continue;
+        const Lanes source = Bgra ? Lanes{s.z, s.y, s.x, s.w} : Lanes{s.x, s.y, s.z, s.w};
+        const Lanes destination = {float(row[0]), float(row[1]), float(row[2]), float(row[3])};
+        Lanes v = source + destination * inv * (1 - s.w);
+        v = v > zero ? v : zero;  // also sends NaN to 0, as toUnorm8 does
+        v = v < one ? v : one;
+        const IntLanes bytes = __builtin_convertvector(v * 255.0f + 0.5f, IntLanes);
+        row[0] = std::uint8_t(bytes[0]), row[1] = std::uint8_t(bytes[1]);
+        row[2] = std::uint8_t(bytes[2]), row[3] = std::uint8_t(bytes[3]);
+    }
+}
+
+void writePremultipliedOver(std::uint8_t* row, int count, const simd_float4* colors, ChannelOrder o) {
+    if (o.r == 2) return writePremultipliedOver<true>(row, count, colors);
+    writePremultipliedOver<false>(row, count, colors);
+}
+
 void writeSpan(std::uint8_t* row, int count, const simd_float4* colors, ChannelOrder o, BlendMode mode,
                const MTLRenderPipelineColorAttachmentDescriptor& attachment) {
     constexpr float inv = 1.0f / 255.0f;
@@ -133,20 +162,7 @@ void writeSpan(std::uint8_t* row, int count, const simd_float4* colors, ChannelO
         }
         return;
     }
-    if (mode == BlendMode::premultipliedOver) {
-        // c + d * (1 - a) on every channel, in the general path's order of operations, so the
-        // bytes are the same; a transparent source leaves the destination as it is.
-        for (int i = 0; i < count; ++i, row += 4) {
-            const simd_float4 s = colors[i];
-            if (s.x == 0 && s.y == 0 && s.z == 0 && s.w == 0) continue;
-            const float k = 1 - s.w;
-            row[o.r] = toUnorm8(s.x + row[o.r] * inv * k);
-            row[o.g] = toUnorm8(s.y + row[o.g] * inv * k);
-            row[o.b] = toUnorm8(s.z + row[o.b] * inv * k);
-            row[o.a] = toUnorm8(s.w + row[o.a] * inv * k);
-        }
-        return;
-    }
+    if (mode == BlendMode::premultipliedOver) return writePremultipliedOver(row, count, colors, o);
     for (int i = 0; i < count; ++i, row += 4) {
         simd_float4 s = colors[i];
         if (mode == BlendMode::general) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 #include <vector>
 
@@ -150,21 +152,27 @@ TEST(Rasterizer, PremultipliedOverGivesTheBytesOfTheGeneralBlend) {
     MTLRenderPipelineColorAttachmentDescriptor general = over;
     general.sourceAlphaBlendFactor = MTLBlendFactor::zero;
     general.destinationAlphaBlendFactor = MTLBlendFactor::one;
-    const std::vector<simd_float4> sources{
-        {0, 0, 0, 0}, {0.25f, 0.5f, 0, 0.5f}, {0.1f, 0.2f, 0.3f, 0.3f}, {0.9f, 0.6f, 0.3f, 1}, {0.004f, 0, 0.002f, 0.006f}};
-    for (const auto& color : sources) {
-        for (std::uint8_t ground : {0, 37, 200, 255}) {
-            auto fast = makeTexture(4, 4), slow = makeTexture(4, 4);
-            fill(*fast, {ground, std::uint8_t(255 - ground), 90, ground});
-            fill(*slow, {ground, std::uint8_t(255 - ground), 90, ground});
-            for (auto [target, attachment] : {std::pair{fast, over}, std::pair{slow, general}}) {
-                Pass pass(target, MTLLoadAction::load);
-                pass.drawQuad(pipeline("test_color_fragment", attachment), kQuad, color);
-                pass.commit();
+    // Beyond the plain cases: colour with no alpha (additive), sums past 1, a negative and a NaN
+    // channel, which the byte conversion clamps.
+    const std::vector<simd_float4> sources{{0, 0, 0, 0},           {0.25f, 0.5f, 0, 0.5f},   {0.1f, 0.2f, 0.3f, 0.3f},
+                                           {0.9f, 0.6f, 0.3f, 1},  {0.004f, 0, 0.002f, 0.006f}, {0.2f, 0, 0.7f, 0},
+                                           {0.8f, 0.9f, 1.3f, 0.4f}, {-0.1f, 0.5f, 0.999f, 0.999f},
+                                           {std::nanf(""), 0.3f, 0.3f, 0.3f}, {1, 1, 1, 1}};
+    for (const MTLPixelFormat format : {MTLPixelFormat::bgra8Unorm, MTLPixelFormat::rgba8Unorm}) {
+        for (const auto& color : sources) {
+            for (std::uint8_t ground : {0, 1, 37, 128, 200, 254, 255}) {
+                auto fast = makeTexture(4, 4, format), slow = makeTexture(4, 4, format);
+                fill(*fast, {ground, std::uint8_t(255 - ground), 90, ground});
+                fill(*slow, {ground, std::uint8_t(255 - ground), 90, ground});
+                for (auto [target, attachment] : {std::pair{fast, over}, std::pair{slow, general}}) {
+                    Pass pass(target, MTLLoadAction::load);
+                    pass.drawQuad(pipeline("test_color_fragment", attachment), kQuad, color);
+                    pass.commit();
+                }
+                const auto a = bytesAt(*fast, 1, 2), b = bytesAt(*slow, 1, 2);
+                EXPECT_TRUE(a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) << color.x << " over " << int(ground);
+                if (std::isfinite(color.x)) EXPECT_NEAR(a[3], color.w * 255 + ground * (1 - color.w), 0.51);
             }
-            const auto a = bytesAt(*fast, 1, 2), b = bytesAt(*slow, 1, 2);
-            EXPECT_TRUE(a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) << color.x << " over " << int(ground);
-            EXPECT_NEAR(a[3], color.w * 255 + ground * (1 - color.w), 0.51);
         }
     }
 }
