@@ -26,6 +26,13 @@ void cloneStampVertex(const MTLVertexArguments& args, std::uint32_t vid, MTLVert
 
 bool insideUnitSquare(float u, float v) { return u >= 0 && u <= 1 && v >= 0 && v <= 1; }
 
+typedef float Lanes __attribute__((vector_size(16)));
+
+// A bgra8 texel's channels in memory order, as readAt scales them.
+inline Lanes texels(const std::uint8_t* p) {
+    return Lanes{float(p[0]), float(p[1]), float(p[2]), float(p[3])} * (1.0f / 255.0f);
+}
+
 // The span's texels read along a texel run (see texelRun), scaled by the brush and opacity. The
 // filter is the sampler's, with the run's one set of weights; on texel centres it is the texel.
 void paintTexelRun(const MTLTexture& picture, const TexelRun& run, const MTLTexture* brush, float opacity,
@@ -33,6 +40,7 @@ void paintTexelRun(const MTLTexture& picture, const TexelRun& run, const MTLText
     const bool centred = run.fx == 0 && run.fy == 0;
     const float wa = (1 - run.fx) * (1 - run.fy), wb = run.fx * (1 - run.fy), wc = (1 - run.fx) * run.fy,
                 wd = run.fx * run.fy;
+    const bool bgra = picture.pixelFormat() == MTLPixelFormat::bgra8Unorm;
     forEachBrushBatch(brush, span, [&](int start, int count, const float* weights) {
         const std::uint8_t* top = run.top + run.stride * start;
         const std::uint8_t* bottom = run.bottom + run.stride * start;
@@ -42,6 +50,10 @@ void paintTexelRun(const MTLTexture& picture, const TexelRun& run, const MTLText
                 out[i] = {};
             } else if (centred) {
                 out[i] = picture.readAt(top) * weight;
+            } else if (bgra) {
+                const Lanes sample = texels(top) * wa + texels(top + run.right) * wb + texels(bottom) * wc +
+                                     texels(bottom + run.right) * wd;
+                out[i] = simd_float4{sample[2], sample[1], sample[0], sample[3]} * weight;
             } else {
                 const simd_float4 a = picture.readAt(top), b = picture.readAt(top + run.right);
                 const simd_float4 c = picture.readAt(bottom), d = picture.readAt(bottom + run.right);
