@@ -7,6 +7,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <mutex>
+#include <optional>
+
 ImageInpaint::ImageInpaint() : engine_(std::make_unique<ExemplarInpainter>()) {}
 
 ImageInpaint::~ImageInpaint() = default;
@@ -14,15 +17,34 @@ ImageInpaint::~ImageInpaint() = default;
 float ImageInpaint::maskShare(const UIImage& mask) {
     const CGImageRef& bitmap = mask.cgImage();
     if (!bitmap) return 0;
-    // Read in place: the grey conversion ignores alpha, so no opaque copy is needed.
-    const cv::Mat rgba(bitmap->height(), bitmap->width(), CV_8UC4, const_cast<std::uint8_t*>(bitmap->data()),
-                       bitmap->bytesPerRow());
-    cv::Mat grey;
-    cv::cvtColor(rgba, grey, cv::COLOR_BGRA2GRAY);
-    const int marked = cv::countNonZero(grey);
+    // A stroke's end asks the emptiness and the size gate of the same mask: scan it once.
+    // Bitmaps are immutable, so the one last scanned (while it lives) keeps its count.
+    static std::mutex lastLock;
+    static std::weak_ptr<const CGImage> lastBitmap;
+    static int lastMarked = 0;
+    std::optional<int> known;
+    {
+        std::lock_guard<std::mutex> guard(lastLock);
+        if (!lastBitmap.expired() && lastBitmap.lock() == bitmap) known = lastMarked;
+    }
+    const int marked = known ? *known : countMarked(*bitmap);
+    if (!known) {
+        std::lock_guard<std::mutex> guard(lastLock);
+        lastBitmap = bitmap;
+        lastMarked = marked;
+    }
     const CGSize size = mask.size();
     const int area = static_cast<int>(static_cast<double>(size.width) * static_cast<double>(size.height));
     return static_cast<float>(marked) / static_cast<float>(area);
+}
+
+int ImageInpaint::countMarked(const CGImage& bitmap) {
+    // Read in place: the grey conversion ignores alpha, so no opaque copy is needed.
+    const cv::Mat rgba(bitmap.height(), bitmap.width(), CV_8UC4, const_cast<std::uint8_t*>(bitmap.data()),
+                       bitmap.bytesPerRow());
+    cv::Mat grey;
+    cv::cvtColor(rgba, grey, cv::COLOR_BGRA2GRAY);
+    return cv::countNonZero(grey);
 }
 
 bool ImageInpaint::shouldProcessImage(const UIImage& mask) const {
@@ -35,9 +57,14 @@ bool ImageInpaint::isMaskEmpty(const UIImage& mask) const {
 }
 
 void ImageInpaint::setImage(const UIImage& image, const UIImage& sourceMask) {
-    engine_->prepare(UIImageToMat(image, false), UIImageToMat(sourceMask, false));
+    // The copies and conversions of the 2048-pixel pair run on the worker, not on the
+    // thread that asked: the caller's frame must not wait for them. The bitmaps are
+    // immutable, so holding them is enough.
     auto self = shared_from_this();
-    DispatchQueue::global(DispatchQoS::userInitiated)->async([self] {
+    auto picture = std::make_shared<UIImage>(image);
+    auto mask = std::make_shared<UIImage>(sourceMask);
+    DispatchQueue::global(DispatchQoS::userInitiated)->async([self, picture, mask] {
+        self->engine_->prepare(UIImageToMat(*picture, false), UIImageToMat(*mask, false));
         self->initializeThings();
         self->runLoop();
     });
