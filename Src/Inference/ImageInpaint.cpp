@@ -5,8 +5,11 @@
 #include "Src/Inference/ExemplarInpainter.h"
 #include "Src/Inference/UIImageMat.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -42,9 +45,19 @@ int ImageInpaint::countMarked(const CGImage& bitmap) {
     // Read in place: the grey conversion ignores alpha, so no opaque copy is needed.
     const cv::Mat rgba(bitmap.height(), bitmap.width(), CV_8UC4, const_cast<std::uint8_t*>(bitmap.data()),
                        bitmap.bytesPerRow());
-    cv::Mat grey;
-    cv::cvtColor(rgba, grey, cv::COLOR_BGRA2GRAY);
-    return cv::countNonZero(grey);
+    // Bands of rows through a small grey buffer each: a whole grey copy of a 2048-pixel mask
+    // costs more in fresh pages than the count itself.
+    constexpr int kBand = 32;
+    std::atomic<int> marked{0};
+    cv::parallel_for_(cv::Range(0, (rgba.rows + kBand - 1) / kBand), [&](const cv::Range& bands) {
+        cv::Mat grey;
+        for (int band = bands.start; band < bands.end; ++band) {
+            const int top = band * kBand, bottom = std::min(rgba.rows, top + kBand);
+            cv::cvtColor(rgba.rowRange(top, bottom), grey, cv::COLOR_BGRA2GRAY);
+            marked += cv::countNonZero(grey);
+        }
+    });
+    return marked.load();
 }
 
 bool ImageInpaint::shouldProcessImage(const UIImage& mask) const {
