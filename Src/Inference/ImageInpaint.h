@@ -30,13 +30,14 @@ public:
     bool shouldProcessImage(const UIImage& mask) const;
     // Whether the marked share is below 1e-14, that is nothing is marked.
     bool isMaskEmpty(const UIImage& mask) const;
-    // Prepares the request here and queues the fill; one request at a time.
+    // Queues the preparation and the fill on a worker; one request at a time.
     void setImage(const UIImage& image, const UIImage& sourceMask);
 
     // Marked share of a mask picture: non-zero grey pixels over the point area.
     static float maskShare(const UIImage& mask);
 
 private:
+    static int countMarked(const CGImage& bitmap);
     void initializeThings();
     void runLoop();
     void returnImage();
