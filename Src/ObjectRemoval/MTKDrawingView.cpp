@@ -98,8 +98,6 @@ void MTKDrawingView::setupCanvas() {
     cloneStampModel = std::make_shared<CloneStampModel>();
     imageTexture = RenderingResources::makeTexture(image);
     required(imageTexture, "picture texture");
-    // The picture's and the mask's read-backs at the first stroke's end.
-    readBack_.prepare(imageTexture->width(), imageTexture->height(), 2);
     finalViewTexture = RenderingResources::makeEmptyTexture(size.width, size.height);
     lassoTexture = RenderingResources::makeEmptyTexture(size.width, size.height);
     temporaryTexture = RenderingResources::makeEmptyTexture(size.width, size.height);
@@ -153,11 +151,10 @@ std::pair<UIImageRef, UIImageRef> MTKDrawingView::exportImageAndMask() {
     RenderingResources::flush();
     // Mask strokes leave the picture alone: its last read-back is still what it holds.
     if (!exportedPicture_ || exportedPictureSource_ != picture) {
-        exportedPicture_ = readBack_.read(*picture);
+        exportedPicture_ = toUIImage(picture, false);
         exportedPictureSource_ = picture;
     }
-    const std::shared_ptr<MTLTexture> maskTexture = maskDrawer->getMaskTexture();
-    UIImageRef exportedMask = readBack_.read(required(maskTexture, "mask texture"));
+    UIImageRef exportedMask = toUIImage(maskDrawer->getMaskTexture(), false);
     isPaused = false;
     return {exportedPicture_, exportedMask};
 }

@@ -14,7 +14,6 @@
 #include "Src/ObjectRemoval/CloneStampModel.h"
 #include "Src/ObjectRemoval/ModelType.h"
 #include "Src/ObjectRemoval/OperationType.h"
-#include "Src/ObjectRemoval/TextureReadBack.h"
 
 class BasicDrawer;
 class CloneStampDrawer;
@@ -164,5 +163,4 @@ private:
     // The picture texture's last read-back; a new texture or painting into it makes it stale.
     UIImageRef exportedPicture_;
     std::shared_ptr<MTLTexture> exportedPictureSource_;
-    TextureReadBack readBack_;  // memory for the read-backs, made ready off the main thread
 };
