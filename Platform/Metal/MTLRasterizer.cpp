@@ -1,6 +1,7 @@
 #include "Platform/Metal/MTLRasterizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,8 @@ namespace {
 
 constexpr int kSpanChunk = 256;        // pixels shaded per fragment call
 constexpr int kMinPixelsPerTask = 8192;  // smaller passes are not worth waking the pool
+
+std::atomic<bool> generalOnly{false};
 
 inline std::uint8_t toUnorm8(float v) {
     if (!(v > 0.0f)) return 0;
@@ -99,6 +102,7 @@ enum class BlendMode { replace, sourceOver, premultipliedOver, general };
 
 BlendMode blendModeOf(const MTLRenderPipelineColorAttachmentDescriptor& a) {
     if (!a.isBlendingEnabled) return BlendMode::replace;
+    if (generalOnly) return BlendMode::general;
     if (a.rgbBlendOperation == MTLBlendOperation::add && a.alphaBlendOperation == MTLBlendOperation::add &&
         a.sourceRGBBlendFactor == MTLBlendFactor::sourceAlpha &&
         a.sourceAlphaBlendFactor == MTLBlendFactor::sourceAlpha &&
@@ -142,25 +146,60 @@ void writePremultipliedOver(std::uint8_t* row, int count, const simd_float4* col
     writePremultipliedOver<false>(row, count, colors);
 }
 
+typedef unsigned UintLanes __attribute__((vector_size(16)));
+
+// Source-over of four pixels, one channel per vector and one pixel per lane: c * a + d * (1 - a)
+// on the colour channels and a * a + d * (1 - a) on alpha, kept in byte units, in the general
+// path's order of operations and with its rounding, so the bytes are the same. A source at or
+// beyond full alpha replaces the destination and a transparent one leaves it as it is.
+template <bool Bgra>
+void sourceOverFour(std::uint8_t* pixels, const simd_float4* colors) {
+    constexpr float inv = 1.0f / 255.0f;
+    const Lanes zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+    Lanes c[4];
+    std::memcpy(c, colors, sizeof(c));
+    const Lanes rg01 = __builtin_shufflevector(c[0], c[1], 0, 4, 1, 5), rg23 = __builtin_shufflevector(c[2], c[3], 0, 4, 1, 5);
+    const Lanes ba01 = __builtin_shufflevector(c[0], c[1], 2, 6, 3, 7), ba23 = __builtin_shufflevector(c[2], c[3], 2, 6, 3, 7);
+    const Lanes red = __builtin_shufflevector(rg01, rg23, 0, 1, 4, 5), green = __builtin_shufflevector(rg01, rg23, 2, 3, 6, 7);
+    const Lanes blue = __builtin_shufflevector(ba01, ba23, 0, 1, 4, 5), a = __builtin_shufflevector(ba01, ba23, 2, 3, 6, 7);
+    const Lanes source[4] = {Bgra ? blue : red, green, Bgra ? red : blue, a};  // in byte order
+    UintLanes destination;
+    std::memcpy(&destination, pixels, sizeof(destination));
+    const IntLanes full = a >= one;
+    const Lanes k = 1 - a;
+    UintLanes blended = {0, 0, 0, 0};
+    for (int j = 0; j < 4; ++j) {
+        const Lanes d = __builtin_convertvector(IntLanes((destination >> (8 * j)) & 255), Lanes);
+        Lanes v = source[j] * a + d * inv * k;
+        v = full ? source[j] : v;
+        v = v > zero ? v : zero;  // also sends NaN to 0, as toUnorm8 does
+        v = v < one ? v : one;
+        blended |= UintLanes(__builtin_convertvector(v * 255.0f + 0.5f, IntLanes)) << (8 * j);
+    }
+    const UintLanes out = a <= zero ? destination : blended;
+    std::memcpy(pixels, &out, sizeof(out));
+}
+
+template <bool Bgra>
+void writeSourceOver(std::uint8_t* row, int count, const simd_float4* colors) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4) sourceOverFour<Bgra>(row + i * 4, colors + i);
+    if (i == count) return;
+    // The last pixels padded with transparent ones, which leave their bytes as they are.
+    std::uint8_t pixels[16] = {};
+    simd_float4 tail[4] = {};
+    std::memcpy(pixels, row + i * 4, std::size_t(count - i) * 4);
+    std::copy(colors + i, colors + count, tail);
+    sourceOverFour<Bgra>(pixels, tail);
+    std::memcpy(row + i * 4, pixels, std::size_t(count - i) * 4);
+}
+
 void writeSpan(std::uint8_t* row, int count, const simd_float4* colors, ChannelOrder o, BlendMode mode,
                const MTLRenderPipelineColorAttachmentDescriptor& attachment) {
     constexpr float inv = 1.0f / 255.0f;
     if (mode == BlendMode::sourceOver) {
-        // Kept in byte units: c * a + d * (1 - a), and alpha a * a + d * (1 - a).
-        for (int i = 0; i < count; ++i, row += 4) {
-            const simd_float4 s = colors[i];
-            const float a = s.w, k = 1 - a;
-            if (a <= 0) continue;  // leaves the destination as it is
-            if (a >= 1) {
-                row[o.r] = toUnorm8(s.x), row[o.g] = toUnorm8(s.y), row[o.b] = toUnorm8(s.z), row[o.a] = 255;
-                continue;
-            }
-            row[o.r] = toUnorm8(s.x * a + row[o.r] * inv * k);
-            row[o.g] = toUnorm8(s.y * a + row[o.g] * inv * k);
-            row[o.b] = toUnorm8(s.z * a + row[o.b] * inv * k);
-            row[o.a] = toUnorm8(a * a + row[o.a] * inv * k);
-        }
-        return;
+        if (o.r == 2) return writeSourceOver<true>(row, count, colors);
+        return writeSourceOver<false>(row, count, colors);
     }
     if (mode == BlendMode::premultipliedOver) return writePremultipliedOver(row, count, colors, o);
     for (int i = 0; i < count; ++i, row += 4) {
@@ -416,6 +455,10 @@ void MTLRasterizer::executeRenderPasses(const std::vector<const MTLRenderCommand
         }
     });
 }
+
+void MTLRasterizer::setGeneralPathsOnly(bool general) { generalOnly = general; }
+
+bool MTLRasterizer::generalPathsOnly() { return generalOnly; }
 
 void MTLRasterizer::executeRenderPass(const MTLRenderCommandEncoder::Pass& pass) { executeRenderPasses({&pass}); }
 

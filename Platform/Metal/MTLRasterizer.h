@@ -14,4 +14,8 @@ bool canJoin(const MTLRenderCommandEncoder::Pass& previous, const MTLRenderComma
 // Passes that pairwise canJoin, run as one.
 void executeRenderPasses(const std::vector<const MTLRenderCommandEncoder::Pass*>& passes);
 void executeDispatch(const MTLComputeCommandEncoder::Dispatch& dispatch);
+// Blends through the per-channel general blend and lets shaders take their per-pixel paths, so
+// that tests can hold the fast paths to the general paths' bytes.
+void setGeneralPathsOnly(bool generalOnly);
+bool generalPathsOnly();
 }  // namespace MTLRasterizer

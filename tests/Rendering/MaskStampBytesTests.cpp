@@ -1,0 +1,120 @@
+// Mask stamps through the rasterizer's fast paths give the bytes of its general paths: marking
+// and keeping, hard and smooth brushes, sizes from one pixel to beyond the brush picture and wider
+// than a shading chunk, stamps partly outside the mask, over a mask holding every byte value.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Platform/Metal/MTLRasterizer.h"
+#include "RenderingTestSupport.h"
+#include "Src/Rendering/MaskDrawer.h"
+
+using namespace rendertest;
+
+namespace {
+
+struct Stamp {
+    OperationType mode;
+    double x, y;
+    float size;
+};
+
+struct StampCase {
+    const char* name;
+    bool smooth;
+    int width, height;
+    bool patterned;  // starts from a picture of varied bytes instead of black
+    std::vector<Stamp> stamps;
+};
+
+// A stroke of count stamps from (x, y), step apart along (dx, dy), as a finger move paints.
+std::vector<Stamp> stroke(OperationType mode, double x, double y, double dx, double dy, int count, float size) {
+    std::vector<Stamp> stamps;
+    for (int i = 0; i < count; ++i) stamps.push_back({mode, x + i * dx, y + i * dy, size});
+    return stamps;
+}
+
+std::vector<Stamp> joined(std::vector<std::vector<Stamp>> parts) {
+    std::vector<Stamp> all;
+    for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const OperationType kMark = OperationType::draw, kKeep = OperationType::remove;
+
+std::vector<StampCase> cases() {
+    std::vector<StampCase> table = {
+        {"hard marks along a move", false, 400, 300, false, stroke(kMark, 120.3, 140.7, 1.1, 0.4, 25, 150)},
+        {"smooth marks along a move", true, 400, 300, false, stroke(kMark, 120.3, 140.7, 1.1, -0.6, 25, 150)},
+        {"hard marks then keeps over varied bytes", false, 300, 200, true,
+         joined({stroke(kMark, 90, 100, 2.5, 0.5, 10, 97.3f), stroke(kKeep, 140, 90, -1.5, 1.5, 10, 61.7f)})},
+        {"smooth keeps then marks over varied bytes", true, 300, 200, true,
+         joined({stroke(kKeep, 150, 100, 0.7, 0.3, 12, 120), stroke(kMark, 100, 120, 3.1, -0.9, 12, 45.5f)})},
+        {"sizes from one pixel up", true, 120, 90, true,
+         joined({stroke(kMark, 10.5, 10.5, 0.37, 0.21, 6, 1), stroke(kMark, 30.25, 20.75, 0.5, 0.5, 6, 1.5f),
+                  stroke(kKeep, 50.1, 40.9, 0.3, 0.2, 6, 2), stroke(kMark, 70, 60, 0.61, 0.13, 6, 3.3f),
+                  stroke(kMark, 90.7, 70.2, 0.5, 0, 6, 7)})},
+        {"larger than the brush picture and a shading chunk", false, 640, 480, true,
+         joined({stroke(kMark, 300.4, 240.6, 3, 1, 4, 300), stroke(kKeep, 330, 250, -2, 2, 3, 700)})},
+        {"smooth beyond the brush picture", true, 640, 480, true, stroke(kMark, 320, 240, 1.7, -2.3, 4, 513.5f)},
+        {"partly outside every edge and corner", false, 200, 150, true,
+         {{kMark, -20, 70, 90}, {kMark, 215, 80, 90}, {kKeep, 100, -30, 80}, {kMark, 110, 170, 80},
+          {kMark, 0, 0, 60}, {kKeep, 200, 0, 60}, {kMark, 0, 150, 61}, {kMark, 200.5, 150.5, 59}}},
+        {"smooth partly outside every edge and corner", true, 200, 150, true,
+         {{kMark, -20, 70, 90}, {kMark, 215, 80, 90}, {kKeep, 100, -30, 80}, {kMark, 110, 170, 80},
+          {kMark, 0, 0, 60}, {kKeep, 200, 0, 60}, {kMark, 0, 150, 61}, {kMark, 200.5, 150.5, 59}}},
+    };
+    return table;
+}
+
+// Every byte value in every channel, alpha included, so blends meet each destination.
+UIImageRef variedBytes(int width, int height) {
+    return makeImage(width, height, [](int x, int y) {
+        return RGBA{std::uint8_t(x * 7 + y), std::uint8_t(x + y * 3), std::uint8_t(x * y), std::uint8_t(x * 5 + y * 11)};
+    });
+}
+
+std::vector<std::uint8_t> render(const StampCase& c) {
+    MaskDrawer drawer(c.smooth, c.width, c.height);
+    if (c.patterned) drawer.loadMask(variedBytes(c.width, c.height));
+    drawer.beginStroke();
+    for (const Stamp& s : c.stamps) drawer.drawBrushStamp(s.mode, s.x, s.y, s.size);
+    drawer.endStroke();
+    RenderingResources::flush();
+    const MTLTexture& mask = *drawer.getMaskTexture();
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t y = 0; y < mask.height(); ++y) bytes.insert(bytes.end(), mask.row(y), mask.row(y) + mask.width() * 4);
+    return bytes;
+}
+
+// The index of the first byte that differs, or -1.
+long firstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size()) return 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return long(i);
+    return -1;
+}
+
+std::vector<std::uint8_t> renderGeneral(const StampCase& c) {
+    MTLRasterizer::setGeneralPathsOnly(true);
+    auto bytes = render(c);
+    MTLRasterizer::setGeneralPathsOnly(false);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(MaskStampBytes, FastPathsGiveTheGeneralPathsBytes) {
+    for (const StampCase& c : cases()) {
+        const auto general = renderGeneral(c);
+        const auto fast = render(c);
+        const long at = firstDifference(general, fast);
+        EXPECT_EQ(at, -1) << c.name << ": pixel " << at / 4 % c.width << ", " << at / 4 / c.width << " byte " << at % 4
+                          << " is " << int(fast[at]) << ", the general path gives " << int(general[at]);
+        // The stamps did change the mask, so the comparison means something.
+        StampCase untouched = c;
+        untouched.stamps.clear();
+        EXPECT_NE(firstDifference(render(untouched), fast), -1) << c.name;
+    }
+}
