@@ -432,14 +432,15 @@ void MTLRasterizer::executeRenderPasses(const std::vector<const MTLRenderCommand
     if (passes.empty()) return;
     MTLTexture& target = *passes.front()->attachment.texture;
     std::vector<PreparedDraw> draws;
-    int yBegin = static_cast<int>(target.height()), yEnd = 0, width = 1;
+    int yBegin = static_cast<int>(target.height()), yEnd = 0;
+    double pixels = 0;  // an estimate of the pixels shaded, all draws together
     for (const auto* pass : passes)
         for (const auto& draw : pass->draws) {
             PreparedDraw prepared;
             if (!prepareDraw(draw, target, prepared)) continue;
             yBegin = std::min(yBegin, prepared.yBegin);
             yEnd = std::max(yEnd, prepared.yEnd);
-            width = std::max(width, prepared.spanWidth);
+            pixels += double(prepared.spanWidth) * (prepared.yEnd - prepared.yBegin);
             draws.push_back(std::move(prepared));
         }
     const bool clears = passes.front()->attachment.loadAction == MTLLoadAction::clear;
@@ -448,7 +449,9 @@ void MTLRasterizer::executeRenderPasses(const std::vector<const MTLRenderCommand
     if (draws.empty()) return;
     // Rows are independent, so each band of rows takes every draw in order: one trip to the
     // pool for a whole run of passes (a brush stroke's stamps) instead of one per pass.
-    MTLParallel::forRows(yBegin, yEnd, minRowsPerTask(width), [&](int y0, int y1) {
+    // A row's work is that of every draw crossing it: 25 overlapping stamps make short rows heavy.
+    const int rowWork = static_cast<int>(std::min(pixels / std::max(1, yEnd - yBegin), double(kMinPixelsPerTask)));
+    MTLParallel::forRows(yBegin, yEnd, minRowsPerTask(rowWork), [&](int y0, int y1) {
         for (const auto& draw : draws) {
             const int from = std::max(y0, draw.yBegin), to = std::min(y1, draw.yEnd);
             if (from < to) shadeRows(draw.ctx, draw.triangles, from, to);

@@ -12,8 +12,30 @@ namespace {
 typedef float Lanes __attribute__((vector_size(16)));
 typedef int IntLanes __attribute__((vector_size(16)));
 
-// Bilinear alpha of a 4-byte brush along one span. The quad is axis-aligned, so the rows and the
-// vertical weight are the span's; only the columns change from pixel to pixel.
+typedef unsigned UintLanes __attribute__((vector_size(16)));
+typedef unsigned long long PairLanes __attribute__((vector_size(16)));
+
+// The alpha bytes of texels first and second of a row, four columns at a time. Each column's two
+// texels lie within the pair of neighbours starting at pair (clamped so as not to pass the row's
+// end), so one 8-byte load per row and column fetches both.
+struct TexelPairs {
+    const std::uint8_t* row;
+    IntLanes pair, secondOfFirst, secondOfSecond;  // lanes set where a texel is the pair's second
+
+    void alphas(Lanes& first, Lanes& second) const {
+        std::uint64_t q[4];
+        for (int i = 0; i < 4; ++i) std::memcpy(&q[i], row + pair[i] * 4, 8);
+        const UintLanes low = UintLanes(PairLanes{q[0], q[1]}), high = UintLanes(PairLanes{q[2], q[3]});
+        const UintLanes left = __builtin_shufflevector(low, high, 0, 2, 4, 6) >> 24;
+        const UintLanes right = __builtin_shufflevector(low, high, 1, 3, 5, 7) >> 24;
+        first = __builtin_convertvector(IntLanes(secondOfFirst ? right : left), Lanes);
+        second = __builtin_convertvector(IntLanes(secondOfSecond ? right : left), Lanes);
+    }
+};
+
+// Bilinear alpha of a 4-byte brush at least two texels wide along one span. The quad is
+// axis-aligned, so the rows and the vertical weight are the span's; only the columns change from
+// pixel to pixel. The arithmetic is the sampler's, term by term, so the alphas are its alphas.
 void brushAlphas(const MTLTexture& brush, const MTLFragmentSpan& span, int start, int count,
                  float* __restrict alphas) {
     const float w = static_cast<float>(brush.width()), h = static_cast<float>(brush.height());
@@ -23,15 +45,11 @@ void brushAlphas(const MTLTexture& brush, const MTLFragmentSpan& span, int start
     const int y = static_cast<int>(ty + 1) - 1;
     const float fy = ty - y;
     const int y0 = y < 0 ? 0 : (y > lastY ? lastY : y), y1 = y + 1 > lastY ? lastY : (y + 1 < 0 ? 0 : y + 1);
-    const std::uint8_t* __restrict r0 = brush.row(static_cast<std::size_t>(y0)) + 3;
-    const std::uint8_t* __restrict r1 = brush.row(static_cast<std::size_t>(y1)) + 3;
+    TexelPairs top{brush.row(static_cast<std::size_t>(y0)), {}, {}, {}};
+    TexelPairs bottom{brush.row(static_cast<std::size_t>(y1)), {}, {}, {}};
     const float u = span.varyings[0], du = span.steps[0];
-    // The columns four at a time in vector lanes, the texel loads alone, then the blend over plain
-    // arrays, which the compiler vectorises.
-    alignas(16) int first[kAlphaBatch], second[kAlphaBatch];
-    alignas(16) float fraction[kAlphaBatch];
     const Lanes lanes = {0, 1, 2, 3}, low = {-1, -1, -1, -1}, high = {w, w, w, w};
-    const IntLanes zero = {0, 0, 0, 0}, last = {lastX, lastX, lastX, lastX};
+    const IntLanes zero = {0, 0, 0, 0}, last = {lastX, lastX, lastX, lastX}, lastPair = last - 1;
     for (int k = 0; k < count; k += 4) {
         const Lanes index = __builtin_convertvector(IntLanes{start + k, start + k, start + k, start + k}, Lanes) + lanes;
         Lanes tx = (u + du * index) * w - 0.5f;
@@ -42,18 +60,21 @@ void brushAlphas(const MTLTexture& brush, const MTLFragmentSpan& span, int start
         IntLanes x0 = x < zero ? zero : x, x1 = x + 1;
         x0 = x0 > last ? last : x0;
         x1 = x1 > last ? last : (x1 < zero ? zero : x1);
-        std::memcpy(first + k, &x0, sizeof(x0));
-        std::memcpy(second + k, &x1, sizeof(x1));
-        std::memcpy(fraction + k, &fx, sizeof(fx));
-    }
-    std::uint8_t a0[kAlphaBatch], a1[kAlphaBatch], b0[kAlphaBatch], b1[kAlphaBatch];
-    for (int k = 0; k < count; ++k) {
-        a0[k] = r0[first[k] * 4], a1[k] = r0[second[k] * 4], b0[k] = r1[first[k] * 4], b1[k] = r1[second[k] * 4];
-    }
-    for (int k = 0; k < count; ++k) {
-        const float top = a0[k] + (a1[k] - a0[k]) * fraction[k];
-        const float bottom = b0[k] + (b1[k] - b0[k]) * fraction[k];
-        alphas[k] = (top + (bottom - top) * fy) * (1.0f / 255.0f);
+        // Where fx is NaN the texels do not matter, but their addresses still stay in the row.
+        const IntLanes pair = x0 > lastPair ? lastPair : x0;
+        top.pair = bottom.pair = pair;
+        top.secondOfFirst = bottom.secondOfFirst = x0 != pair;
+        top.secondOfSecond = bottom.secondOfSecond = x1 != pair;
+        Lanes a0, a1, b0, b1;
+        top.alphas(a0, a1);
+        bottom.alphas(b0, b1);
+        const Lanes upper = a0 + (a1 - a0) * fx, lower = b0 + (b1 - b0) * fx;
+        const Lanes alpha = (upper + (lower - upper) * fy) * (1.0f / 255.0f);
+        if (k + 4 <= count) {
+            std::memcpy(alphas + k, &alpha, sizeof(alpha));
+        } else {
+            for (int i = 0; k + i < count; ++i) alphas[k + i] = alpha[i];
+        }
     }
 }
 
@@ -86,7 +107,7 @@ void brushWeights(const MTLTexture* brush, const MTLFragmentSpan& span, int star
             weights[k] = brush->sampleLinear(varying(span, 0, start + k), varying(span, 1, start + k)).w;
         return;
     }
-    if (span.steps[1] == 0 && !MTLRasterizer::generalPathsOnly()) return brushAlphas(*brush, span, start, count, weights);
+    if (span.steps[1] == 0 && brush->width() >= 2 && !MTLRasterizer::generalPathsOnly()) return brushAlphas(*brush, span, start, count, weights);
     const float w = static_cast<float>(brush->width()), h = static_cast<float>(brush->height());
     for (int k = 0; k < count; ++k)
         weights[k] = alphaAt(*brush, varying(span, 0, start + k) * w - 0.5f, varying(span, 1, start + k) * h - 0.5f);
