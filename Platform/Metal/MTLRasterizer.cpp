@@ -148,10 +148,13 @@ void writePremultipliedOver(std::uint8_t* row, int count, const simd_float4* col
 
 typedef unsigned UintLanes __attribute__((vector_size(16)));
 
+inline bool allLanes(const IntLanes& m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }
+
 // Source-over of four pixels, one channel per vector and one pixel per lane: c * a + d * (1 - a)
 // on the colour channels and a * a + d * (1 - a) on alpha, kept in byte units, in the general
 // path's order of operations and with its rounding, so the bytes are the same. A source at or
-// beyond full alpha replaces the destination and a transparent one leaves it as it is.
+// beyond full alpha replaces the destination and a transparent one leaves it as it is. Grey over
+// grey (a mask) blends one colour channel for all three, as they come out the same.
 template <bool Bgra>
 void sourceOverFour(std::uint8_t* pixels, const simd_float4* colors) {
     constexpr float inv = 1.0f / 255.0f;
@@ -162,21 +165,30 @@ void sourceOverFour(std::uint8_t* pixels, const simd_float4* colors) {
     const Lanes ba01 = __builtin_shufflevector(c[0], c[1], 2, 6, 3, 7), ba23 = __builtin_shufflevector(c[2], c[3], 2, 6, 3, 7);
     const Lanes red = __builtin_shufflevector(rg01, rg23, 0, 1, 4, 5), green = __builtin_shufflevector(rg01, rg23, 2, 3, 6, 7);
     const Lanes blue = __builtin_shufflevector(ba01, ba23, 0, 1, 4, 5), a = __builtin_shufflevector(ba01, ba23, 2, 3, 6, 7);
-    const Lanes source[4] = {Bgra ? blue : red, green, Bgra ? red : blue, a};  // in byte order
+    const IntLanes transparent = a <= zero;
+    if (allLanes(transparent)) return;
     UintLanes destination;
     std::memcpy(&destination, pixels, sizeof(destination));
     const IntLanes full = a >= one;
     const Lanes k = 1 - a;
-    UintLanes blended = {0, 0, 0, 0};
-    for (int j = 0; j < 4; ++j) {
-        const Lanes d = __builtin_convertvector(IntLanes((destination >> (8 * j)) & 255), Lanes);
-        Lanes v = source[j] * a + d * inv * k;
-        v = full ? source[j] : v;
+    const auto blend = [&](const Lanes& source, int byte) {
+        const Lanes d = __builtin_convertvector(IntLanes((destination >> (8 * byte)) & 255), Lanes);
+        Lanes v = source * a + d * inv * k;
+        v = full ? source : v;
         v = v > zero ? v : zero;  // also sends NaN to 0, as toUnorm8 does
         v = v < one ? v : one;
-        blended |= UintLanes(__builtin_convertvector(v * 255.0f + 0.5f, IntLanes)) << (8 * j);
+        return UintLanes(__builtin_convertvector(v * 255.0f + 0.5f, IntLanes));
+    };
+    const IntLanes greyDestination = ((destination ^ (destination >> 8)) & 0xFFFF) == 0;
+    UintLanes blended;
+    if (allLanes(IntLanes((red == green) & (green == blue) & greyDestination))) {
+        const UintLanes grey = blend(red, 0);
+        blended = grey | grey << 8 | grey << 16;
+    } else {
+        blended = blend(Bgra ? blue : red, 0) | blend(green, 1) << 8 | blend(Bgra ? red : blue, 2) << 16;
     }
-    const UintLanes out = a <= zero ? destination : blended;
+    blended |= blend(a, 3) << 24;
+    const UintLanes out = transparent ? destination : blended;
     std::memcpy(pixels, &out, sizeof(out));
 }
 
