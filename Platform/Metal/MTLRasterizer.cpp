@@ -425,6 +425,19 @@ bool prepareDraw(const MTLRenderCommandEncoder::Draw& draw, MTLTexture& target, 
     return true;
 }
 
+// The most pixels any one row of [yBegin, yEnd) shades, all draws together: a move's 25
+// overlapping stamps make short rows heavy, and the bands are sized by that.
+int heaviestRow(const std::vector<PreparedDraw>& draws, int yBegin, int yEnd) {
+    std::vector<int> change(static_cast<std::size_t>(yEnd - yBegin) + 1, 0);
+    for (const auto& draw : draws) {
+        change[static_cast<std::size_t>(draw.yBegin - yBegin)] += draw.spanWidth;
+        change[static_cast<std::size_t>(draw.yEnd - yBegin)] -= draw.spanWidth;
+    }
+    int row = 0, heaviest = 1;
+    for (int c : change) heaviest = std::max(heaviest, row += c);
+    return heaviest;
+}
+
 bool samples(const MTLRenderCommandEncoder::Pass& pass, const MTLTexture* texture) {
     for (const auto& draw : pass.draws)
         for (const auto& bound : draw.fragmentTextures)
@@ -445,14 +458,12 @@ void MTLRasterizer::executeRenderPasses(const std::vector<const MTLRenderCommand
     MTLTexture& target = *passes.front()->attachment.texture;
     std::vector<PreparedDraw> draws;
     int yBegin = static_cast<int>(target.height()), yEnd = 0;
-    double pixels = 0;  // an estimate of the pixels shaded, all draws together
     for (const auto* pass : passes)
         for (const auto& draw : pass->draws) {
             PreparedDraw prepared;
             if (!prepareDraw(draw, target, prepared)) continue;
             yBegin = std::min(yBegin, prepared.yBegin);
             yEnd = std::max(yEnd, prepared.yEnd);
-            pixels += double(prepared.spanWidth) * (prepared.yEnd - prepared.yBegin);
             draws.push_back(std::move(prepared));
         }
     const bool clears = passes.front()->attachment.loadAction == MTLLoadAction::clear;
@@ -461,9 +472,7 @@ void MTLRasterizer::executeRenderPasses(const std::vector<const MTLRenderCommand
     if (draws.empty()) return;
     // Rows are independent, so each band of rows takes every draw in order: one trip to the
     // pool for a whole run of passes (a brush stroke's stamps) instead of one per pass.
-    // A row's work is that of every draw crossing it: 25 overlapping stamps make short rows heavy.
-    const int rowWork = static_cast<int>(std::min(pixels / std::max(1, yEnd - yBegin), double(kMinPixelsPerTask)));
-    MTLParallel::forRows(yBegin, yEnd, minRowsPerTask(rowWork), [&](int y0, int y1) {
+    MTLParallel::forRows(yBegin, yEnd, minRowsPerTask(heaviestRow(draws, yBegin, yEnd)), [&](int y0, int y1) {
         for (const auto& draw : draws) {
             const int from = std::max(y0, draw.yBegin), to = std::min(y1, draw.yEnd);
             if (from < to) shadeRows(draw.ctx, draw.triangles, from, to);
