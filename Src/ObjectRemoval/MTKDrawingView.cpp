@@ -96,8 +96,7 @@ void MTKDrawingView::setupCanvas() {
     if (!image) fatalError("MTKDrawingView: set-up without a picture");
     const CGSize size = image->size();
     cloneStampModel = std::make_shared<CloneStampModel>();
-    imageTexture = RenderingResources::makeTexture(image);
-    required(imageTexture, "picture texture");
+    loadPicture(image);
     finalViewTexture = RenderingResources::makeEmptyTexture(size.width, size.height);
     lassoTexture = RenderingResources::makeEmptyTexture(size.width, size.height);
     temporaryTexture = RenderingResources::makeEmptyTexture(size.width, size.height);
@@ -129,16 +128,24 @@ float MTKDrawingView::lassoBorderWidth() {
     return static_cast<float>(required(lassoView, "lasso view").lassoBorderLineWidth);
 }
 
-void MTKDrawingView::replaceImage(const UIImageRef& picture) {
+void MTKDrawingView::loadPicture(const UIImageRef& picture) {
     imageTexture = RenderingResources::makeTexture(picture);
     required(imageTexture, "picture texture");
+    // A picture copied verbatim needs no read-back: the lifted finger would otherwise pay it.
+    exportedPicture_ = nullptr;
+    if (!RenderingResources::makesTextureVerbatim(*picture)) return;
+    exportedPicture_ = UIImage::create(picture->cgImage(), 1, UIImageOrientation::up);
+    exportedPictureSource_ = imageTexture;
+}
+
+void MTKDrawingView::replaceImage(const UIImageRef& picture) {
+    loadPicture(picture);
     maskDrawer = makeMaskDrawer();
     refreshOverlay();
 }
 
 void MTKDrawingView::restoreImageAndMask(const UIImageRef& picture, const UIImageRef& mask) {
-    imageTexture = RenderingResources::makeTexture(picture);
-    required(imageTexture, "picture texture");
+    loadPicture(picture);
     required(maskDrawer, "mask drawer").loadMask(mask);
     refreshOverlay();
 }

@@ -149,6 +149,8 @@ private:
     void endLasso();
     // Returns the part of the mask it merged (texture pixels); null when none.
     CGRect mergeLassoLayer(const std::shared_ptr<CALayer>& layer, const CGRect& area);
+    // The picture texture made from `picture`, with its read-back when that is the picture itself.
+    void loadPicture(const UIImageRef& picture);
     void pickUpMarker(const CGPoint& point);
     bool grabsTextureBoxBorder(const CGPoint& point) const;
     void placeMarker(const CGPoint& center);

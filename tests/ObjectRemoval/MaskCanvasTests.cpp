@@ -299,3 +299,31 @@ TEST_F(CanvasTest, EveryToolShowsWhatRedrawingEverythingShows) {
         referencePanel->removeFromSuperview();
     }
 }
+
+// An upright picture of one pixel per point reaches the texture unchanged, so the export hands it
+// back without reading the texture; any other picture is read back. Both give the texture's bytes.
+TEST_F(CanvasTest, ExportedPictureIsWhatTheTextureHolds) {
+    const UIImageRef gradient = makePicture(200, 100, [](int x, int y) {
+        return Pixel{x, y * 2, (x + y) / 2, x < 50 ? 128 : 255};
+    });
+    const UIImageRef doubled = UIImage::create(
+        makePicture(400, 200, [](int x, int y) { return Pixel{x / 2, y, 30, 255}; })->cgImage(), 2);
+    struct Case {
+        const char* name;
+        UIImageRef picture;
+        bool verbatim;
+    } cases[] = {{"upright, one pixel per point", gradient, true}, {"two pixels per point", doubled, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel->restoreImageAndMask(c.picture, nullptr);
+        const UIImageRef exported = canvas().exportImageAndMask().first;
+        EXPECT_EQ(exported->cgImage() == c.picture->cgImage(), c.verbatim);
+        EXPECT_EQ(exported->scale(), 1);
+        const UIImageRef readBack = toUIImage(canvas().imageTexture);
+        const CGImage& x = *exported->cgImage();
+        const CGImage& y = *readBack->cgImage();
+        ASSERT_EQ(x.width(), y.width());
+        ASSERT_EQ(x.height(), y.height());
+        EXPECT_EQ(std::memcmp(x.data(), y.data(), x.bytesPerRow() * std::size_t(x.height())), 0);
+    }
+}
