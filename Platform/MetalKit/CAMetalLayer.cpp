@@ -129,6 +129,12 @@ bool sameSize(const CGImage& picture, const MTLTexture& texture) {
 
 CGImageRef CGImageFromMetalTexture(const MTLTexture& texture) { return pictureOf(texture); }
 
+bool CGImageReadMetalTexture(const MTLTexture& texture, CGImage& picture) {
+    if (texture.bytesPerPixel() != 4 || !sameSize(picture, texture)) return false;
+    copyToPicture(texture, picture.mutableData(), {0, 0, picture.width(), picture.height()});
+    return true;
+}
+
 CGSize CAMetalLayer::drawableSize() const {
     if (hasExplicitSize_) return drawableSize_;
     return {bounds().size.width * contentsScale(), bounds().size.height * contentsScale()};
