@@ -110,6 +110,7 @@ void MTKDrawingView::setupCanvas() {
     basicDrawer = std::make_shared<BasicDrawer>();
     restoreDrawer = std::make_shared<RestoreDrawer>();
     refreshOverlay();
+    prepareExport();
 }
 
 void MTKDrawingView::recordViewSize() {
@@ -143,12 +144,14 @@ void MTKDrawingView::replaceImage(const UIImageRef& picture) {
     loadPicture(picture);
     maskDrawer = makeMaskDrawer();
     refreshOverlay();
+    prepareExport();
 }
 
 void MTKDrawingView::restoreImageAndMask(const UIImageRef& picture, const UIImageRef& mask) {
     loadPicture(picture);
     required(maskDrawer, "mask drawer").loadMask(mask);
     refreshOverlay();
+    prepareExport();
 }
 
 std::pair<UIImageRef, UIImageRef> MTKDrawingView::exportImageAndMask() {

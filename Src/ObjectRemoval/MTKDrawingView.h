@@ -169,7 +169,7 @@ private:
     // The picture texture's last read-back; a new texture or painting into it makes it stale.
     UIImageRef exportedPicture_;
     std::shared_ptr<MTLTexture> exportedPictureSource_;
-    // Export pictures made at a stroke's start: the lifted finger then copies into memory
-    // already paged in, not into fresh pages.
+    // Export pictures made ahead (with a new picture, or as a stroke starts without one): the
+    // lifted finger then copies into memory already paged in, not into fresh pages.
     std::shared_ptr<CGImage> spareMask_, sparePicture_;
 };
