@@ -142,6 +142,37 @@ void sourceOverRow(std::uint8_t* dst, const Channel* src, int srcStride, const f
     }
 }
 
+// Two pixels in 16-bit lanes, for source over with byte sources.
+typedef std::uint16_t Lanes16 __attribute__((vector_size(16)));
+typedef std::uint8_t Bytes8 __attribute__((vector_size(8)));
+
+inline Lanes16 alphaLanes(Lanes16 v) { return Lanes16{v[3], v[3], v[3], v[3], v[7], v[7], v[7], v[7]}; }
+
+// scale()'s rounding, lane by lane.
+inline Lanes16 div255(Lanes16 t) {
+    t += 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// over(dst, loadSource(src), coverage) for every pixel, with the same bytes: colour clamped to
+// alpha as loadSource does (which also leaves the destination alone under a transparent pixel).
+void overBytes(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, unsigned coverage, int count) {
+    const Lanes16 c = Lanes16{} + static_cast<std::uint16_t>(coverage);
+    int i = 0;
+    for (; i + 2 <= count; i += 2, dst += 8, src += 8) {
+        Bytes8 s8, d8;
+        std::memcpy(&s8, src, 8);
+        std::memcpy(&d8, dst, 8);
+        Lanes16 s = __builtin_convertvector(s8, Lanes16);
+        const Lanes16 d = __builtin_convertvector(d8, Lanes16), a = alphaLanes(s);
+        s = s < a ? s : a;
+        if (coverage != 255) s = div255(s * c);
+        const Bytes8 out = __builtin_convertvector(s + div255(d * (255 - alphaLanes(s))), Bytes8);
+        std::memcpy(dst, &out, 8);
+    }
+    if (i < count && src[3] != 0) over(dst, loadSource(src), coverage);
+}
+
 // The first pixel from i on that is not opaque; four at a time while it can.
 inline int opaqueRun(const std::uint8_t* src, int i, int count) {
     for (const std::uint8_t* a = src + i * 4 + 3; i + 4 <= count; i += 4, a += 16)
@@ -191,14 +222,8 @@ void CGCompositor::sourceOverSpan(std::uint8_t* dst, const std::uint8_t* src, in
         if (i < count) store(dst, s + scale(load(dst), k));
         return;
     }
-    if (coverage != 255) {
-        for (int i = 0; i < count; ++i, dst += 4, src += 4) {
-            const std::uint32_t s = loadSource(src);
-            if ((s >> 24) != 0) over(dst, s, coverage);
-        }
-        return;
-    }
-    // Runs of opaque pixels are copied whole.
+    if (coverage != 255) return overBytes(dst, src, coverage, count);
+    // Runs of opaque pixels are copied whole, the others blended up to the next opaque one.
     for (int i = 0; i < count;) {
         int end = opaqueRun(src, i, count);
         if (end > i) {
@@ -206,8 +231,9 @@ void CGCompositor::sourceOverSpan(std::uint8_t* dst, const std::uint8_t* src, in
             i = end;
             continue;
         }
-        if (src[i * 4 + 3] != 0) over(dst + i * 4, loadSource(src + i * 4), 255);
-        ++i;
+        while (end < count && src[end * 4 + 3] != 255) ++end;
+        overBytes(dst + i * 4, src + i * 4, 255, end - i);
+        i = end;
     }
 }
 

@@ -12,15 +12,26 @@ bool validSize(int width, int height) {
 }  // namespace
 
 CGImage::CGImage(int width, int height, std::vector<std::uint8_t> pixels)
-    : width_(width), height_(height), pixels_(std::move(pixels)) {}
+    : width_(width), height_(height), pixels_(std::move(pixels)), bytes_(pixels_.data()) {}
+
+CGImage::CGImage(int width, int height, std::unique_ptr<std::uint8_t[]> unfilledPixels)
+    : width_(width), height_(height), unfilled_(std::move(unfilledPixels)), bytes_(unfilled_.get()) {}
+
+std::shared_ptr<CGImage> CGImage::createUnfilled(int width, int height) {
+    if (!validSize(width, height)) return nullptr;
+    // Default-initialised: no byte is written, so no page is touched before the writer's.
+    std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[static_cast<std::size_t>(width) * height * 4]);
+    return std::make_shared<CGImage>(width, height, std::move(pixels));
+}
 
 CGImageRef CGImage::create(int width, int height, const std::uint8_t* rgba, std::size_t bytesPerRow) {
     if (!validSize(width, height) || rgba == nullptr || bytesPerRow < static_cast<std::size_t>(width) * 4)
         return nullptr;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-    std::vector<std::uint8_t> pixels(rowBytes * height);
-    for (int y = 0; y < height; ++y) std::memcpy(pixels.data() + rowBytes * y, rgba + bytesPerRow * y, rowBytes);
-    return std::make_shared<const CGImage>(width, height, std::move(pixels));
+    auto picture = createUnfilled(width, height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(picture->mutableData() + rowBytes * y, rgba + bytesPerRow * y, rowBytes);
+    return picture;
 }
 
 CGImageRef CGImage::create(int width, int height, std::vector<std::uint8_t> rgba) {
@@ -35,10 +46,10 @@ CGImageRef CGImage::create(int width, int height, std::size_t bitsPerComponent, 
     if (!validSize(width, height) || data == nullptr || bytesPerRow < static_cast<std::size_t>(width) * 4)
         return nullptr;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-    std::vector<std::uint8_t> pixels(rowBytes * height);
+    auto picture = createUnfilled(width, height);
     for (int y = 0; y < height; ++y)
-        CGConvertToNative(data + bytesPerRow * y, pixels.data() + rowBytes * y, width, layout);
-    return std::make_shared<const CGImage>(width, height, std::move(pixels));
+        CGConvertToNative(data + bytesPerRow * y, picture->mutableData() + rowBytes * y, width, layout);
+    return picture;
 }
 
 CGImageRef CGImage::cropping(const CGRect& rect) const {

@@ -16,10 +16,13 @@ using CGImageRef = std::shared_ptr<const CGImage>;
 class CGImage {
 public:
     // Copies pixels already in the native layout; nullptr for a zero or oversized size.
-    static CGImageRef create(int width, int height, const std::uint8_t* rgbaPremultiplied,
-                             std::size_t bytesPerRow);
+    static CGImageRef create(int width, int height, const std::uint8_t* rgbaPremultiplied, std::size_t bytesPerRow);
     // Takes ownership of native pixels (size must be width * height * 4).
     static CGImageRef create(int width, int height, std::vector<std::uint8_t> rgbaPremultiplied);
+    // A picture whose pixels are not written yet, for a writer that fills every byte before
+    // sharing it. Zero-filling first would fault all its pages in on the calling thread, where
+    // a parallel writer spreads them; nullptr for a zero or oversized size.
+    static std::shared_ptr<CGImage> createUnfilled(int width, int height);
     // Copies and converts pixels of any supported 8-bit, 4-byte layout.
     static CGImageRef create(int width, int height, std::size_t bitsPerComponent, std::size_t bitsPerPixel,
                              std::size_t bytesPerRow, CGBitmapInfo bitmapInfo, const std::uint8_t* data);
@@ -30,8 +33,8 @@ public:
     std::size_t bitsPerComponent() const { return 8; }
     std::size_t bitsPerPixel() const { return 32; }
     CGBitmapInfo bitmapInfo() const { return kCGImageAlphaPremultipliedLast; }
-    const std::uint8_t* data() const { return pixels_.data(); }
-    const std::uint8_t* row(int y) const { return pixels_.data() + bytesPerRow() * y; }
+    const std::uint8_t* data() const { return bytes_; }
+    const std::uint8_t* row(int y) const { return bytes_ + bytesPerRow() * y; }
 
     // The pixels inside rect (pixel units, clipped to the image); nullptr when empty.
     CGImageRef cropping(const CGRect& rect) const;
@@ -48,14 +51,20 @@ public:
     void updateResampled(const CGRect& changed, const CGImage* previous = nullptr);
     // For the only owner of a picture that is off screen while it changes (a Metal layer's spare
     // contents): its pixels to rewrite in place; say what changed with updateResampled().
-    std::uint8_t* mutableData() { return pixels_.data(); }
+    std::uint8_t* mutableData() { return bytes_; }
 
     CGImage(int width, int height, std::vector<std::uint8_t> pixels);
+    CGImage(int width, int height, std::unique_ptr<std::uint8_t[]> unfilledPixels);
+    CGImage(const CGImage&) = delete;
+    CGImage& operator=(const CGImage&) = delete;
 
 private:
     int width_;
     int height_;
+    // One of the two holds the pixels: a vector handed over, or a block made unfilled.
     std::vector<std::uint8_t> pixels_;
+    std::unique_ptr<std::uint8_t[]> unfilled_;
+    std::uint8_t* bytes_;
     // Guarded by one lock for all pictures (see resampled()).
     mutable std::vector<CGImageRef> resampled_;
 };

@@ -1,5 +1,7 @@
 #include "Platform/Metal/MTLParallel.h"
 
+#include "Platform/Dispatch/DispatchQueue.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -24,10 +26,16 @@ public:
 
     int concurrency() const { return static_cast<int>(workers_.size()) + 1; }
 
-    void run(int begin, int end, int chunk, const std::function<void(int, int)>& body) {
-        std::lock_guard<std::mutex> submit(submitLock_);
+    // False, without running anything, while another thread's job holds the workers.
+    bool tryRun(int begin, int end, int chunk, const std::function<void(int, int)>& body) {
+        std::unique_lock<std::mutex> submit(submitLock_, std::try_to_lock);
+        if (!submit.owns_lock()) return false;
         {
             std::lock_guard<std::mutex> guard(lock_);
+            // Background work leaves one core to the main thread, which draws the window meanwhile.
+            const int workers = static_cast<int>(workers_.size());
+            seats_ = isMainThread() || workers < 2 ? workers : workers - 1;
+            joined_ = 0;
             body_ = &body;
             end_ = end;
             chunk_ = chunk;
@@ -42,6 +50,7 @@ public:
         // Workers still inside the job keep using body_; wait for them to leave.
         body_ = nullptr;
         done_.wait(guard, [this] { return busy_ == 0; });
+        return true;
     }
 
 private:
@@ -60,6 +69,8 @@ private:
         for (;;) {
             wake_.wait(guard, [&] { return generation_ != seen && body_ != nullptr; });
             seen = generation_;
+            if (joined_ == seats_) continue;
+            ++joined_;
             ++busy_;
             const auto* body = body_;
             guard.unlock();
@@ -76,6 +87,7 @@ private:
     const std::function<void(int, int)>* body_ = nullptr;
     std::atomic<int> next_{0};
     int end_ = 0, chunk_ = 1, busy_ = 0;
+    int seats_ = 0, joined_ = 0;  // workers the current job may take, and those that took one
     std::uint64_t generation_ = 0;
 };
 
@@ -119,5 +131,7 @@ void MTLParallel::forRows(int begin, int end, int minRowsPerChunk, const std::fu
         body(begin, end);
         return;
     }
-    rowPool.run(begin, end, chunk, body);
+    // Waiting for another thread's job (a removal's filters, while the window draws a frame)
+    // would cost the caller more than doing its own rows alone.
+    if (!rowPool.tryRun(begin, end, chunk, body)) body(begin, end);
 }

@@ -64,7 +64,8 @@ void copyToTexture(const CGImage& picture, MTLTexture& texture, const Box& box) 
     const bool swap = texture.pixelFormat() == MTLPixelFormat::bgra8Unorm;
     const std::size_t left = std::size_t(box.x) * 4;
     MTLParallel::forRows(box.y, box.y + box.height, rowsPerChunk(box.width), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) copyRow(picture.row(y) + left, texture.row(std::size_t(y)) + left, box.width, swap);
+        for (int y = y0; y < y1; ++y)
+            copyRow(picture.row(y) + left, texture.row(std::size_t(y)) + left, box.width, swap);
     });
 }
 
@@ -104,9 +105,9 @@ bool samePixelsInBox(const MTLTexture& texture, const CGImage& picture, const Bo
 std::shared_ptr<CGImage> pictureOf(const MTLTexture& texture) {
     const int width = static_cast<int>(texture.width()), height = static_cast<int>(texture.height());
     if (texture.bytesPerPixel() != 4 || width <= 0 || height <= 0) return nullptr;
-    std::vector<std::uint8_t> bytes(std::size_t(width) * height * 4);
-    copyToPicture(texture, bytes.data(), {0, 0, width, height});
-    return std::make_shared<CGImage>(width, height, std::move(bytes));
+    auto picture = CGImage::createUnfilled(width, height);
+    copyToPicture(texture, picture->mutableData(), {0, 0, width, height});
+    return picture;
 }
 
 // The rows in which two pictures of one size differ, full width; null when they are the same.
@@ -128,6 +129,12 @@ bool sameSize(const CGImage& picture, const MTLTexture& texture) {
 
 CGImageRef CGImageFromMetalTexture(const MTLTexture& texture) { return pictureOf(texture); }
 
+bool CGImageReadMetalTexture(const MTLTexture& texture, CGImage& picture) {
+    if (texture.bytesPerPixel() != 4 || !sameSize(picture, texture)) return false;
+    copyToPicture(texture, picture.mutableData(), {0, 0, picture.width(), picture.height()});
+    return true;
+}
+
 CGSize CAMetalLayer::drawableSize() const {
     if (hasExplicitSize_) return drawableSize_;
     return {bounds().size.width * contentsScale(), bounds().size.height * contentsScale()};
@@ -143,15 +150,16 @@ std::shared_ptr<CAMetalDrawable> CAMetalLayer::nextDrawable() {
     if (!device || !(size.width >= 1 && size.height >= 1)) return nullptr;
     auto descriptor = MTLTextureDescriptor::texture2DDescriptor(pixelFormat, static_cast<std::size_t>(size.width),
                                                                 static_cast<std::size_t>(size.height), false);
-    descriptor.usage = MTLTextureUsageRenderTarget | (framebufferOnly ? 0 : MTLTextureUsageShaderRead |
-                                                                                MTLTextureUsageShaderWrite);
+    descriptor.usage =
+        MTLTextureUsageRenderTarget | (framebufferOnly ? 0 : MTLTextureUsageShaderRead | MTLTextureUsageShaderWrite);
     auto texture = takeTexture(descriptor);
     if (!texture) return nullptr;
     std::weak_ptr<CALayer> weakLayer = weak_from_this();
     CAMetalDrawable::RegionPresentHandler onPresent = [weakLayer](const std::shared_ptr<MTLTexture>& presented,
                                                                   const std::optional<MTLRegion>& region) {
         if (isMainThread()) {
-            if (auto layer = std::static_pointer_cast<CAMetalLayer>(weakLayer.lock())) layer->presented(presented, region);
+            if (auto layer = std::static_pointer_cast<CAMetalLayer>(weakLayer.lock()))
+                layer->presented(presented, region);
             return;
         }
         // Layers belong to the main thread: the picture is taken here, shown there.
@@ -249,9 +257,9 @@ void CAMetalLayer::presentWhole(std::shared_ptr<CGImage> image) {
         shown_ = spare_ = nullptr;
         return;
     }
-    const bool comparable =
-        previous && previous->width() == image->width() && previous->height() == image->height();
-    const CGRect changed = comparable ? differingRows(*previous, *image) : CGRect(0, 0, image->width(), image->height());
+    const bool comparable = previous && previous->width() == image->width() && previous->height() == image->height();
+    const CGRect changed =
+        comparable ? differingRows(*previous, *image) : CGRect(0, 0, image->width(), image->height());
     // The same picture again is no change: the screen keeps what it shows.
     if (changed.isNull()) return;
     if (comparable) image->updateResampled(changed, previous.get());

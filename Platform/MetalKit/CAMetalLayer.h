@@ -19,6 +19,9 @@
 
 // The picture of a 4-byte texture (premultiplied B, G, R, A, or R, G, B, A), rows in parallel.
 CGImageRef CGImageFromMetalTexture(const MTLTexture& texture);
+// The same into a picture of the texture's size that nobody else holds yet, such as one made
+// ahead so that reading back faults no fresh pages in; false, untouched, on another size.
+bool CGImageReadMetalTexture(const MTLTexture& texture, CGImage& picture);
 
 class CAMetalLayer : public CALayer {
 public:

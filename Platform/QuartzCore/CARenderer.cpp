@@ -259,7 +259,9 @@ void CARenderer::render(const CALayer& layer, const std::shared_ptr<CGContext>& 
     }
     double time = RunLoop::main().now();
     CALayer::Presentation p = layer.presentation(time);
-    if (layer.isHidden() || p.opacity <= 0) return;
+    // Below half a byte level a layer changes no pixel under it: the first frame of a fade-in
+    // draws nothing instead of a whole offscreen group.
+    if (layer.isHidden() || p.opacity < 0.5 / 255) return;
     if (layer.shadowColor && layer.shadowOpacity > 0 && !underCover(*context)) renderShadow(layer, p, context, time);
     if (p.opacity < 1) {
         renderGroup(layer, p, context, time);

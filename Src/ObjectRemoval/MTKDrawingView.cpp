@@ -1,6 +1,7 @@
 #include "Src/ObjectRemoval/MTKDrawingView.h"
 
 #include "Platform/Foundation/Log.h"
+#include "Platform/MetalKit/CAMetalLayer.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Src/ObjectRemoval/LassoView.h"
 #include "Src/Rendering/BasicDrawer.h"
@@ -96,8 +97,7 @@ void MTKDrawingView::setupCanvas() {
     if (!image) fatalError("MTKDrawingView: set-up without a picture");
     const CGSize size = image->size();
     cloneStampModel = std::make_shared<CloneStampModel>();
-    imageTexture = RenderingResources::makeTexture(image);
-    required(imageTexture, "picture texture");
+    loadPicture(image);
     finalViewTexture = RenderingResources::makeEmptyTexture(size.width, size.height);
     lassoTexture = RenderingResources::makeEmptyTexture(size.width, size.height);
     temporaryTexture = RenderingResources::makeEmptyTexture(size.width, size.height);
@@ -110,6 +110,7 @@ void MTKDrawingView::setupCanvas() {
     basicDrawer = std::make_shared<BasicDrawer>();
     restoreDrawer = std::make_shared<RestoreDrawer>();
     refreshOverlay();
+    prepareExport();
 }
 
 void MTKDrawingView::recordViewSize() {
@@ -129,18 +130,28 @@ float MTKDrawingView::lassoBorderWidth() {
     return static_cast<float>(required(lassoView, "lasso view").lassoBorderLineWidth);
 }
 
-void MTKDrawingView::replaceImage(const UIImageRef& picture) {
+void MTKDrawingView::loadPicture(const UIImageRef& picture) {
     imageTexture = RenderingResources::makeTexture(picture);
     required(imageTexture, "picture texture");
+    // A picture copied verbatim needs no read-back: the lifted finger would otherwise pay it.
+    exportedPicture_ = nullptr;
+    if (!RenderingResources::makesTextureVerbatim(*picture)) return;
+    exportedPicture_ = UIImage::create(picture->cgImage(), 1, UIImageOrientation::up);
+    exportedPictureSource_ = imageTexture;
+}
+
+void MTKDrawingView::replaceImage(const UIImageRef& picture) {
+    loadPicture(picture);
     maskDrawer = makeMaskDrawer();
     refreshOverlay();
+    prepareExport();
 }
 
 void MTKDrawingView::restoreImageAndMask(const UIImageRef& picture, const UIImageRef& mask) {
-    imageTexture = RenderingResources::makeTexture(picture);
-    required(imageTexture, "picture texture");
+    loadPicture(picture);
     required(maskDrawer, "mask drawer").loadMask(mask);
     refreshOverlay();
+    prepareExport();
 }
 
 std::pair<UIImageRef, UIImageRef> MTKDrawingView::exportImageAndMask() {
@@ -151,12 +162,34 @@ std::pair<UIImageRef, UIImageRef> MTKDrawingView::exportImageAndMask() {
     RenderingResources::flush();
     // Mask strokes leave the picture alone: its last read-back is still what it holds.
     if (!exportedPicture_ || exportedPictureSource_ != picture) {
-        exportedPicture_ = toUIImage(picture, false);
+        exportedPicture_ = readBack(picture, sparePicture_);
         exportedPictureSource_ = picture;
     }
-    UIImageRef exportedMask = toUIImage(maskDrawer->getMaskTexture(), false);
+    UIImageRef exportedMask = readBack(maskDrawer->getMaskTexture(), spareMask_);
     isPaused = false;
     return {exportedPicture_, exportedMask};
+}
+
+void MTKDrawingView::prepareExport() {
+    if (!maskDrawer || !imageTexture) return;
+    prepareSpare(spareMask_, *maskDrawer->getMaskTexture());
+    // Only these two paint into the picture, which the next export then reads back too.
+    if (drawingMode_ == OperationType::cloneStamp || drawingMode_ == OperationType::restore)
+        prepareSpare(sparePicture_, *imageTexture);
+}
+
+void MTKDrawingView::prepareSpare(std::shared_ptr<CGImage>& spare, const MTLTexture& texture) {
+    if (spare && std::size_t(spare->width()) == texture.width() && std::size_t(spare->height()) == texture.height())
+        return;
+    spare = CGImage::createUnfilled(int(texture.width()), int(texture.height()));
+    // Reading the texture into it writes every page, on the pool's threads.
+    if (spare && !CGImageReadMetalTexture(texture, *spare)) spare = nullptr;
+}
+
+UIImageRef MTKDrawingView::readBack(const std::shared_ptr<MTLTexture>& texture, std::shared_ptr<CGImage>& spare) {
+    if (!spare || !CGImageReadMetalTexture(*texture, *spare)) return toUIImage(texture, false);
+    // Handed out: the picture is never written again.
+    return UIImage::create(std::move(spare), 1, UIImageOrientation::up);
 }
 
 bool MTKDrawingView::hasNoMarks() const { return maskDrawer && maskDrawer->isMaskEmpty; }

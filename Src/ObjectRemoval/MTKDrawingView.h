@@ -149,6 +149,12 @@ private:
     void endLasso();
     // Returns the part of the mask it merged (texture pixels); null when none.
     CGRect mergeLassoLayer(const std::shared_ptr<CALayer>& layer, const CGRect& area);
+    // The picture texture made from `picture`, with its read-back when that is the picture itself.
+    void loadPicture(const UIImageRef& picture);
+    void prepareExport();
+    static void prepareSpare(std::shared_ptr<CGImage>& spare, const MTLTexture& texture);
+    // The texture's picture, read into the spare when there is one.
+    static UIImageRef readBack(const std::shared_ptr<MTLTexture>& texture, std::shared_ptr<CGImage>& spare);
     void pickUpMarker(const CGPoint& point);
     bool grabsTextureBoxBorder(const CGPoint& point) const;
     void placeMarker(const CGPoint& center);
@@ -163,4 +169,7 @@ private:
     // The picture texture's last read-back; a new texture or painting into it makes it stale.
     UIImageRef exportedPicture_;
     std::shared_ptr<MTLTexture> exportedPictureSource_;
+    // Export pictures made ahead (with a new picture, or as a stroke starts without one): the
+    // lifted finger then copies into memory already paged in, not into fresh pages.
+    std::shared_ptr<CGImage> spareMask_, sparePicture_;
 };

@@ -72,6 +72,7 @@ void MTKDrawingView::handlePan(UIGestureRecognizer& gesture) {
 }
 
 void MTKDrawingView::beginStroke(const CGPoint& point) {
+    prepareExport();
     if (isLasso) {
         required(lassoView, "lasso view");
         lassoView->beginLasso(point);

@@ -20,7 +20,7 @@ bool renderInto(const UIImage& image, CVPixelBuffer& buffer) {
     const auto& cg = image.cgImage();
     if (!cg) return false;
     const int width = static_cast<int>(buffer.width()), height = static_cast<int>(buffer.height());
-    if (image.imageOrientation() == UIImageOrientation::up && cg->width() == width && cg->height() == height)
+    if (RenderingResources::makesTextureVerbatim(image))
         return cg->copyPixels(buffer.baseAddress(), buffer.bytesPerRow(), kBGRAPremultiplied);
     auto context = CGContext::create(buffer.baseAddress(), width, height, 8, buffer.bytesPerRow(), kBGRAPremultiplied);
     if (!context) return false;
@@ -86,6 +86,15 @@ std::shared_ptr<MTLTexture> RenderingResources::brushTexture() const {
 std::shared_ptr<MTLTexture> RenderingResources::makeTexture(const std::shared_ptr<UIImage>& image) {
     if (!image) return nullptr;
     return makeCachedTexture(image, shared().metalTextureCacheRef);
+}
+
+bool RenderingResources::makesTextureVerbatim(const UIImage& image) {
+    const auto& cg = image.cgImage();
+    if (!cg || image.imageOrientation() != UIImageOrientation::up) return false;
+    // makeTexture sizes the texture by the truncated point size.
+    const CGSize size = image.size();
+    return size.width >= 1 && size.height >= 1 && size.width < 1e9 && size.height < 1e9 &&
+           static_cast<int>(size.width) == cg->width() && static_cast<int>(size.height) == cg->height();
 }
 
 std::shared_ptr<MTLTexture> RenderingResources::makeEmptyTexture(double width, double height) {

@@ -34,6 +34,9 @@ public:
 
     // A bgra8Unorm texture of the picture's point size (truncated); null for no picture or a failure.
     static std::shared_ptr<MTLTexture> makeTexture(const std::shared_ptr<UIImage>& image);
+    // Whether makeTexture copies the picture's pixels unchanged (upright, one pixel per point):
+    // the picture is then already what reading the new texture back would give.
+    static bool makesTextureVerbatim(const UIImage& image);
     // A render target of the truncated size; contents undefined. A size the device refuses stops.
     static std::shared_ptr<MTLTexture> makeEmptyTexture(double width, double height);
     // The size x size square centred on (x, y), normalised, in the standard quad's corner order.

@@ -299,3 +299,67 @@ TEST_F(CanvasTest, EveryToolShowsWhatRedrawingEverythingShows) {
         referencePanel->removeFromSuperview();
     }
 }
+
+// An upright picture of one pixel per point reaches the texture unchanged, so the export hands it
+// back without reading the texture; any other picture is read back. Both give the texture's bytes.
+TEST_F(CanvasTest, ExportedPictureIsWhatTheTextureHolds) {
+    const UIImageRef gradient = makePicture(200, 100, [](int x, int y) {
+        return Pixel{x, y * 2, (x + y) / 2, x < 50 ? 128 : 255};
+    });
+    const UIImageRef doubled = UIImage::create(
+        makePicture(400, 200, [](int x, int y) { return Pixel{x / 2, y, 30, 255}; })->cgImage(), 2);
+    struct Case {
+        const char* name;
+        UIImageRef picture;
+        bool verbatim;
+    } cases[] = {{"upright, one pixel per point", gradient, true}, {"two pixels per point", doubled, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel->restoreImageAndMask(c.picture, nullptr);
+        const UIImageRef exported = canvas().exportImageAndMask().first;
+        EXPECT_EQ(exported->cgImage() == c.picture->cgImage(), c.verbatim);
+        EXPECT_EQ(exported->scale(), 1);
+        const UIImageRef readBack = toUIImage(canvas().imageTexture);
+        const CGImage& x = *exported->cgImage();
+        const CGImage& y = *readBack->cgImage();
+        ASSERT_EQ(x.width(), y.width());
+        ASSERT_EQ(x.height(), y.height());
+        EXPECT_EQ(std::memcmp(x.data(), y.data(), x.bytesPerRow() * std::size_t(x.height())), 0);
+    }
+}
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const UIImageRef& image) {
+    const CGImage& bitmap = *image->cgImage();
+    return {bitmap.data(), bitmap.data() + bitmap.bytesPerRow() * std::size_t(bitmap.height())};
+}
+
+}  // namespace
+
+// Strokes read back into pictures made when they start; one handed out (to the history, to a
+// removal) must keep its pixels while later strokes paint and export again.
+TEST_F(CanvasTest, ExportsKeepTheirPixelsWhileLaterStrokesExport) {
+    struct Case {
+        OperationType tool;
+        bool picture;  // the tool paints the picture, not the mask
+    } cases[] = {{OperationType::draw, false}, {OperationType::restore, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.tool));
+        SetUp();
+        panel->restoreImageAndMask(solidPicture(200, 100, {0, 0, 255, 255}), nullptr);
+        canvas().setDrawingMode(c.tool);
+        drag({20, 50}, {60, 50});
+        auto export1 = canvas().exportImageAndMask();
+        const UIImageRef first = c.picture ? export1.first : export1.second;
+        const std::vector<std::uint8_t> kept = bytesOf(first);
+        drag({100, 50}, {180, 50});
+        auto export2 = canvas().exportImageAndMask();
+        const UIImageRef second = c.picture ? export2.first : export2.second;
+        EXPECT_NE(first->cgImage(), second->cgImage());
+        EXPECT_EQ(bytesOf(first), kept);
+        EXPECT_NE(bytesOf(second), kept);
+        const auto& texture = c.picture ? canvas().imageTexture : canvas().maskDrawer->getMaskTexture();
+        EXPECT_EQ(bytesOf(second), bytesOf(toUIImage(texture)));
+    }
+}

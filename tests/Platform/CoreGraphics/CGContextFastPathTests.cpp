@@ -7,6 +7,7 @@
 #include <string>
 
 #include "PixelProbe.h"
+#include "Platform/CoreGraphics/CGCompositor.h"
 #include "Platform/CoreGraphics/CGFont.h"
 
 namespace {
@@ -204,4 +205,28 @@ TEST(CGContextFastPaths, GiveThePixelsOfTheGeneralPath) {
         }
         EXPECT_LE(worst, c.tolerance) << c.name << ": " << differing << " channels differ";
     }
+}
+
+// A span under one coverage blends pixels in pairs; it must give the bytes of the pixel-by-pixel
+// blend, for transparent, opaque, translucent and invalid (colour above alpha) pixels, odd ends included.
+TEST(CGCompositorSpans, GiveTheBytesOfThePerPixelBlend) {
+    std::vector<std::uint8_t> source(64 * 4), under(64 * 4);
+    for (int i = 0; i < 64; ++i) {
+        const int a = i % 5 == 0 ? 0 : i % 5 == 1 ? 255 : (i * 41) % 256;
+        std::uint8_t* p = &source[i * 4];
+        p[0] = static_cast<std::uint8_t>(i % 7 == 0 ? 250 : a * ((i * 53) % 256) / 255);
+        p[1] = static_cast<std::uint8_t>(a * ((i * 71) % 256) / 255);
+        p[2] = static_cast<std::uint8_t>(i % 9 == 0 ? 255 : a * ((i * 29) % 256) / 255);
+        p[3] = static_cast<std::uint8_t>(a);
+        for (int k = 0; k < 4; ++k) under[i * 4 + k] = static_cast<std::uint8_t>((i * 97 + k * 61) % 256);
+    }
+    for (unsigned coverage : {0u, 1u, 128u, 254u, 255u})
+        for (int count : {1, 2, 3, 7, 64}) {
+            SCOPED_TRACE("coverage " + std::to_string(coverage) + ", " + std::to_string(count) + " pixels");
+            std::vector<std::uint8_t> span = under, reference = under;
+            const std::vector<float> cover(count, coverage / 255.0f);
+            CGCompositor::sourceOverSpan(span.data(), source.data(), 4, coverage, count);
+            CGCompositor::sourceOverBytes(reference.data(), source.data(), 4, cover.data(), count);
+            EXPECT_EQ(span, reference);
+        }
 }

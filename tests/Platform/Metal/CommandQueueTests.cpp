@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "MetalTestSupport.h"
@@ -134,4 +138,43 @@ TEST(Parallel, EveryRowRunsOnce) {
         for (int y = y0; y < y1; ++y) ++rows[y];
     });
     for (auto& row : rows) ASSERT_EQ(row.load(), 1);
+}
+
+// A removal's filters hold the pool for long stretches; the window's thread must not wait for them.
+TEST(Parallel, AJobOfAnotherThreadNeverHoldsTheCallerUp) {
+    std::atomic<bool> release{false}, started{false};
+    std::thread background([&] {
+        MTLParallel::forRows(0, 1000, 1, [&](int, int) {
+            started = true;
+            while (!release) std::this_thread::yield();
+        });
+    });
+    while (!started) std::this_thread::yield();
+    std::vector<std::atomic<int>> rows(1000);
+    MTLParallel::forRows(0, 1000, 1, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) ++rows[y];
+    });
+    release = true;
+    background.join();
+    for (auto& row : rows) ASSERT_EQ(row.load(), 1);
+}
+
+// Work from other threads leaves a core to the main thread, which draws the window meanwhile.
+TEST(Parallel, BackgroundWorkLeavesACoreToTheMainThread) {
+    const int threads = MTLParallel::concurrency();
+    if (threads < 3) GTEST_SKIP() << "too few cores to leave one";
+    std::mutex lock;
+    std::set<std::thread::id> seen;
+    std::thread background([&] {
+        MTLParallel::forRows(0, threads * 64, 1, [&](int, int) {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                seen.insert(std::this_thread::get_id());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    });
+    background.join();
+    EXPECT_GE(seen.size(), 2u);
+    EXPECT_LE(seen.size(), std::size_t(threads - 1));
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
+#include <vector>
 
 #include "Platform/CoreGraphics/CGContext.h"
 #include "Platform/Dispatch/RunLoop.h"
@@ -183,6 +185,26 @@ TEST_F(CompositorTest, HiddenAndTransparentLayersDrawNothing) {
     top->addSublayer(hidden);
     top->addSublayer(clear);
     expectNear(pixel(CARenderer::image(*top, 1), 5, 5), {0, 0, 0, 0});
+}
+
+// A fade starts below half a byte level: such a layer is skipped, and must change no pixel; one
+// a level strong must show.
+TEST_F(CompositorTest, LayersFadedBelowHalfALevelLeaveEveryPixelAsItWas) {
+    auto scene = [](std::optional<float> fade) {
+        auto top = root(20, 20);
+        top->addSublayer(box({0, 0, 20, 20}, CGColor{0.2, 0.6, 0.9, 1}));
+        if (fade) {
+            auto veil = box({0, 0, 20, 20}, CGColor{1, 1, 1, 0.9});
+            veil->addSublayer(box({5, 5, 10, 10}, red));
+            veil->setOpacity(*fade);
+            top->addSublayer(veil);
+        }
+        const CGImageRef image = CARenderer::image(*top, 1);
+        return std::vector<std::uint8_t>(image->data(), image->data() + image->bytesPerRow() * 20);
+    };
+    const auto bare = scene(std::nullopt);
+    for (float fade : {0.0005f, 0.0019f}) EXPECT_EQ(scene(fade), bare) << fade;
+    for (float fade : {0.004f, 0.5f}) EXPECT_NE(scene(fade), bare) << fade;
 }
 
 // A shadow lies under the layer, moved by the offset (down is positive), scaled with the
