@@ -150,21 +150,21 @@ typedef unsigned UintLanes __attribute__((vector_size(16)));
 
 inline bool allLanes(const IntLanes& m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }
 
-// Source-over of four pixels, one channel per vector and one pixel per lane: c * a + d * (1 - a)
-// on the colour channels and a * a + d * (1 - a) on alpha, kept in byte units, in the general
-// path's order of operations and with its rounding, so the bytes are the same. A source at or
-// beyond full alpha replaces the destination and a transparent one leaves it as it is. Grey over
-// grey (a mask) blends one colour channel for all three, as they come out the same.
+// Four source pixels, one channel per vector and one pixel per lane.
+struct FourSources {
+    Lanes red, green, blue, a;
+};
+
+// Source-over of four pixels: c * a + d * (1 - a) on the colour channels and a * a + d * (1 - a)
+// on alpha, kept in byte units, in the general path's order of operations and with its rounding,
+// so the bytes are the same. A source at or beyond full alpha replaces the destination and a
+// transparent one leaves it as it is. Grey over grey (a mask) blends one colour channel for all
+// three, as they come out the same.
 template <bool Bgra>
-void sourceOverFour(std::uint8_t* pixels, const simd_float4* colors) {
+void blendFour(std::uint8_t* pixels, const FourSources& s) {
     constexpr float inv = 1.0f / 255.0f;
     const Lanes zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
-    Lanes c[4];
-    std::memcpy(c, colors, sizeof(c));
-    const Lanes rg01 = __builtin_shufflevector(c[0], c[1], 0, 4, 1, 5), rg23 = __builtin_shufflevector(c[2], c[3], 0, 4, 1, 5);
-    const Lanes ba01 = __builtin_shufflevector(c[0], c[1], 2, 6, 3, 7), ba23 = __builtin_shufflevector(c[2], c[3], 2, 6, 3, 7);
-    const Lanes red = __builtin_shufflevector(rg01, rg23, 0, 1, 4, 5), green = __builtin_shufflevector(rg01, rg23, 2, 3, 6, 7);
-    const Lanes blue = __builtin_shufflevector(ba01, ba23, 0, 1, 4, 5), a = __builtin_shufflevector(ba01, ba23, 2, 3, 6, 7);
+    const Lanes a = s.a;
     const IntLanes transparent = a <= zero;
     if (allLanes(transparent)) return;
     UintLanes destination;
@@ -181,11 +181,11 @@ void sourceOverFour(std::uint8_t* pixels, const simd_float4* colors) {
     };
     const IntLanes greyDestination = ((destination ^ (destination >> 8)) & 0xFFFF) == 0;
     UintLanes blended;
-    if (allLanes(IntLanes((red == green) & (green == blue) & greyDestination))) {
-        const UintLanes grey = blend(red, 0);
+    if (allLanes(IntLanes((s.red == s.green) & (s.green == s.blue) & greyDestination))) {
+        const UintLanes grey = blend(s.red, 0);
         blended = grey | grey << 8 | grey << 16;
     } else {
-        blended = blend(Bgra ? blue : red, 0) | blend(green, 1) << 8 | blend(Bgra ? red : blue, 2) << 16;
+        blended = blend(Bgra ? s.blue : s.red, 0) | blend(s.green, 1) << 8 | blend(Bgra ? s.red : s.blue, 2) << 16;
     }
     blended |= blend(a, 3) << 24;
     const UintLanes out = transparent ? destination : blended;
@@ -193,17 +193,59 @@ void sourceOverFour(std::uint8_t* pixels, const simd_float4* colors) {
 }
 
 template <bool Bgra>
-void writeSourceOver(std::uint8_t* row, int count, const simd_float4* colors) {
+void sourceOverFour(std::uint8_t* pixels, const simd_float4* colors) {
+    Lanes c[4];
+    std::memcpy(c, colors, sizeof(c));
+    const Lanes rg01 = __builtin_shufflevector(c[0], c[1], 0, 4, 1, 5), rg23 = __builtin_shufflevector(c[2], c[3], 0, 4, 1, 5);
+    const Lanes ba01 = __builtin_shufflevector(c[0], c[1], 2, 6, 3, 7), ba23 = __builtin_shufflevector(c[2], c[3], 2, 6, 3, 7);
+    blendFour<Bgra>(pixels, {__builtin_shufflevector(rg01, rg23, 0, 1, 4, 5), __builtin_shufflevector(rg01, rg23, 2, 3, 6, 7),
+                             __builtin_shufflevector(ba01, ba23, 0, 1, 4, 5), __builtin_shufflevector(ba01, ba23, 2, 3, 6, 7)});
+}
+
+// One colour whose alpha the weights scale, multiplied as the shader would have.
+template <bool Bgra>
+void weightedOverFour(std::uint8_t* pixels, const simd_float4& color, const float* weights) {
+    Lanes w;
+    std::memcpy(&w, weights, sizeof(w));
+    blendFour<Bgra>(pixels, {Lanes{color.x, color.x, color.x, color.x}, Lanes{color.y, color.y, color.y, color.y},
+                             Lanes{color.z, color.z, color.z, color.z}, color.w * w});
+}
+
+// Runs four(pixels, i) over the row four pixels at a time; the last few go through a padded copy.
+template <typename Four>
+void inFours(std::uint8_t* row, int count, Four&& four) {
     int i = 0;
-    for (; i + 4 <= count; i += 4) sourceOverFour<Bgra>(row + i * 4, colors + i);
+    for (; i + 4 <= count; i += 4) four(row + i * 4, i);
     if (i == count) return;
-    // The last pixels padded with transparent ones, which leave their bytes as they are.
     std::uint8_t pixels[16] = {};
-    simd_float4 tail[4] = {};
     std::memcpy(pixels, row + i * 4, std::size_t(count - i) * 4);
-    std::copy(colors + i, colors + count, tail);
-    sourceOverFour<Bgra>(pixels, tail);
+    four(pixels, i);
     std::memcpy(row + i * 4, pixels, std::size_t(count - i) * 4);
+}
+
+template <bool Bgra>
+void writeSourceOver(std::uint8_t* row, int count, const simd_float4* colors) {
+    inFours(row, count, [&](std::uint8_t* pixels, int i) {
+        if (i + 4 <= count) return sourceOverFour<Bgra>(pixels, colors + i);
+        simd_float4 tail[4] = {};  // transparent padding leaves its bytes as they are
+        std::copy(colors + i, colors + count, tail);
+        sourceOverFour<Bgra>(pixels, tail);
+    });
+}
+
+template <bool Bgra>
+void writeWeightedOver(std::uint8_t* row, int count, const simd_float4& color, const float* weights) {
+    inFours(row, count, [&](std::uint8_t* pixels, int i) {
+        if (i + 4 <= count) return weightedOverFour<Bgra>(pixels, color, weights + i);
+        float tail[4] = {};  // padding whose bytes are not copied back
+        std::copy(weights + i, weights + count, tail);
+        weightedOverFour<Bgra>(pixels, color, tail);
+    });
+}
+
+void writeWeightedOver(std::uint8_t* row, int count, const simd_float4& color, const float* weights, ChannelOrder o) {
+    if (o.r == 2) return writeWeightedOver<true>(row, count, color, weights);
+    writeWeightedOver<false>(row, count, color, weights);
 }
 
 void writeSpan(std::uint8_t* row, int count, const simd_float4* colors, ChannelOrder o, BlendMode mode,
@@ -313,6 +355,7 @@ struct DrawContext {
 
 void shadeRows(const DrawContext& ctx, const std::vector<Triangle>& triangles, int y0, int y1) {
     simd_float4 colors[kSpanChunk];
+    float weights[kSpanChunk];
     float start[MTLMaxVaryings], steps[MTLMaxVaryings];
     const auto shade = ctx.draw->pipeline->fragmentFunction();
     const auto& attachment = ctx.draw->pipeline->colorAttachment();
@@ -331,8 +374,12 @@ void shadeRows(const DrawContext& ctx, const std::vector<Triangle>& triangles, i
                 MTLFragmentSpan span{x, y, count, start, steps};
                 std::uint8_t* pixels = row + static_cast<std::size_t>(x) * 4;
                 if (ctx.direct) span.directTarget = pixels;
+                if (ctx.mode == BlendMode::sourceOver) span.weights = weights;
                 shade(ctx.fragment, span, colors);
-                if (!span.wroteTarget) writeSpan(pixels, count, colors, ctx.order, ctx.mode, attachment);
+                if (span.weighted)
+                    writeWeightedOver(pixels, count, span.color, weights, ctx.order);
+                else if (!span.wroteTarget)
+                    writeSpan(pixels, count, colors, ctx.order, ctx.mode, attachment);
             }
         }
     }

@@ -39,6 +39,12 @@ struct MTLFragmentSpan {
     // A function that writes them itself (a plain copy) sets wroteTarget instead of filling out.
     std::uint8_t* directTarget = nullptr;
     mutable bool wroteTarget = false;
+    // Offered when the target blends source-over: a function whose colours are one colour with
+    // per-pixel weights on its alpha, {c.x, c.y, c.z, c.w * weight}, may write the count weights
+    // here and set color and weighted instead of filling out, which spares building the colours.
+    float* weights = nullptr;
+    mutable simd_float4 color;
+    mutable bool weighted = false;
 };
 
 struct MTLComputeArguments {
