@@ -196,10 +196,14 @@ template <bool Bgra>
 void sourceOverFour(std::uint8_t* pixels, const simd_float4* colors) {
     Lanes c[4];
     std::memcpy(c, colors, sizeof(c));
-    const Lanes rg01 = __builtin_shufflevector(c[0], c[1], 0, 4, 1, 5), rg23 = __builtin_shufflevector(c[2], c[3], 0, 4, 1, 5);
-    const Lanes ba01 = __builtin_shufflevector(c[0], c[1], 2, 6, 3, 7), ba23 = __builtin_shufflevector(c[2], c[3], 2, 6, 3, 7);
-    blendFour<Bgra>(pixels, {__builtin_shufflevector(rg01, rg23, 0, 1, 4, 5), __builtin_shufflevector(rg01, rg23, 2, 3, 6, 7),
-                             __builtin_shufflevector(ba01, ba23, 0, 1, 4, 5), __builtin_shufflevector(ba01, ba23, 2, 3, 6, 7)});
+    const Lanes rg01 = __builtin_shufflevector(c[0], c[1], 0, 4, 1, 5);
+    const Lanes rg23 = __builtin_shufflevector(c[2], c[3], 0, 4, 1, 5);
+    const Lanes ba01 = __builtin_shufflevector(c[0], c[1], 2, 6, 3, 7);
+    const Lanes ba23 = __builtin_shufflevector(c[2], c[3], 2, 6, 3, 7);
+    blendFour<Bgra>(pixels, {__builtin_shufflevector(rg01, rg23, 0, 1, 4, 5),
+                             __builtin_shufflevector(rg01, rg23, 2, 3, 6, 7),
+                             __builtin_shufflevector(ba01, ba23, 0, 1, 4, 5),
+                             __builtin_shufflevector(ba01, ba23, 2, 3, 6, 7)});
 }
 
 // One colour whose alpha the weights scale, multiplied as the shader would have.

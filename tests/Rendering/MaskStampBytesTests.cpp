@@ -71,7 +71,8 @@ std::vector<StampCase> cases() {
 // Every byte value in every channel, alpha included, so blends meet each destination.
 UIImageRef variedBytes(int width, int height) {
     return makeImage(width, height, [](int x, int y) {
-        return RGBA{std::uint8_t(x * 7 + y), std::uint8_t(x + y * 3), std::uint8_t(x * y), std::uint8_t(x * 5 + y * 11)};
+        return RGBA{std::uint8_t(x * 7 + y), std::uint8_t(x + y * 3), std::uint8_t(x * y),
+                    std::uint8_t(x * 5 + y * 11)};
     });
 }
 
@@ -84,7 +85,8 @@ std::vector<std::uint8_t> render(const StampCase& c) {
     RenderingResources::flush();
     const MTLTexture& mask = *drawer.getMaskTexture();
     std::vector<std::uint8_t> bytes;
-    for (std::size_t y = 0; y < mask.height(); ++y) bytes.insert(bytes.end(), mask.row(y), mask.row(y) + mask.width() * 4);
+    for (std::size_t y = 0; y < mask.height(); ++y)
+        bytes.insert(bytes.end(), mask.row(y), mask.row(y) + mask.width() * 4);
     return bytes;
 }
 

@@ -107,7 +107,8 @@ void brushWeights(const MTLTexture* brush, const MTLFragmentSpan& span, int star
             weights[k] = brush->sampleLinear(varying(span, 0, start + k), varying(span, 1, start + k)).w;
         return;
     }
-    if (span.steps[1] == 0 && brush->width() >= 2 && !MTLRasterizer::generalPathsOnly()) return brushAlphas(*brush, span, start, count, weights);
+    if (span.steps[1] == 0 && brush->width() >= 2 && !MTLRasterizer::generalPathsOnly())
+        return brushAlphas(*brush, span, start, count, weights);
     const float w = static_cast<float>(brush->width()), h = static_cast<float>(brush->height());
     for (int k = 0; k < count; ++k)
         weights[k] = alphaAt(*brush, varying(span, 0, start + k) * w - 0.5f, varying(span, 1, start + k) * h - 0.5f);
