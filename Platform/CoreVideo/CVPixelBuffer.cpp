@@ -1,6 +1,6 @@
 #include "Platform/CoreVideo/CVPixelBuffer.h"
 
-#include <new>
+#include <cstdlib>
 
 #include "Platform/Metal/MTLDevice.h"
 
@@ -14,7 +14,8 @@ CVPixelBuffer::CVPixelBuffer(std::size_t width, std::size_t height, OSType forma
       height_(height),
       bytesPerRow_((width * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment),
       format_(format),
-      bytes_(new (std::nothrow) std::uint8_t[bytesPerRow_ * height](), std::default_delete<std::uint8_t[]>()) {}
+      // Zeroed by calloc without touching fresh pages: whoever fills the buffer faults them in.
+      bytes_(static_cast<std::uint8_t*>(std::calloc(bytesPerRow_ * height, 1)), std::free) {}
 
 CVReturn CVPixelBufferCreate(const void*, std::size_t width, std::size_t height, OSType pixelFormatType,
                              const CVPixelBufferAttributes*, CVPixelBufferRef* pixelBufferOut) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "Platform/Foundation/Log.h"
@@ -35,9 +37,12 @@ MTLTexture::MTLTexture(const MTLTextureDescriptor& descriptor)
       bytesPerRow_(descriptor.width * MTLPixelFormatBytesPerPixel(descriptor.pixelFormat)),
       bytesPerPixel_(MTLPixelFormatBytesPerPixel(descriptor.pixelFormat)),
       usage_(descriptor.usage) {
-    auto storage = std::make_shared<std::vector<std::uint8_t>>(bytesPerRow_ * height_);
-    bytes_ = storage->data();
-    owner_ = storage;
+    // Zeroed by calloc, which takes fresh pages as they are: the first writer, often a parallel
+    // clear or copy, faults them in on its own threads instead of this one.
+    auto* bytes = static_cast<std::uint8_t*>(std::calloc(std::max<std::size_t>(1, bytesPerRow_ * height_), 1));
+    if (!bytes) throw std::bad_alloc();
+    owner_ = std::shared_ptr<std::uint8_t>(bytes, std::free);
+    bytes_ = bytes;
 }
 
 MTLTexture::MTLTexture(const MTLTextureDescriptor& descriptor, std::shared_ptr<void> owner, std::uint8_t* bytes,

@@ -127,6 +127,8 @@ void EditingViewController::saveUndoState(const std::optional<ImageAndMask>& pai
 
 bool EditingViewController::isMaskEmpty(const UIImageRef& mask) {
     if (mask) return inpainter->isMaskEmpty(*mask);
+    // A mask never stamped since it was made needs no read-back to be known empty.
+    if (auto view = drawingView(); view && view->hasNoMarks()) return true;
     auto canvas = exportCanvas();
     if (!canvas || !canvas->second) return true;
     return inpainter->isMaskEmpty(*canvas->second);

@@ -88,6 +88,7 @@ void MaskDrawer::drawBrushStamp(OperationType mode, double x, double y, float si
 void MaskDrawer::mergeMask(const std::shared_ptr<MTLTexture>& texture) {
     const auto& pipeline = mergePipelineState();
     if (!pipeline) return;
+    isMaskEmpty = false;
     auto buffer = DrawerPipeline::newCommandBuffer();
     // The merge reads each pixel of the mask before it writes the same pixel, so the mask
     // can be both the target and fragment texture 0.
@@ -107,6 +108,7 @@ void MaskDrawer::mergeMask(const CGImage& piece, const CGPoint& origin, const st
     const long x0 = std::max(0L, long(origin.x)), y0 = std::max(0L, long(origin.y));
     const long x1 = std::min(w, long(origin.x) + piece.width()), y1 = std::min(h, long(origin.y) + piece.height());
     if (x0 >= x1 || y0 >= y1 || long(staging->width()) != w || long(staging->height()) != h) return;
+    isMaskEmpty = false;
     // The piece's premultiplied R, G, B, A bytes as the texture's B, G, R, A.
     const std::size_t rowBytes = std::size_t(x1 - x0) * 4;
     std::vector<std::uint8_t> bgra(rowBytes * std::size_t(y1 - y0));

@@ -17,6 +17,7 @@ public:
     MaskDrawer(bool isSmoothBrush, double width, double height);
     virtual ~MaskDrawer() = default;
 
+    // Nothing was stamped, merged or loaded since the mask was made: it is certainly empty.
     bool isMaskEmpty = true;
     std::shared_ptr<MTLTexture> maskTexture;
     std::shared_ptr<MTLCommandBuffer> commandBuffer;  // the open stroke's

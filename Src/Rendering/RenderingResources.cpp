@@ -1,11 +1,13 @@
 #include "Src/Rendering/RenderingResources.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "Platform/CoreGraphics/CGContext.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Metal/MTLParallel.h"
 #include "Platform/UIKit/UIImage.h"
 
 namespace {
@@ -20,8 +22,17 @@ bool renderInto(const UIImage& image, CVPixelBuffer& buffer) {
     const auto& cg = image.cgImage();
     if (!cg) return false;
     const int width = static_cast<int>(buffer.width()), height = static_cast<int>(buffer.height());
-    if (RenderingResources::makesTextureVerbatim(image))
-        return cg->copyPixels(buffer.baseAddress(), buffer.bytesPerRow(), kBGRAPremultiplied);
+    if (RenderingResources::makesTextureVerbatim(image)) {
+        // Rows in parallel: a 2048-pixel picture is 12 MB of fresh pages to fault in.
+        CGPixelLayout layout;
+        if (!CGPixelLayout::from(kBGRAPremultiplied, layout)) return false;
+        std::uint8_t* base = buffer.baseAddress();
+        const std::size_t stride = buffer.bytesPerRow();
+        MTLParallel::forRows(0, height, std::max(1, 16384 / width), [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) CGConvertFromNative(cg->row(y), base + stride * y, width, layout);
+        });
+        return true;
+    }
     auto context = CGContext::create(buffer.baseAddress(), width, height, 8, buffer.bytesPerRow(), kBGRAPremultiplied);
     if (!context) return false;
     context->translateBy(0, height);

@@ -129,6 +129,7 @@ TEST_F(CanvasTest, ACancelledPanEndsLikeALiftedFinger) {
 }
 
 TEST_F(CanvasTest, LassoMarksItsOutlineWhileDrawingAndThePolygonOnRelease) {
+    EXPECT_TRUE(canvas().hasNoMarks());
     canvas().setDrawingMode(OperationType::lasso);
     panel->setLassoMode(true);
     TouchSynthesis fingers(root);
@@ -162,6 +163,8 @@ TEST_F(CanvasTest, LassoMarksItsOutlineWhileDrawingAndThePolygonOnRelease) {
     EXPECT_EQ(pixelAt(mask, 10, 50).r, 0);
     EXPECT_EQ(canvas().lassoView->alpha(), 0);
     EXPECT_TRUE(canvas().lassoView->nonInvertedMask->sublayers().empty());
+    // The screen takes an untouched mask for empty without reading it back: a lasso's marks count.
+    EXPECT_FALSE(canvas().hasNoMarks());
 }
 
 TEST_F(CanvasTest, ReplaceShowsTheNewPictureUntintedAndRestoreTintsTheGivenMask) {
