@@ -120,22 +120,26 @@ BlendMode blendModeOf(const MTLRenderPipelineColorAttachmentDescriptor& a) {
 typedef float Lanes __attribute__((vector_size(16)));
 typedef int IntLanes __attribute__((vector_size(16)));
 
+// toUnorm8 lane by lane: clamped to 0...1, NaN sent to 0, rounded.
+inline IntLanes toUnorm8(Lanes v) {
+    const Lanes zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+    v = v > zero ? v : zero;
+    v = v < one ? v : one;
+    return __builtin_convertvector(v * 255.0f + 0.5f, IntLanes);
+}
+
 // c + d * (1 - a) on every channel, in the general path's order of operations and with its
 // rounding, so the bytes are the same; the four channels go through vector lanes in the target's
 // byte order. A transparent source leaves the destination as it is.
 template <bool Bgra>
 void writePremultipliedOver(std::uint8_t* row, int count, const simd_float4* colors) {
     constexpr float inv = 1.0f / 255.0f;
-    const Lanes zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
     for (int i = 0; i < count; ++i, row += 4) {
         const simd_float4 s = colors[i];
         if (s.x == 0 && s.y == 0 && s.z == 0 && s.w == 0) continue;
         const Lanes source = Bgra ? Lanes{s.z, s.y, s.x, s.w} : Lanes{s.x, s.y, s.z, s.w};
         const Lanes destination = {float(row[0]), float(row[1]), float(row[2]), float(row[3])};
-        Lanes v = source + destination * inv * (1 - s.w);
-        v = v > zero ? v : zero;  // also sends NaN to 0, as toUnorm8 does
-        v = v < one ? v : one;
-        const IntLanes bytes = __builtin_convertvector(v * 255.0f + 0.5f, IntLanes);
+        const IntLanes bytes = toUnorm8(source + destination * inv * (1 - s.w));
         row[0] = std::uint8_t(bytes[0]), row[1] = std::uint8_t(bytes[1]);
         row[2] = std::uint8_t(bytes[2]), row[3] = std::uint8_t(bytes[3]);
     }
@@ -173,11 +177,8 @@ void blendFour(std::uint8_t* pixels, const FourSources& s) {
     const Lanes k = 1 - a;
     const auto blend = [&](const Lanes& source, int byte) {
         const Lanes d = __builtin_convertvector(IntLanes((destination >> (8 * byte)) & 255), Lanes);
-        Lanes v = source * a + d * inv * k;
-        v = full ? source : v;
-        v = v > zero ? v : zero;  // also sends NaN to 0, as toUnorm8 does
-        v = v < one ? v : one;
-        return UintLanes(__builtin_convertvector(v * 255.0f + 0.5f, IntLanes));
+        const Lanes v = source * a + d * inv * k;
+        return UintLanes(toUnorm8(full ? source : v));
     };
     const IntLanes greyDestination = ((destination ^ (destination >> 8)) & 0xFFFF) == 0;
     UintLanes blended;

@@ -43,7 +43,7 @@ struct MTLFragmentSpan {
     // per-pixel weights on its alpha, {c.x, c.y, c.z, c.w * weight}, may write the count weights
     // here and set color and weighted instead of filling out, which spares building the colours.
     float* weights = nullptr;
-    mutable simd_float4 color;
+    mutable simd_float4 color{};
     mutable bool weighted = false;
 };
 

@@ -33,22 +33,29 @@ void clear(const std::shared_ptr<MTLTexture>& texture, const std::vector<float>&
     if (!commandBuffer) buffer->commit();
 }
 
+namespace {
+
+// Encodes one blit into the given command buffer, or into one of its own that it commits.
+template <typename Encode>
+void blit(const std::shared_ptr<MTLCommandBuffer>& commandBuffer, Encode encode) {
+    auto buffer = commandBuffer ? commandBuffer : RenderingResources::shared().commandQueue->makeCommandBuffer();
+    auto encoder = buffer->makeBlitCommandEncoder();
+    if (!encoder) fatalError("copyTo: no blit encoder");
+    encode(*encoder);
+    encoder->endEncoding();
+    if (!commandBuffer) buffer->commit();
+}
+
+}  // namespace
+
 void copyTo(const std::shared_ptr<MTLTexture>& texture, const std::shared_ptr<MTLTexture>& target,
             const std::shared_ptr<MTLCommandBuffer>& commandBuffer) {
-    auto buffer = commandBuffer ? commandBuffer : RenderingResources::shared().commandQueue->makeCommandBuffer();
-    auto blit = buffer->makeBlitCommandEncoder();
-    if (!blit) fatalError("copyTo: no blit encoder");
-    blit->copy(texture, target);
-    blit->endEncoding();
-    if (!commandBuffer) buffer->commit();
+    blit(commandBuffer, [&](MTLBlitCommandEncoder& encoder) { encoder.copy(texture, target); });
 }
 
 void copyTo(const std::shared_ptr<MTLTexture>& texture, const std::shared_ptr<MTLTexture>& target,
             const MTLRegion& region, const std::shared_ptr<MTLCommandBuffer>& commandBuffer) {
-    auto buffer = commandBuffer ? commandBuffer : RenderingResources::shared().commandQueue->makeCommandBuffer();
-    auto blit = buffer->makeBlitCommandEncoder();
-    if (!blit) fatalError("copyTo: no blit encoder");
-    blit->copy(texture, region.origin, region.size, target, region.origin);
-    blit->endEncoding();
-    if (!commandBuffer) buffer->commit();
+    blit(commandBuffer, [&](MTLBlitCommandEncoder& encoder) {
+        encoder.copy(texture, region.origin, region.size, target, region.origin);
+    });
 }
