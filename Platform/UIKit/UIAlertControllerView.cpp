@@ -6,6 +6,7 @@
 #include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UILabel.h"
 #include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UITraitCollection.h"
 #include "Platform/UIKit/UIView.h"
 
 #include <algorithm>
@@ -22,6 +23,32 @@ constexpr CGFloat kHomeIndicator = 34;
 const UIViewAutoresizing kFlexibleSize =
     static_cast<UIViewAutoresizing>(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
 
+// The colours of the card in the light and the dark interface style.
+struct Palette {
+    UIColorRef card, button, text, disabled, destructive, action;
+};
+
+const Palette& lightPalette() {
+    static const Palette palette{UIColor::white(0.95, 1), UIColor::white(0.99, 1), UIColor::black(),
+                                 UIColor::lightGray(), UIColor::red(), UIColor::systemBlue()};
+    return palette;
+}
+
+const Palette& darkPalette() {
+    static const Palette palette{UIColor::white(0.17, 1), UIColor::white(0.21, 1), UIColor::white(),
+                                 UIColor::darkGray(), UIColor::make(1, 0.27, 0.23, 1), UIColor::make(0.04, 0.52, 1, 1)};
+    return palette;
+}
+
+// The alert's own style, else its presenter's, which falls back to the window's.
+const Palette& paletteFor(const UIAlertController& alert) {
+    auto style = alert.overrideUserInterfaceStyle();
+    if (style == UIUserInterfaceStyle::unspecified) {
+        if (auto presenter = alert.presentingViewController()) style = presenter->traitCollection().userInterfaceStyle;
+    }
+    return style == UIUserInterfaceStyle::dark ? darkPalette() : lightPalette();
+}
+
 std::shared_ptr<UIView> makeBackdrop() {
     auto backdrop = std::make_shared<UIView>(UIScreen::main()->bounds());
     backdrop->autoresizingMask = kFlexibleSize;
@@ -29,16 +56,17 @@ std::shared_ptr<UIView> makeBackdrop() {
     return backdrop;
 }
 
-std::shared_ptr<UIView> makeCard(const CGRect& frame) {
+std::shared_ptr<UIView> makeCard(const CGRect& frame, const Palette& palette) {
     auto card = std::make_shared<UIView>(frame);
-    card->setBackgroundColor(UIColor::white(0.95, 1));
+    card->setBackgroundColor(palette.card);
     card->layer()->setCornerRadius(14);
     card->setClipsToBounds(true);
     return card;
 }
 
 // The title and message block; returns its height.
-CGFloat addTexts(UIView& card, const std::optional<std::string>& title, const std::optional<std::string>& message) {
+CGFloat addTexts(UIView& card, const std::optional<std::string>& title, const std::optional<std::string>& message,
+                 const Palette& palette) {
     const CGFloat width = card.bounds().size.width - 2 * kPadding;
     CGFloat y = kPadding;
     if (title && !title->empty()) {
@@ -46,6 +74,7 @@ CGFloat addTexts(UIView& card, const std::optional<std::string>& title, const st
         auto label = std::make_shared<UILabel>(CGRect{kPadding, y, width, kTitleHeight});
         label->setText(*title);
         label->setFont(UIFont::boldSystemFont(17));
+        label->setTextColor(palette.text);
         label->setTextAlignment(NSTextAlignment::center);
         label->numberOfLines = 0;
         const CGFloat height = std::max(kTitleHeight, label->sizeThatFits(CGSize{width, 1e6}).height);
@@ -56,6 +85,7 @@ CGFloat addTexts(UIView& card, const std::optional<std::string>& title, const st
     if (message && !message->empty()) {
         auto label = std::make_shared<UILabel>(CGRect{kPadding, y, width, kMessageLineHeight});
         label->setFont(UIFont::systemFont(13));
+        label->setTextColor(palette.text);
         label->setText(*message);
         label->setTextAlignment(NSTextAlignment::center);
         label->numberOfLines = 0;
@@ -68,9 +98,9 @@ CGFloat addTexts(UIView& card, const std::optional<std::string>& title, const st
 }
 
 std::shared_ptr<UIButton> makeButton(const CGRect& frame, const std::string& title, UIColorRef color, bool bold,
-                                     std::function<void()> action) {
+                                     const Palette& palette, std::function<void()> action) {
     auto button = std::make_shared<UIButton>(frame);
-    button->setBackgroundColor(UIColor::white(0.99, 1));
+    button->setBackgroundColor(palette.button);
     button->setTitle(title, UIControlStateNormal);
     button->setTitleColor(color, UIControlStateNormal);
     button->titleLabel()->setFont(bold ? UIFont::boldSystemFont(17) : UIFont::systemFont(17));
@@ -78,9 +108,9 @@ std::shared_ptr<UIButton> makeButton(const CGRect& frame, const std::string& tit
     return button;
 }
 
-UIColorRef colorFor(const UIAlertAction& action) {
-    if (!action.isEnabled()) return UIColor::lightGray();
-    return action.style() == UIAlertActionStyle::destructive ? UIColor::red() : UIColor::systemBlue();
+UIColorRef colorFor(const UIAlertAction& action, const Palette& palette) {
+    if (!action.isEnabled()) return palette.disabled;
+    return action.style() == UIAlertActionStyle::destructive ? palette.destructive : palette.action;
 }
 }  // namespace
 
@@ -93,8 +123,9 @@ std::shared_ptr<UIView> makeAlertView(const UIAlertController& alert, std::funct
     const bool sideBySide = !sheet && actions.size() == 2;
     const std::size_t rows = sideBySide ? 1 : actions.size();
     const CGFloat width = sheet ? screen.size.width - 2 * kSheetMargin : kAlertWidth;
-    auto card = makeCard(CGRect{0, 0, width, 0});
-    const CGFloat textHeight = addTexts(*card, alert.alertTitle(), alert.message());
+    const Palette& palette = paletteFor(alert);
+    auto card = makeCard(CGRect{0, 0, width, 0}, palette);
+    const CGFloat textHeight = addTexts(*card, alert.alertTitle(), alert.message(), palette);
     const CGFloat height = textHeight + rows * kButtonHeight;
     const CGFloat x = (screen.size.width - width) / 2;
     const CGFloat y = sheet ? screen.size.height - height - kHomeIndicator : (screen.size.height - height) / 2;
@@ -112,7 +143,8 @@ std::shared_ptr<UIView> makeAlertView(const UIAlertController& alert, std::funct
                            buttonWidth - (sideBySide ? 0.5 : 0), kButtonHeight - 0.5};
         const auto& action = *actions[i];
         const bool bold = action.style() == UIAlertActionStyle::cancel || actions[i] == alert.preferredAction();
-        card->addSubview(makeButton(frame, action.title().value_or(""), colorFor(action), bold, [onTap, i] { onTap(i); }));
+        card->addSubview(makeButton(frame, action.title().value_or(""), colorFor(action, palette), bold, palette,
+                                    [onTap, i] { onTap(i); }));
     }
     return backdrop;
 }
@@ -123,13 +155,14 @@ std::shared_ptr<UIView> makeShareSheetView(const std::vector<std::string>& items
     const CGFloat width = screen.size.width - 2 * kSheetMargin;
     std::string listing;
     for (const auto& item : items) listing += (listing.empty() ? "" : "\n") + item;
-    auto card = makeCard(CGRect{0, 0, width, 0});
-    const CGFloat textHeight = addTexts(*card, std::string("Share"), listing);
+    const Palette& palette = lightPalette();
+    auto card = makeCard(CGRect{0, 0, width, 0}, palette);
+    const CGFloat textHeight = addTexts(*card, std::string("Share"), listing, palette);
     const CGFloat height = textHeight + kButtonHeight;
     card->setFrame(CGRect{kSheetMargin, screen.size.height - height - kHomeIndicator, width, height});
     card->autoresizingMask = static_cast<UIViewAutoresizing>(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
     backdrop->addSubview(card);
-    card->addSubview(makeButton(CGRect{0, textHeight + 0.5, width, kButtonHeight - 0.5}, "Close", UIColor::systemBlue(),
-                                true, [onClose] { onClose(); }));
+    card->addSubview(makeButton(CGRect{0, textHeight + 0.5, width, kButtonHeight - 0.5}, "Close", palette.action, true,
+                                palette, [onClose] { onClose(); }));
     return backdrop;
 }

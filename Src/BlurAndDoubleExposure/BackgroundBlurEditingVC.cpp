@@ -19,6 +19,11 @@ constexpr const char* kOwner = "BackgroundBlurEditingVC";
 
 BackgroundBlurEditingVC::BackgroundBlurEditingVC() : maskGenerator(MaskGenerator::make()) {}
 
+// The mask generator goes with the screen, so a pending answer never comes to dismiss the HUD.
+BackgroundBlurEditingVC::~BackgroundBlurEditingVC() {
+    if (maskPending_) ProgressHUD::dismiss();
+}
+
 std::shared_ptr<BackgroundBlurEditingVC> BackgroundBlurEditingVC::self() {
     return std::static_pointer_cast<BackgroundBlurEditingVC>(shared_from_this());
 }

@@ -34,6 +34,7 @@ class BackgroundBlurEditingVC : public UIViewController,
                                 public PHPhotoLibraryChangeObserver {
 public:
     BackgroundBlurEditingVC();
+    ~BackgroundBlurEditingVC() override;
 
     // Outlets.
     std::weak_ptr<BackgroundBlurCanvasContainerView> canvasView;

@@ -167,9 +167,16 @@ void DoubleExpoVC::applyReplacedMask(const UIImageRef& picture, const std::share
     maskPending_ = false;
     if (error || !mask) {
         setViewInteraction(true);
-        if (progressShowController) progressShowController->updateProgress(1.0f);
-        presentFaceErrorAlert(*this, MaskGenerator::localizedDescription(
-                                         error.value_or(MaskGenerator::MaskGeneratorError::unsupportedImage)));
+        const auto description =
+            MaskGenerator::localizedDescription(error.value_or(MaskGenerator::MaskGeneratorError::unsupportedImage));
+        std::weak_ptr<DoubleExpoVC> weak = self();
+        auto showAlert = [weak, description] {
+            if (auto screen = weak.lock()) presentFaceErrorAlert(*screen, description);
+        };
+        // The screen can present the alert only once the progress screen has gone.
+        if (!progressShowController || !progressShowController->presentingViewController()) return showAlert();
+        progressShowController->dismissCompletion = showAlert;
+        progressShowController->updateProgress(1.0f);
         return;
     }
     if (progressShowController) progressShowController->updateProgress(1.0f);

@@ -5,8 +5,10 @@
 
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/ProgressHUD/ProgressHUD.h"
 #include "Platform/UIKit/UIAlertController.h"
+#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIStoryboard.h"
 #include "Src/BackgroundErase/BackgroundEraseModel.h"
@@ -186,17 +188,7 @@ void NewLandingViewController::separatePerson(const UIImageRef& image, Continuat
     std::weak_ptr<NewLandingViewController> weak = self();
     BackgroundEraseModel::generateMask(image, [weak, image, answered, continuation](const UIImageRef& mask) {
         *answered = true;
-        auto screen = weak.lock();
-        if (!screen) return;
-        const CGSize size = image->size();
-        auto cutout = BackgroundEraseModel::makeCutout(image, mask);
-        auto person = cutout ? resizedImage(cutout, size) : nullptr;
-        auto sizedMask = resizedImage(mask, size);
-        auto inverted = sizedMask ? ImageInverter().invert(sizedMask) : nullptr;
-        if (!person || !inverted) return screen->abandonOpening(std::nullopt);
-        HumanSeperated::shared().humanSeperatedImage = person;
-        HumanSeperated::shared().maskImage = inverted;
-        continuation();
+        if (auto screen = weak.lock()) screen->cutOutPersonWhenActive(image, mask, continuation);
     });
     // The cut-out model answers at once or through the main queue, ahead of this check;
     // no answer by then means no person mask came out, and the HUD must not stay up.
@@ -204,6 +196,37 @@ void NewLandingViewController::separatePerson(const UIImageRef& image, Continuat
         if (*answered) return;
         if (auto screen = weak.lock()) screen->abandonOpening(std::nullopt);
     });
+}
+
+// The cut-out waits for the foreground before it uses the GPU, and the application's state
+// changes only on the main thread: waiting here would never end.
+void NewLandingViewController::cutOutPersonWhenActive(const UIImageRef& image, const UIImageRef& mask,
+                                                      Continuation continuation) {
+    if (UIApplication::shared()->applicationState() != UIApplicationState::background)
+        return cutOutPerson(image, mask, continuation);
+    auto& center = NotificationCenter::defaultCenter();
+    auto registration = std::make_shared<std::shared_ptr<NotificationObserverToken>>();
+    std::weak_ptr<NewLandingViewController> weak = self();
+    *registration = center.addObserver(
+        UIApplicationDidBecomeActiveNotification, nullptr, nullptr,
+        [weak, registration, image, mask, continuation](const Notification&) {
+            NotificationCenter::defaultCenter().removeObserver(*registration);
+            registration->reset();  // the registration holds this block
+            if (auto screen = weak.lock()) screen->cutOutPerson(image, mask, continuation);
+        });
+}
+
+void NewLandingViewController::cutOutPerson(const UIImageRef& image, const UIImageRef& mask,
+                                            const Continuation& continuation) {
+    const CGSize size = image->size();
+    auto cutout = BackgroundEraseModel::makeCutout(image, mask);
+    auto person = cutout ? resizedImage(cutout, size) : nullptr;
+    auto sizedMask = resizedImage(mask, size);
+    auto inverted = sizedMask ? ImageInverter().invert(sizedMask) : nullptr;
+    if (!person || !inverted) return abandonOpening(std::nullopt);
+    HumanSeperated::shared().humanSeperatedImage = person;
+    HumanSeperated::shared().maskImage = inverted;
+    continuation();
 }
 
 void NewLandingViewController::openDoubleExposureEditor(const UIImageRef& image, const std::shared_ptr<PHAsset>& asset) {

@@ -88,4 +88,7 @@ private:
     std::shared_ptr<NewLandingCV> requireTiles() const;
     void selectFeature(ActiveVC feature);
     void abandonUnreadable();
+    // The cut-out of a person mask, at once or, in the background, on the next activation.
+    void cutOutPersonWhenActive(const UIImageRef& image, const UIImageRef& mask, Continuation continuation);
+    void cutOutPerson(const UIImageRef& image, const UIImageRef& mask, const Continuation& continuation);
 };

@@ -1,6 +1,7 @@
 #include "Src/Landing/OriginalAssetWatch.h"
 
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/ProcessInfo.h"
 #include "Platform/Photos/PHChange.h"
 #include "Platform/Photos/PHImageManager.h"
 
@@ -28,6 +29,8 @@ void checkAsset(const std::shared_ptr<PHAsset>& asset, std::atomic<bool>& isAsse
 }
 
 std::shared_ptr<PHObjectChangeDetails> changeDetails(const PHChange& change, const std::shared_ptr<PHAsset>& asset) {
+    // Older systems leave the flag to the thumbnail check alone.
+    if (!ProcessInfo::processInfo().isOperatingSystemAtLeast({15, 0, 0})) return nullptr;
     auto details = asset ? change.changeDetailsForObject(*asset) : nullptr;
     if (!details) Log::print("SI::: Update ChangeDetails Not Found.");
     return details;

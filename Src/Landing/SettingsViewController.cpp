@@ -12,6 +12,7 @@
 #include "Src/Shell/AlertManager.h"
 #include "Src/Shell/CommonConstants.h"
 #include "Src/Shell/Outlet.h"
+#include "Src/Shell/OverlayViewController.h"
 
 UISTORYBOARD_SCENE("Settings", "SettingsViewController", SettingsViewController);
 
@@ -29,8 +30,9 @@ struct RowActions {
 
 }  // namespace
 
+// The review card's store address: both ways to a review lead to the same page.
 const std::string& SettingsViewController::writeReviewURLString() {
-    static const std::string address = "https://brellum.app/review?action=write-review";
+    static const std::string address = OverlayViewController::writeReviewURL().absoluteString();
     return address;
 }
 

@@ -3,7 +3,6 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Photos/PHChange.h"
-#include "Platform/Photos/PHImageManager.h"
 #include "Platform/Reachability/Reachability.h"
 #include "Platform/UIKit/UIActivityViewController.h"
 #include "Platform/UIKit/UIBarButtonItem.h"
@@ -12,6 +11,7 @@
 #include "Platform/UIKit/UIPopoverPresentationController.h"
 #include "Platform/UIKit/UIView.h"
 #include "Src/Landing/ExportManager.h"
+#include "Src/Landing/OriginalAssetWatch.h"
 #include "Src/Shell/AlertManager.h"
 #include "Src/Shell/CommonConstants.h"
 
@@ -53,37 +53,16 @@ void sharePicture(const std::shared_ptr<UIViewController>& screen, const UIImage
 }
 
 void checkOriginalAsset(const std::shared_ptr<PHAsset>& asset, std::atomic<bool>& isAssetDeleted) {
-    if (!asset) return;
-    PHImageRequestOptions options;
-    options.isSynchronous = true;
-    UIImageRef kept;
-    PHImageManager::defaultManager().requestImage(*asset, CGSize{100, 100}, PHImageContentMode::aspectFit, options,
-                                                  [&kept](UIImageRef image, const PHImageResultInfo&) {
-                                                      if (image) kept = image;
-                                                  });
-    if (!kept) {
-        Log::print("SI::: Asset Deleted");
-        isAssetDeleted.store(true);
-    } else {
-        Log::print("SI::: Asset Found");
-    }
+    OriginalAssetWatch::checkAsset(asset, isAssetDeleted);
 }
 
 std::shared_ptr<PHObjectChangeDetails> changeDetailsFor(const std::shared_ptr<PHAsset>& asset, const PHChange& change) {
-    auto details = asset ? change.changeDetailsForObject(*asset) : nullptr;
-    if (!details) Log::print("SI::: Update ChangeDetails Not Found.");
-    return details;
+    return OriginalAssetWatch::changeDetails(change, asset);
 }
 
 void applyChangeDetails(const PHObjectChangeDetails& details, const std::shared_ptr<PHAsset>& asset,
                         std::atomic<bool>& isAssetDeleted) {
-    if (!details.objectAfterChanges()) {
-        Log::print("SI::: Update Asset Deleted");
-        isAssetDeleted.store(true);
-    } else {
-        isAssetDeleted.store(false);
-        Log::print("SI::: Update Asset Found");
-    }
+    OriginalAssetWatch::applyChangeDetails(details, isAssetDeleted);
     checkOriginalAsset(asset, isAssetDeleted);
 }
 

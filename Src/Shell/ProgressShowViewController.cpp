@@ -110,6 +110,9 @@ void ProgressShowViewController::dismissWithFade() {
         [weak](bool) {
             auto self = weak.lock();
             // A second fade finds the screen gone: it must not dismiss the presenting editor.
-            if (self && self->presentingViewController() && !self->isBeingDismissed()) self->dismiss(false);
+            if (!self || !self->presentingViewController() || self->isBeingDismissed()) return;
+            auto completion = std::move(self->dismissCompletion);
+            self->dismissCompletion = nullptr;
+            self->dismiss(false, std::move(completion));
         });
 }

@@ -4,6 +4,7 @@
 
 #include "Platform/UIKit/UIViewController.h"
 
+#include <functional>
 #include <memory>
 
 class UILabel;
@@ -18,6 +19,9 @@ public:
     // Read once, when the view loads.
     bool showProgressWithPercent = true;
     std::shared_ptr<UIView> progressView;
+    // Runs once the screen has gone at the end of its closing fade, so that whatever the
+    // presenter shows next is not refused while the screen is still up.
+    std::function<void()> dismissCompletion;
 
     void loadView() override;
     void viewDidLoad() override;

@@ -33,6 +33,13 @@ std::array<double, 3> countGroups(const std::vector<std::shared_ptr<SpiralMetaDa
     return counts;
 }
 
+// The tab of an item's group; the "none" row sits with Spiral.
+int groupOf(const SpiralMetaDataModel* item) {
+    if (!item || !item->categoryName) return 1;
+    if (*item->categoryName == "Border") return 2;
+    return *item->categoryName == "Wings" ? 3 : 1;
+}
+
 void drawBorder(UIView& cell, bool selected) {
     if (selected) cell.layer()->setBorderColor(kSelectionBorder);
     cell.layer()->setBorderWidth(selected ? kSelectionBorderWidth : 0);
@@ -169,6 +176,9 @@ void SpiralContentCollectionView::didSelectItemAt(UICollectionView&, const Index
     auto item = isPlaceholderRow(row) ? nullptr : metaDataModels[static_cast<std::size_t>(row)];
     if (!canChooseRow(isPlaceholderRow(row), item.get())) return;
     scrollToItem(indexPath, UICollectionViewScrollPositionCenteredHorizontally, true);
+    // The offset rule reads the strip's left edge, which a set centred there may leave in the
+    // group before: the lit tab is the chosen set's.
+    if (auto owner = underLineDelegate.lock()) owner->selectTab(groupOf(item.get()));
     updateCellBorder(IndexPath{selectedRow, 0}, 1);
     selectedRow = row;
     updateCellBorder(IndexPath{selectedRow, 0}, 2);

@@ -26,12 +26,6 @@ namespace {
 constexpr const char* kOwner = "SpiralViewController";
 const char* const kGroups[] = {"Spiral", "Border", "Wings"};
 
-// Both pictures of a set, gathered from two loads.
-struct SetPictures {
-    UIImageRef back, front;
-    int pending = 2;
-};
-
 }  // namespace
 
 SpiralViewController::~SpiralViewController() {
@@ -144,28 +138,14 @@ void SpiralViewController::BorderBtnPressed(UIControl&) { scrollPickerToGroup(2)
 void SpiralViewController::wingBtnPressed(UIControl&) { scrollPickerToGroup(3); }
 
 void SpiralViewController::showSet(const std::shared_ptr<SpiralModel>& model) {
-    const std::uint64_t request = ++setRequest_;
-    auto pictures = std::make_shared<SetPictures>();
-    std::weak_ptr<SpiralViewController> weak = self();
-    auto finish = [weak, request, pictures] {
-        if (--pictures->pending > 0) return;
-        auto screen = weak.lock();
-        if (!screen || screen->setRequest_ != request) return;
-        auto layers = screen->requirePanel()->editingView;
-        if (!layers) return;
-        layers->spiralBackImage = pictures->back;
-        layers->spiralFrontImage = pictures->front;
-        layers->updateSpiralImages();
+    auto layers = requirePanel()->editingView;
+    if (!layers) return;
+    const auto read = [](const std::optional<URL>& file) {
+        return file ? PictureFileCache::shared().picture(*file) : nullptr;
     };
-    const auto load = [&finish](const std::optional<URL>& file, UIImageRef* slot) {
-        if (!file) return finish();
-        PictureFileCache::shared().loadPicture(*file, [finish, slot](UIImageRef picture) {
-            *slot = picture;
-            finish();
-        });
-    };
-    load(model ? model->getBackImage() : std::nullopt, &pictures->back);
-    load(model ? model->getFrontImage() : std::nullopt, &pictures->front);
+    layers->spiralBackImage = read(model ? model->getBackImage() : std::nullopt);
+    layers->spiralFrontImage = read(model ? model->getFrontImage() : std::nullopt);
+    layers->updateSpiralImages();
 }
 
 void SpiralViewController::didSelectSpiral(const std::shared_ptr<SpiralModel>& model) {

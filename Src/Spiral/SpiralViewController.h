@@ -91,8 +91,7 @@ private:
     std::shared_ptr<SpiralCanvasPanelView> requirePanel();
     std::shared_ptr<SpiralContentCollectionView> requirePicker();
     void scrollPickerToGroup(int group);
-    // Both pictures from the cache or decoded off the main thread; a later choice wins.
+    // Read on the calling thread (the cache spares a repeat decode), so that a save right
+    // after a choice already shows it.
     void showSet(const std::shared_ptr<SpiralModel>& model);
-
-    std::uint64_t setRequest_ = 0;
 };

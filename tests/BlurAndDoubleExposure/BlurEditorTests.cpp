@@ -92,16 +92,41 @@ TEST_F(BlurEditorTest, AFailedRepickMaskDismissesTheHudAndNamesTheError) {
     EXPECT_EQ(screen->projectModel, before);
 }
 
+// The mask's answer comes on a later turn of the main queue: until then the presses are refused.
 TEST_F(BlurEditorTest, WhileAMaskIsPendingRepickAndRefineAreRefused) {
+    const auto presented = [this] {
+        auto shown = screen->presentedViewController();
+        return shown ? shown : navigation->presentedViewController();
+    };
     screen->generateMaskForPickedPhoto(plain(30, 30, 10), nullptr);
     EXPECT_TRUE(screen->isMaskPending());
     UIButton sender;
     screen->imageRepickPressed(sender);
-    EXPECT_EQ(navigation->presentedViewController(), nullptr);
-    // The refine answer of a project that has been replaced meanwhile is dropped.
+    EXPECT_EQ(presented(), nullptr);
+    screen->maskEditBtnPressed(sender);
+    EXPECT_EQ(presented(), nullptr);
+    // Once the answer is in, Refine opens its screen again.
     screen->applyPickedPhotoMask(plain(30, 30, 10), nullptr, plain(30, 30, 255), std::nullopt);
     EXPECT_FALSE(screen->isMaskPending());
+    screen->maskEditBtnPressed(sender);
+    EXPECT_NE(presented(), nullptr);
     settle();
+}
+
+// Leaving releases the mask generator, whose answer then never comes: the HUD goes with the screen.
+TEST_F(BlurEditorTest, LeavingWhileARepickedPhotosMaskIsMadeTakesItsHudAlong) {
+    navigation->setViewControllers({std::make_shared<UIViewController>(), screen}, false);
+    settle();
+    screen->generateMaskForPickedPhoto(plain(30, 30, 10), nullptr);
+    ASSERT_TRUE(ProgressHUD::isVisible());
+    // What "Discard" does, without the turns of the run loop that would let the answer in first.
+    navigation->popViewController(false);
+    std::weak_ptr<BackgroundBlurEditingVC> left = screen;
+    screen.reset();
+    EXPECT_TRUE(left.expired());
+    settle();
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    EXPECT_FALSE(ProgressHUD::isVisible());
 }
 
 TEST_F(BlurEditorTest, ARefineAnswerAppliesOnlyToTheProjectItWasOpenedFor) {

@@ -8,12 +8,15 @@
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Src/BlurAndDoubleExposure/DoubleExpoCanvasContainerView.h"
 #include "Src/BlurAndDoubleExposure/OverlayCollectionView.h"
 #include "Src/BlurAndDoubleExposure/OverlayCollectionViewCell.h"
+#include "Src/Shell/CustomAlertManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +39,11 @@ UIImageRef leftHalfPerson(int width, int height) {
             p[0] = p[1] = p[2] = 0;
         }
     return UIImage::create(CGImage::create(width, height, std::move(bytes)));
+}
+
+bool samePixels(const CGImage& a, const CGImage& b) {
+    return a.width() == b.width() && a.height() == b.height() && a.bytesPerRow() == b.bytesPerRow() &&
+           std::equal(a.data(), a.data() + a.bytesPerRow() * std::size_t(a.height()), b.data());
 }
 
 class DoubleExposureTest : public ::testing::Test {
@@ -148,10 +156,20 @@ TEST_F(DoubleExposureTest, PinchStopsAtTheScaleLimitsAndAClockwiseTurnDecreasesT
 TEST_F(DoubleExposureTest, TheRedrawLoopStopsHalfASecondAfterTheLastActionAndWithGesturesOff) {
     EXPECT_EQ(container->displayLink, nullptr);
     container->noteUserAction();
+    ASSERT_NE(container->displayLink, nullptr);
+    RunLoop::main().advance(0.45);
     EXPECT_NE(container->displayLink, nullptr);
-    settle();
+    RunLoop::main().advance(0.1);
     EXPECT_EQ(container->displayLink, nullptr);
+    // Each action starts the half second again.
+    container->noteUserAction();
+    RunLoop::main().advance(0.4);
+    container->noteUserAction();
+    RunLoop::main().advance(0.4);
+    EXPECT_NE(container->displayLink, nullptr);
+    // Gestures off stop the running loop at once; on again restarts it.
     container->setGestureEnabled(false);
+    EXPECT_EQ(container->displayLink, nullptr);
     EXPECT_FALSE(container->gestureView->isUserInteractionEnabled());
     container->setGestureEnabled();
     EXPECT_TRUE(container->gestureView->isUserInteractionEnabled());
@@ -166,10 +184,35 @@ TEST(DoubleExpoCanvasContainer, SwitchingGesturesBeforeTheFirstLayoutDoesNothing
     EXPECT_EQ(container.displayLink, nullptr);
 }
 
-TEST(OverlayChooser, ShowsAtLeastSixCellsWithPlaceholdersAfterTheLibraryCell) {
+// Rows past the list are placeholders: the placeholder picture under a turning spinner, and a
+// tap on one warns even online.
+TEST_F(DoubleExposureTest, TheChooserShowsAtLeastSixCellsWithPlaceholdersAfterTheLibraryCell) {
+    // On a screen of a navigation controller, where the banner finds its place.
+    auto screen = std::make_shared<UIViewController>();
+    window->setRootViewController(UINavigationController::make(screen));
     auto chooser = std::make_shared<OverlayCollectionView>(CGRect{{0, 0}, {600, 60}});
     chooser->awakeFromNib();
+    screen->view()->addSubview(chooser);
     EXPECT_EQ(chooser->numberOfItemsInSection(*chooser, 0), 6);
+    chooser->setModels({nullptr}, 1);
+    chooser->layoutIfNeeded();
+    const auto placeholder = UIImage::named("placeholderSmall");
+    ASSERT_TRUE(placeholder);
+    for (int row = 1; row < 6; ++row) {
+        auto cell = std::dynamic_pointer_cast<OverlayCollectionViewCell>(chooser->cellForItem(IndexPath(row, 0)));
+        ASSERT_TRUE(cell) << row;
+        EXPECT_TRUE(cell->activityView->isAnimating()) << row;
+        auto shown = cell->thumb.lock()->image();
+        ASSERT_TRUE(shown) << row;
+        EXPECT_TRUE(samePixels(*shown->cgImage(), *placeholder->cgImage())) << row;
+    }
+    ASSERT_FALSE(CustomAlertManager::isShowingNoInternetAlert);
+    chooser->didSelectItemAt(*chooser, IndexPath(3, 0));
+    EXPECT_TRUE(CustomAlertManager::isShowingNoInternetAlert);
+    EXPECT_EQ(chooser->lastSelectedCell.item, 1);
+    settle();
+    settle();
+
     std::vector<std::shared_ptr<DoubleExpoMetaDataModel>> items(8);
     chooser->setModels(items, 3);
     EXPECT_EQ(chooser->numberOfItemsInSection(*chooser, 0), 8);

@@ -4,11 +4,13 @@
 
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Foundation/FileManager.h"
+#include "Platform/Reachability/Reachability.h"
 #include "Platform/UIKit/UIActivityIndicatorView.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Src/BackgroundErase/ChangeBackground/CustomCell.h"
 #include "Src/Services/RemoveBackgroundMetaDataModel.h"
+#include "Src/Shell/CustomAlertManager.h"
 
 #include <filesystem>
 #include <fstream>
@@ -61,9 +63,14 @@ TEST_F(BackgroundPickerTest, ShowsAtLeastSixCellsWithSpinningFillersAfterTheItem
 TEST_F(BackgroundPickerTest, FillerTapWarnsAndItemTapSetsTheBackgroundCentredAndUnscaled) {
     open(portrait());
     showItems("Nature", 1);
+    const auto before = screen->backgroundImage;
     auto picker = screen->backgroundCollectionView.lock();
+    ASSERT_FALSE(CustomAlertManager::isShowingNoInternetAlert);
     screen->didSelectItemAt(*picker, IndexPath{3, 0});
+    EXPECT_TRUE(CustomAlertManager::isShowingNoInternetAlert) << "a filler warns even online";
     EXPECT_EQ(screen->selectedIndex, IndexPath(2, 0));
+    EXPECT_EQ(screen->backgroundImage, before);
+    settle();
 
     screen->canvasView->setTransform(CGAffineTransform::scale(2, 2));
     screen->backgroundViewCurrentScale = 2;
@@ -78,6 +85,48 @@ TEST_F(BackgroundPickerTest, FillerTapWarnsAndItemTapSetsTheBackgroundCentredAnd
     screen->didSelectItemAt(*picker, IndexPath{1, 0});
     EXPECT_TRUE(screen->isNoneCellSelected());
     EXPECT_TRUE(isBundlePicture(screen->backgroundImage, "TransparentImage"));
+}
+
+// An item not yet on disk spins over a placeholder until its download completes; tapping it
+// meanwhile warns only while offline.
+TEST_F(BackgroundPickerTest, AnItemNotOnDiskSpinsUntilItsDownloadFillsTheCell) {
+    open(portrait());
+    auto item = itemsOnDisk("Nature", 1).front();
+    const std::string path = item->fileUrl.path();
+    const std::string kept = path + ".kept";
+    std::filesystem::rename(path, kept);
+    item->isProcessingFinished = false;
+    screen->metaDataModels["Nature"] = {item};
+    screen->labelName = "Nature";
+    screen->showCategory("Nature");
+    settle();
+    ASSERT_TRUE(cellAt(2));
+    EXPECT_TRUE(cellAt(2)->activityView->isAnimating());
+    EXPECT_TRUE(showsPicture(2, "placeholderSmall"));
+    ASSERT_TRUE(item->downloadCompletion);
+
+    auto picker = screen->backgroundCollectionView.lock();
+    const auto before = screen->backgroundImage;
+    for (const auto connection : {Reachability::Connection::wifi, Reachability::Connection::unavailable}) {
+        Reachability::forceConnection(connection);
+        screen->didSelectItemAt(*picker, IndexPath{2, 0});
+        EXPECT_EQ(CustomAlertManager::isShowingNoInternetAlert, connection == Reachability::Connection::unavailable);
+        EXPECT_EQ(screen->backgroundImage, before);
+        settle();
+    }
+    Reachability::forceConnection(Reachability::Connection::wifi);
+
+    // A failed download leaves the cell waiting; a finished one fills it and stops the spinner.
+    item->downloadCompletion(false);
+    EXPECT_TRUE(cellAt(2)->activityView->isAnimating());
+    std::filesystem::rename(kept, path);
+    item->isProcessingFinished = true;
+    item->downloadCompletion(true);
+    EXPECT_FALSE(cellAt(2)->activityView->isAnimating());
+    auto shown = cellAt(2)->imageView.lock()->image();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->size().width, 40);
+    EXPECT_EQ(screen->imageModelMap.at(item), shown);
 }
 
 TEST_F(BackgroundPickerTest, CatalogueHighlightShowsOnlyInItsOwnCategory) {

@@ -9,6 +9,7 @@
 #include "Platform/QuartzCore/CAGradientLayer.h"
 #include "Platform/Cloud/CloudServices.h"
 #include "Platform/StoreKit/SKStoreReviewController.h"
+#include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Src/Services/DataManager.h"
 #include "Src/Services/RemoteConfigManager.h"
@@ -38,6 +39,7 @@
 #include "Src/Services/PortraitMetaDataModel.h"
 #include "Src/Services/SpiralMetaDataModel.h"
 #include "Src/Shell/SaveSuccessView.h"
+#include "Src/Shell/ScreenLayout.h"
 #include "tests/EndToEnd/WindowSession.h"
 
 #include <gtest/gtest.h>
@@ -403,12 +405,17 @@ TEST_F(CutOutEditorWindowTest, SpiralFromTileToSavedBorderCopy) {
     steps.push_back({"05-border-tab", [editor, lit, firstBorder] { return lit(editor()->borderLabel) && firstBorder(); },
                      [this, firstBorder] { click(firstBorder()); }});
     auto start = std::make_shared<CGPoint>();
+    // The strip after the first Border set was chosen: centred, it lights its own tab.
     steps.push_back({"06-border-set",
                      [layers, builtInFront] {
                          auto view = layers();
                          return view->spiralFrontImageView->image() != *builtInFront;
                      },
-                     [layers, start] { *start = layers()->spiralBackImageView->center(); }});
+                     [editor, layers, lit, start] {
+                         EXPECT_TRUE(lit(editor()->borderLabel));
+                         EXPECT_FALSE(lit(editor()->spiralLabel));
+                         *start = layers()->spiralBackImageView->center();
+                     }});
     // Down and right: the top-left corner piece comes over the head.
     const CGPoint dragged{150, 175};
     drag(steps, [this, editor] { return onScreen(editor()->canvasPanelView.lock()); }, dragged);
@@ -426,10 +433,28 @@ TEST_F(CutOutEditorWindowTest, SpiralFromTileToSavedBorderCopy) {
                                     {view->spiralFrontImage, view->bounds().size, centre}};
                          *photo = view->currentImage;
                      }});
+    // Back asks in a dark alert; Cancel keeps the edit.
+    steps.push_back({"", [] { return true; }, [this, editor] {
+                         click(findView<UIButton>(viewOf(editor()), [](UIButton& button) {
+                             return button.frame() == ScreenLayout::leadingBarButtonFrame();
+                         }));
+                     }});
+    const auto cancel = [] {
+        return findView<UIButton>(viewOf(visible<UIAlertController>()),
+                                  [](UIButton& button) { return button.currentTitle() == std::string("Cancel"); });
+    };
+    steps.push_back({"08-discard-alert", [cancel] { return cancel() != nullptr; }, [this, cancel] {
+                         auto alert = visible<UIAlertController>();
+                         EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Discard edits"));
+                         CGFloat red = 1, green = 1, blue = 1, alpha = 1;
+                         viewOf(alert)->subviews().at(0)->backgroundColor()->getRed(red, green, blue, alpha);
+                         EXPECT_LT(red + green + blue, 1.5) << "the card is drawn dark";
+                         click(cancel());
+                     }});
     saveCopy(steps, [editor] {
         auto screen = editor();
         return screen && viewOf(screen) && !screen->presentedViewController() ? screen->saveButton.lock() : nullptr;
-    }, "08-export-sheet", 2);
+    }, "09-export-sheet", 2);
     play(std::move(steps));
 
     // The copy at the photo's size: the front picture over everything, the person over the

@@ -9,6 +9,7 @@
 #include "Platform/Photos/PHPhotoLibrary.h"
 #include "Platform/ProgressHUD/ProgressHUD.h"
 #include "Platform/UIKit/UIAlertController.h"
+#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Src/Inference/HumanSeperated.h"
@@ -242,6 +243,28 @@ TEST_F(LandingTest, PortraitOpeningLeavesTheCutOutAndInvertedMaskAtThePictureSiz
     ASSERT_NE(HumanSeperated::shared().maskImage, nullptr);
     EXPECT_EQ(HumanSeperated::shared().maskImage->size(), (CGSize{2048, 1280}));
     EXPECT_EQ(pushedStandIn()->portraitVCDelegate.lock(), std::static_pointer_cast<PortraitVCDelegate>(landing));
+}
+
+// The cut-out waits for the foreground before it uses the GPU; picked while the application is
+// in the background, it waits for the next activation instead of blocking the main thread.
+TEST_F(LandingTest, APortraitPickedInTheBackgroundOpensOnTheNextActivation) {
+    HumanSeperated::shared().humanSeperatedImage = nullptr;
+    addLibraryPersonPhoto(600, 375, "person");
+    landing->didSelectFeature(ActiveVC::Portrait);
+    settle();
+    auto application = UIApplication::shared();
+    application->becomeActive();
+    application->enterBackground();
+    pickFirst(*this, presentedPicker());
+    settle();
+    EXPECT_EQ(navigation->topViewController(), landing);
+    EXPECT_EQ(HumanSeperated::shared().humanSeperatedImage, nullptr);
+    EXPECT_TRUE(ProgressHUD::isVisible());
+    application->enterForeground();
+    ASSERT_TRUE(pumpRunLoopUntil([&] { return openingEnded(); }, 60));
+    ASSERT_TRUE(pushedStandIn());
+    ASSERT_NE(HumanSeperated::shared().humanSeperatedImage, nullptr);
+    EXPECT_EQ(HumanSeperated::shared().humanSeperatedImage->size(), (CGSize{2048, 1280}));
 }
 
 TEST_F(LandingTest, SettingsCoverTheStackWithoutABar) {

@@ -8,6 +8,7 @@
 #include "Platform/UIKit/UIStoryboard.h"
 #include "Src/Landing/SettingsViewController.h"
 #include "Src/Shell/CommonConstants.h"
+#include "Src/Shell/OverlayViewController.h"
 
 namespace {
 
@@ -85,5 +86,6 @@ TEST_F(SettingsTest, RowsDimWhileTouchedAndPagesOpenInTheBrowser) {
 
     settings->rateAppButtonPressed(nullptr);
     ASSERT_FALSE(UIApplication::shared()->openedURLs().empty());
-    EXPECT_EQ(UIApplication::shared()->openedURLs().back().absoluteString(), SettingsViewController::writeReviewURLString());
+    // The same store page as the review card's.
+    EXPECT_EQ(UIApplication::shared()->openedURLs().back(), OverlayViewController::writeReviewURL());
 }

@@ -1,11 +1,14 @@
 #include "ShellTestSupport.h"
 
+#include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Src/Shell/BrellumDefaults.h"
 #include "Src/Shell/CommonConstants.h"
 #include "Src/Shell/CommonUtils.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -36,8 +39,12 @@ TEST_F(CommonUtilsTest, FreeSpaceMustExceed200WholeMebibytes) {
     EXPECT_FALSE(CommonUtils::exceedsRequiredFreeSpace(201 * MiB - 1));
     EXPECT_TRUE(CommonUtils::exceedsRequiredFreeSpace(201 * MiB));
     EXPECT_FALSE(CommonUtils::exceedsRequiredFreeSpace(0));
-    // The test home lies on a real volume.
-    EXPECT_GE(CommonUtils::shared().freeDiskSpaceInMB(), 0);
+    // The test home lies on a real volume: the figure is its space available to the user (others
+    // write to it meanwhile, hence the margin).
+    const auto available = std::filesystem::space(FileManager::defaultManager().homeDirectory()).available / MiB;
+    const auto reported = CommonUtils::shared().freeDiskSpaceInMB();
+    EXPECT_GT(reported, 0);
+    EXPECT_NEAR(static_cast<double>(reported), static_cast<double>(available), 256 + available / 20.0);
     EXPECT_TRUE(lines.empty());
 }
 

@@ -60,13 +60,17 @@ TEST_F(ProgressScreenTest, WithoutCounterOnlyThePlainPanelShowsAndLaterChoicesAr
     progress->showProgressWithPercent = true;
     EXPECT_EQ(progress->progressViewWithPercent.lock()->alpha(), 0);
 
-    // Two closing reports: the second fade must not dismiss the editor's own presenter.
+    // Two closing reports: the second fade must not dismiss the editor's own presenter. The
+    // dismissal completion runs once, with the screen gone, so the editor may present again.
+    std::vector<std::shared_ptr<UIViewController>> presentedAtCompletion;
+    progress->dismissCompletion = [&] { presentedAtCompletion.push_back(editor->presentedViewController()); };
     progress->updateProgress(1.0f);
     RunLoop::main().advance(0.1);
     progress->updateProgress(1.0f);
     RunLoop::main().advance(1);
     EXPECT_EQ(editor->presentedViewController(), nullptr);
     EXPECT_NE(editor->viewIfLoaded()->window(), nullptr);
+    EXPECT_EQ(presentedAtCompletion, std::vector<std::shared_ptr<UIViewController>>{nullptr});
 }
 
 TEST_F(ProgressScreenTest, ContainerIsTransparentUntilTheScreenAppears) {

@@ -1,8 +1,16 @@
 // The spiral layers, the fitted canvas, the picker's group counts, visible groups and tab
-// targets, and the screens' release once closed.
+// targets, the screen's choices, tabs and library watch, and the screens' release once closed.
 #include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Foundation/Data.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/ProcessInfo.h"
+#include "Platform/Photos/PHAsset.h"
+#include "Platform/Photos/PHPhotoLibrary.h"
+#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIImageView.h"
+#include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIStoryboard.h"
+#include "Platform/UIKit/UIWindow.h"
 #include "Src/Inference/HumanSeperated.h"
 #include "Src/Portrait/PortraitViewController.h"
 #include "Src/Services/AnalyticConfig.h"
@@ -11,10 +19,14 @@
 #include "Src/Spiral/SpiralCanvasPanelView.h"
 #include "Src/Spiral/SpiralContentCollectionView.h"
 #include "Src/Spiral/SpiralEditingView.h"
+#include "Src/Spiral/SpiralModel.h"
 #include "Src/Spiral/SpiralViewController.h"
 #include "tests/Portrait/PortraitTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -171,6 +183,132 @@ TEST(SpiralCanvasPanelTest, FitsThePhotoAndTellsTheOwnerOfEveryAttempt) {
     EXPECT_NEAR(panel->scrollView->zoomScale(), 390.0 / 2048, 1e-12);
     EXPECT_NEAR(panel->scrollView->contentInset().top, 113.75, 1e-9);
     EXPECT_NEAR(panel->scrollView->contentInset().left, 0, 1e-9);
+}
+
+// The screen over a transparent person, pushed in a key window, its photo a library asset.
+class SpiralScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::string(std::getenv("BRELLUM_HOME")) + "/" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::create_directories(folder + "/Library");
+        PHPhotoLibrary::resetSharedForTesting(folder + "/Library");
+        DataManager::resetForTesting();
+        AnalyticConfig::configure();
+        Log::setObserver([this](const std::string& line) { lines.push_back(line); });
+        HumanSeperated::shared().humanSeperatedImage =
+            paintedPicture(400, 300, [](int, int) -> std::array<std::uint8_t, 4> { return {0, 0, 0, 0}; });
+        photo->pngData()->writeToFile(folder + "/Library/photo.png");
+        asset = PHAsset::fetchAssets(PHAssetMediaType::image).firstObject();
+        ASSERT_TRUE(asset);
+        screen = UIStoryboard::make("Spiral")->instantiateViewController<SpiralViewController>("SpiralViewController");
+        screen->setInput(photo, asset);
+        window = UIWindow::make(UIApplication::shared()->connectWindowScene());
+        navigation = UINavigationController::make(std::make_shared<UIViewController>());
+        window->setRootViewController(navigation);
+        navigation->pushViewController(screen, false);
+        window->makeKeyAndVisible();
+        settle();
+        window->layoutIfNeeded();
+        settle();
+        ASSERT_TRUE(screen->canvasPanelView.lock()->editingView);
+    }
+    void TearDown() override {
+        settle();
+        Log::setObserver(nullptr);
+        window.reset();
+        navigation.reset();
+        screen.reset();
+        UIApplication::resetShared();
+        RunLoop::main().runUntilIdle();
+        DataManager::resetForTesting();
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            RunLoop::main().runUntilIdle();
+            RunLoop::main().advance(1);
+        }
+    }
+    // A set whose back picture is one opaque colour and which has no front picture.
+    std::shared_ptr<SpiralModel> setOfColour(std::uint8_t green) {
+        const std::string path = folder + "/back-" + std::to_string(green) + ".png";
+        plainGreen(green)->pngData()->writeToFile(path);
+        return std::make_shared<SpiralModel>(
+            std::make_shared<SpiralDataModel>(std::nullopt, std::nullopt, URL::fileURL(path), std::string("Border")));
+    }
+    static UIImageRef plainGreen(std::uint8_t green) {
+        return paintedPicture(400, 300, [green](int, int) -> std::array<std::uint8_t, 4> { return {0, green, 0, 255}; });
+    }
+    bool printed(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+
+    UIImageRef photo = plain(400, 300, 20);
+    std::string folder;
+    std::shared_ptr<PHAsset> asset;
+    std::shared_ptr<SpiralViewController> screen;
+    std::shared_ptr<UINavigationController> navigation;
+    std::shared_ptr<UIWindow> window;
+    std::vector<std::string> lines;
+};
+
+// What a save renders is what was chosen last, with no turn of the run loop in between.
+TEST_F(SpiralScreenTest, TheSetChosenJustBeforeASaveIsTheOneSaved) {
+    struct Case {
+        std::shared_ptr<SpiralModel> set;
+        std::array<int, 4> centre;
+    };
+    for (const Case& c : {Case{setOfColour(200), {0, 200, 0, 255}}, Case{setOfColour(90), {0, 90, 0, 255}},
+                          Case{nullptr, {20, 80, 80, 255}}}) {
+        screen->didSelectSpiral(c.set);
+        screen->renderFinalImage();
+        ASSERT_TRUE(screen->finalImage);
+        EXPECT_TRUE(isNear(pixelAt(*screen->finalImage, 200, 150), c.centre, 2))
+            << (c.set ? c.set->description() : "none");
+        settle();
+    }
+}
+
+// The tab of the chosen set's group lights, also where the strip's left edge still lies in
+// the group before.
+TEST_F(SpiralScreenTest, ChoosingASetLightsTheTabOfItsGroup) {
+    std::vector<std::shared_ptr<MetaDataModel>> list;
+    const std::pair<const char*, int> groups[] = {{"Spiral", 5}, {"Border", 6}, {"Wings", 6}};
+    for (const auto& [name, count] : groups)
+        for (int i = 0; i < count; ++i)
+            list.push_back(SpiralMetaDataModel::make(std::nullopt, std::nullopt, std::nullopt, std::string(name)));
+    screen->updateMetaDataModels(list);
+    auto picker = screen->spiralCV.lock();
+    picker->layoutIfNeeded();
+    struct Case {
+        int row;
+        std::weak_ptr<UIView> lit;
+    };
+    for (const Case& c : {Case{6, screen->borderUnderLineView}, Case{12, screen->wingUnderLineView},
+                          Case{0, screen->spiralUnderLineView}, Case{7, screen->borderUnderLineView},
+                          Case{3, screen->spiralUnderLineView}}) {
+        picker->didSelectItemAt(*picker, IndexPath{c.row, 0});
+        for (const auto& underline : {screen->spiralUnderLineView, screen->borderUnderLineView, screen->wingUnderLineView})
+            EXPECT_EQ(underline.lock()->isHidden(), underline.lock() != c.lit.lock()) << "row " << c.row;
+        settle();
+    }
+}
+
+// Change details decide the flag from system version 15 on; before it only the thumbnail
+// check does, and it finds the photo.
+TEST_F(SpiralScreenTest, ChangeDetailsAreReadFromVersion15On) {
+    const auto version = ProcessInfo::processInfo().operatingSystemVersion();
+    const PHChange deleted({{asset->localIdentifier(), std::make_shared<PHObjectChangeDetails>(asset, nullptr, false)}},
+                           {});
+    for (const auto& [major, flagged] : std::vector<std::pair<int, bool>>{{14, false}, {15, true}}) {
+        ProcessInfo::processInfo().setOperatingSystemVersion({major, 6, 0});
+        screen->isAssetDeleted = false;
+        lines.clear();
+        screen->photoLibraryDidChange(deleted);
+        settle();
+        EXPECT_EQ(screen->isAssetDeleted.load(), flagged) << major;
+        EXPECT_EQ(printed("SI::: Update Asset Deleted"), flagged) << major;
+        EXPECT_TRUE(printed("SI::: Asset Found")) << major;
+    }
+    ProcessInfo::processInfo().setOperatingSystemVersion(version);
 }
 
 // A closed screen goes: the catalogue callback, the network monitor and the photo library

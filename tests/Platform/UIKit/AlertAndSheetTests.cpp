@@ -10,6 +10,7 @@
 #include "Platform/UIKit/UIImpactFeedbackGenerator.h"
 #include "Platform/UIKit/UIPopoverPresentationController.h"
 #include "Platform/UIKit/UITouch.h"
+#include "Platform/UIKit/UITraitCollection.h"
 #include "Platform/UIKit/UIView.h"
 
 namespace {
@@ -101,6 +102,43 @@ TEST_F(Alerts, ALongTitleWrapsOntoFurtherLinesAboveTheMessage) {
     EXPECT_LE(needed.height, title->frame().size.height);
     EXPECT_GT(title->frame().size.height, 30);
     EXPECT_GE(message->frame().minY(), title->frame().maxY());
+}
+
+// Dark when the alert asks for it, or, asking nothing, when its presenter or window is dark.
+TEST_F(Alerts, TheCardIsDrawnInTheStyleTheAlertResolvesTo) {
+    using Style = UIUserInterfaceStyle;
+    struct Case {
+        Style alert, presenter, window;
+        bool dark;
+    };
+    const auto brightness = [](const UIColorRef& colour) {
+        CGFloat red = 0, green = 0, blue = 0, alpha = 0;
+        colour->getRed(red, green, blue, alpha);
+        return (red + green + blue) / 3;
+    };
+    for (const Case& c : {Case{Style::unspecified, Style::unspecified, Style::unspecified, false},
+                          Case{Style::dark, Style::unspecified, Style::unspecified, true},
+                          Case{Style::unspecified, Style::dark, Style::unspecified, true},
+                          Case{Style::unspecified, Style::unspecified, Style::dark, true},
+                          Case{Style::light, Style::unspecified, Style::dark, false}}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.alert)) + std::to_string(static_cast<int>(c.presenter)) +
+                     std::to_string(static_cast<int>(c.window)));
+        root->setOverrideUserInterfaceStyle(c.presenter);
+        window->setOverrideUserInterfaceStyle(c.window);
+        auto shown = UIAlertController::make(alert->alertTitle(), alert->message(), UIAlertControllerStyle::alert);
+        shown->setOverrideUserInterfaceStyle(c.alert);
+        shown->addAction(UIAlertAction::make("Cancel", UIAlertActionStyle::defaultStyle));
+        root->present(shown, false);
+        auto card = shown->view()->subviews().at(0);
+        EXPECT_EQ(brightness(card->backgroundColor()) < 0.5, c.dark);
+        for (auto& view : card->subviews()) {
+            if (auto label = std::dynamic_pointer_cast<UILabel>(view)) EXPECT_EQ(brightness(label->textColor()) > 0.5, c.dark);
+            if (auto button = std::dynamic_pointer_cast<UIButton>(view))
+                EXPECT_EQ(brightness(button->backgroundColor()) < 0.5, c.dark);
+        }
+        root->dismiss(false);
+        RunLoop::main().runUntilIdle();
+    }
 }
 
 TEST_F(Alerts, OnlyOneCancelActionIsAllowed) {
