@@ -18,60 +18,27 @@
 #include "Platform/UIKit/UIStoryboard.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Src/BlurAndDoubleExposure/BackgroundBlurEditingVC.h"
+#include "tests/BlurAndDoubleExposure/EditorScreenFixture.h"
 
 #include <cstdlib>
 #include <filesystem>
 
 namespace {
 
-UIImageRef plain(int width, int height, std::uint8_t value) {
-    std::vector<std::uint8_t> bytes(std::size_t(width) * height * 4, value);
-    for (std::size_t i = 3; i < bytes.size(); i += 4) bytes[i] = 255;
-    return UIImage::create(CGImage::create(width, height, std::move(bytes)));
-}
+UIImageRef plain(int width, int height, std::uint8_t value) { return greyPicture(width, height, value); }
 
-class BlurEditorTest : public ::testing::Test {
+class BlurEditorTest : public EditorScreenFixture<BackgroundBlurEditingVC> {
 protected:
-    void SetUp() override {
-        RunLoop::main().useManualClock(true);
-        const auto folder = std::string(std::getenv("BRELLUM_HOME")) + "/Library-" +
-                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::create_directories(folder);
-        PHPhotoLibrary::resetSharedForTesting(folder);
-        screen = UIStoryboard::make("BackgroundBlur")
-                     ->instantiateViewController<BackgroundBlurEditingVC>("BackgroundBlurEditingViewController");
-        screen->setProjectModel(plain(60, 40, 120), plain(60, 40, 255));
-        screen->setInputImage(screen->projectModel->originalImageModel->image, nullptr);
-        window = UIWindow::make(UIApplication::shared()->connectWindowScene());
-        navigation = UINavigationController::make(screen);
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-        settle();
-        window->layoutIfNeeded();
-        settle();
-    }
-    void TearDown() override {
-        settle();
-        window.reset();
-        navigation.reset();
-        screen.reset();
-        UIApplication::resetShared();
-        RunLoop::main().runUntilIdle();
-    }
-    void settle() {
-        for (int i = 0; i < 3; ++i) {
-            RunLoop::main().runUntilIdle();
-            RunLoop::main().advance(1.0);
-        }
-        RunLoop::main().runUntilIdle();
+    std::shared_ptr<BackgroundBlurEditingVC> makeScreen() override {
+        auto made = UIStoryboard::make("BackgroundBlur")
+                        ->instantiateViewController<BackgroundBlurEditingVC>("BackgroundBlurEditingViewController");
+        made->setProjectModel(plain(60, 40, 120), plain(60, 40, 255));
+        made->setInputImage(made->projectModel->originalImageModel->image, nullptr);
+        return made;
     }
     std::shared_ptr<UIAlertController> alert() const {
         return std::dynamic_pointer_cast<UIAlertController>(navigation->presentedViewController());
     }
-
-    std::shared_ptr<BackgroundBlurEditingVC> screen;
-    std::shared_ptr<UINavigationController> navigation;
-    std::shared_ptr<UIWindow> window;
 };
 
 TEST_F(BlurEditorTest, OpensAtQuarterStrengthWithTheLabelReading25) {
@@ -94,10 +61,6 @@ TEST_F(BlurEditorTest, AFailedRepickMaskDismissesTheHudAndNamesTheError) {
 
 // The mask's answer comes on a later turn of the main queue: until then the presses are refused.
 TEST_F(BlurEditorTest, WhileAMaskIsPendingRepickAndRefineAreRefused) {
-    const auto presented = [this] {
-        auto shown = screen->presentedViewController();
-        return shown ? shown : navigation->presentedViewController();
-    };
     screen->generateMaskForPickedPhoto(plain(30, 30, 10), nullptr);
     EXPECT_TRUE(screen->isMaskPending());
     UIButton sender;
@@ -161,10 +124,8 @@ TEST_F(BlurEditorTest, ModifyOriginalAfterARepickWithoutAnAssetAsksForPermission
 namespace {
 
 TEST_F(BlurEditorTest, SaveAsCopyAddsTheRenderedPictureToTheLibrary) {
-    const auto folder = std::string(std::getenv("BRELLUM_HOME")) + "/Library-" +
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name();
     const auto count = [&] {
-        return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+        return std::distance(std::filesystem::directory_iterator(library), std::filesystem::directory_iterator());
     };
     EXPECT_EQ(count(), 0);
     screen->didSelectSaveAsCopy();

@@ -3,83 +3,45 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/CoreGraphics/CGImage.h"
-#include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Photos/PHAsset.h"
 #include "Platform/Photos/PHChange.h"
-#include "Platform/Photos/PHPhotoLibrary.h"
 #include "Platform/UIKit/UIAlertController.h"
-#include "Platform/UIKit/UIApplication.h"
-#include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIStoryboard.h"
-#include "Platform/UIKit/UIWindow.h"
 #include "Src/BlurAndDoubleExposure/DoubleExpoVC.h"
 #include "Src/Shell/ProgressShowViewController.h"
+#include "tests/BlurAndDoubleExposure/EditorScreenFixture.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
 
-UIImageRef plain(int width, int height, std::uint8_t value) {
-    std::vector<std::uint8_t> bytes(std::size_t(width) * height * 4, value);
-    for (std::size_t i = 3; i < bytes.size(); i += 4) bytes[i] = 255;
-    return UIImage::create(CGImage::create(width, height, std::move(bytes)));
-}
+UIImageRef plain(int width, int height, std::uint8_t value) { return greyPicture(width, height, value); }
 
-class DoubleExposureScreenTest : public ::testing::Test {
+class DoubleExposureScreenTest : public EditorScreenFixture<DoubleExpoVC> {
 protected:
+    std::shared_ptr<DoubleExpoVC> makeScreen() override {
+        auto made = UIStoryboard::make("DoubleExposure")->instantiateViewController<DoubleExpoVC>("DoubleExpoVC");
+        made->setInputImage(photo, nullptr);
+        made->setProjectModel(photo, plain(60, 40, 255), plain(60, 40, 200));
+        return made;
+    }
     void SetUp() override {
-        library = std::string(std::getenv("BRELLUM_HOME")) + "/Library-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::create_directories(library);
-        PHPhotoLibrary::resetSharedForTesting(library);
         Log::setObserver([this](const std::string& line) { lines.push_back(line); });
-        screen = UIStoryboard::make("DoubleExposure")->instantiateViewController<DoubleExpoVC>("DoubleExpoVC");
-        screen->setInputImage(photo, nullptr);
-        screen->setProjectModel(photo, plain(60, 40, 255), plain(60, 40, 200));
-        window = UIWindow::make(UIApplication::shared()->connectWindowScene());
-        navigation = UINavigationController::make(std::make_shared<UIViewController>());
-        window->setRootViewController(navigation);
-        navigation->pushViewController(screen, false);
-        window->makeKeyAndVisible();
-        settle();
-        window->layoutIfNeeded();
-        settle();
+        EditorScreenFixture::SetUp();
     }
     void TearDown() override {
-        settle();
+        EditorScreenFixture::TearDown();
         Log::setObserver(nullptr);
-        window.reset();
-        navigation.reset();
-        screen.reset();
-        UIApplication::resetShared();
-        RunLoop::main().runUntilIdle();
-    }
-    void settle() {
-        for (int i = 0; i < 3; ++i) {
-            RunLoop::main().runUntilIdle();
-            RunLoop::main().advance(1.0);
-        }
-        RunLoop::main().runUntilIdle();
-    }
-    std::shared_ptr<UIViewController> presented() const {
-        auto shown = screen->presentedViewController();
-        return shown ? shown : navigation->presentedViewController();
     }
     bool printedStartingWith(const std::string& start) const {
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; });
     }
 
     UIImageRef photo = plain(60, 40, 120);
-    std::string library;
     std::vector<std::string> lines;
-    std::shared_ptr<DoubleExpoVC> screen;
-    std::shared_ptr<UINavigationController> navigation;
-    std::shared_ptr<UIWindow> window;
 };
 
 // The face alert waits for the progress screen to go, or the screen could not present it.

@@ -4,9 +4,6 @@
 
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Foundation/Data.h"
-#include "Platform/Foundation/ProcessInfo.h"
-#include "Platform/Photos/PHAsset.h"
-#include "Platform/Photos/PHChange.h"
 #include "Platform/Reachability/Reachability.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIControl.h"
@@ -18,6 +15,7 @@
 #include "Src/Services/DataManager.h"
 #include "Src/Services/RemoveBackgroundMetaDataModel.h"
 #include "tests/Inference/InferenceTestSupport.h"
+#include "tests/Support/LibraryChangeCheck.h"
 #include "tests/Support/SamplePhotos.h"
 
 namespace {
@@ -116,28 +114,14 @@ TEST_F(ScreenLifecycleTest, AnUnclosedScreenIsReleasedToo) {
     EXPECT_TRUE(weak.expired());
 }
 
-// Change details decide the flag from system version 15 on; before it only the thumbnail
-// check does, and it finds the photo.
 TEST_F(ScreenLifecycleTest, ChangeDetailsAreReadFromVersion15On) {
     open(plain(40, 30));
     plain(40, 30)->pngData()->writeToFile(folder + "/Library/photo.png");
-    auto asset = PHAsset::fetchAssets(PHAssetMediaType::image).firstObject();
-    ASSERT_TRUE(asset);
-    screen->originalPhAsset = asset;
-    const PHChange deleted({{asset->localIdentifier(), std::make_shared<PHObjectChangeDetails>(asset, nullptr, false)}},
-                           {});
-    const auto version = ProcessInfo::processInfo().operatingSystemVersion();
-    for (const auto& [major, flagged] : std::vector<std::pair<int, bool>>{{14, false}, {15, true}}) {
-        ProcessInfo::processInfo().setOperatingSystemVersion({major, 6, 0});
-        screen->isAssetDeleted = false;
-        lines.clear();
-        screen->photoLibraryDidChange(deleted);
-        settle();
-        EXPECT_EQ(screen->isAssetDeleted.load(), flagged) << major;
-        EXPECT_EQ(printed("SI::: Update Asset Deleted"), flagged) << major;
-        EXPECT_TRUE(printed("SI::: Asset Found")) << major;
-    }
-    ProcessInfo::processInfo().setOperatingSystemVersion(version);
+    screen->originalPhAsset = PHAsset::fetchAssets(PHAssetMediaType::image).firstObject();
+    ASSERT_TRUE(screen->originalPhAsset);
+    expectChangeDetailsReadFromVersion15On(
+        screen->originalPhAsset, screen->isAssetDeleted,
+        [this](const PHChange& change) { screen->photoLibraryDidChange(change); }, [this] { settle(); }, lines);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The background-blur editor as a new user meets it, in a window: the landing tile, the
 // photo, the blurred background behind the sharp person, compare, the strength slider to
-// its end, the shared refine screen, and a saved copy equal to the rendered picture. Skipped without Xvfb.
+// its end, the shared refine screen, Back's dark question, and a saved copy equal to the rendered
+// picture. Skipped without Xvfb.
 
 #include "Platform/ProgressHUD/ProgressHUD.h"
+#include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UILabel.h"
@@ -101,10 +103,28 @@ TEST_F(BlurEditorWindowTest, TileBlurCompareStrengthAndSavedCopy) {
                      },
                      [this] {
                          EXPECT_FLOAT_EQ(editor()->projectModel->blurValue, 1.0f);
-                         click(editor()->saveButtonButton.lock());
+                         click(editor()->backButton.lock());
                      }});
-    chooseSaveAsCopy(steps, "06-export-sheet");
-    expectSavedCopy(steps, "07-saved", [canvas] { return canvas()->renderedImage()->cgImage(); });
+    // Back asks before the edit goes, in the dark style; Cancel keeps it.
+    const auto cancel = [] {
+        return findView<UIButton>(viewOf(visible<UIAlertController>()),
+                                  [](UIButton& button) { return button.currentTitle() == std::string("Cancel"); });
+    };
+    steps.push_back({"06-discard-alert", [cancel] { return cancel() != nullptr; }, [this, cancel] {
+                         auto alert = visible<UIAlertController>();
+                         EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Discard edits"));
+                         CGFloat red = 1, green = 1, blue = 1, alpha = 1;
+                         viewOf(alert)->subviews().at(0)->backgroundColor()->getRed(red, green, blue, alpha);
+                         EXPECT_LT(red + green + blue, 1.5) << "the card is drawn dark";
+                         click(cancel());
+                     }});
+    steps.push_back({"", [] {
+                         auto screen = editor();
+                         return screen && viewOf(screen) && !screen->presentedViewController();
+                     },
+                     [this] { click(editor()->saveButtonButton.lock()); }});
+    chooseSaveAsCopy(steps, "07-export-sheet");
+    expectSavedCopy(steps, "08-saved", [canvas] { return canvas()->renderedImage()->cgImage(); });
     play(std::move(steps));
 }
 

@@ -9,7 +9,6 @@
 #include "Platform/QuartzCore/CAGradientLayer.h"
 #include "Platform/Cloud/CloudServices.h"
 #include "Platform/StoreKit/SKStoreReviewController.h"
-#include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Src/Services/DataManager.h"
 #include "Src/Services/RemoteConfigManager.h"
@@ -39,7 +38,6 @@
 #include "Src/Services/PortraitMetaDataModel.h"
 #include "Src/Services/SpiralMetaDataModel.h"
 #include "Src/Shell/SaveSuccessView.h"
-#include "Src/Shell/ScreenLayout.h"
 #include "tests/EndToEnd/WindowSession.h"
 
 #include <gtest/gtest.h>
@@ -433,28 +431,10 @@ TEST_F(CutOutEditorWindowTest, SpiralFromTileToSavedBorderCopy) {
                                     {view->spiralFrontImage, view->bounds().size, centre}};
                          *photo = view->currentImage;
                      }});
-    // Back asks in a dark alert; Cancel keeps the edit.
-    steps.push_back({"", [] { return true; }, [this, editor] {
-                         click(findView<UIButton>(viewOf(editor()), [](UIButton& button) {
-                             return button.frame() == ScreenLayout::leadingBarButtonFrame();
-                         }));
-                     }});
-    const auto cancel = [] {
-        return findView<UIButton>(viewOf(visible<UIAlertController>()),
-                                  [](UIButton& button) { return button.currentTitle() == std::string("Cancel"); });
-    };
-    steps.push_back({"08-discard-alert", [cancel] { return cancel() != nullptr; }, [this, cancel] {
-                         auto alert = visible<UIAlertController>();
-                         EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Discard edits"));
-                         CGFloat red = 1, green = 1, blue = 1, alpha = 1;
-                         viewOf(alert)->subviews().at(0)->backgroundColor()->getRed(red, green, blue, alpha);
-                         EXPECT_LT(red + green + blue, 1.5) << "the card is drawn dark";
-                         click(cancel());
-                     }});
     saveCopy(steps, [editor] {
         auto screen = editor();
         return screen && viewOf(screen) && !screen->presentedViewController() ? screen->saveButton.lock() : nullptr;
-    }, "09-export-sheet", 2);
+    }, "08-export-sheet", 2);
     play(std::move(steps));
 
     // The copy at the photo's size: the front picture over everything, the person over the

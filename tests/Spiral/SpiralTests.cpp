@@ -3,7 +3,6 @@
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/Log.h"
-#include "Platform/Foundation/ProcessInfo.h"
 #include "Platform/Photos/PHAsset.h"
 #include "Platform/Photos/PHPhotoLibrary.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -22,11 +21,10 @@
 #include "Src/Spiral/SpiralModel.h"
 #include "Src/Spiral/SpiralViewController.h"
 #include "tests/Portrait/PortraitTestSupport.h"
+#include "tests/Support/LibraryChangeCheck.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 
 namespace {
 
@@ -189,16 +187,13 @@ TEST(SpiralCanvasPanelTest, FitsThePhotoAndTellsTheOwnerOfEveryAttempt) {
 class SpiralScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = std::string(std::getenv("BRELLUM_HOME")) + "/" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::create_directories(folder + "/Library");
-        PHPhotoLibrary::resetSharedForTesting(folder + "/Library");
+        folder = useFreshPhotoLibrary("Spiral-");
         DataManager::resetForTesting();
         AnalyticConfig::configure();
         Log::setObserver([this](const std::string& line) { lines.push_back(line); });
         HumanSeperated::shared().humanSeperatedImage =
             paintedPicture(400, 300, [](int, int) -> std::array<std::uint8_t, 4> { return {0, 0, 0, 0}; });
-        photo->pngData()->writeToFile(folder + "/Library/photo.png");
+        photo->pngData()->writeToFile(folder + "/photo.png");
         asset = PHAsset::fetchAssets(PHAssetMediaType::image).firstObject();
         ASSERT_TRUE(asset);
         screen = UIStoryboard::make("Spiral")->instantiateViewController<SpiralViewController>("SpiralViewController");
@@ -231,7 +226,7 @@ protected:
     }
     // A set whose back picture is one opaque colour and which has no front picture.
     std::shared_ptr<SpiralModel> setOfColour(std::uint8_t green) {
-        const std::string path = folder + "/back-" + std::to_string(green) + ".png";
+        const std::string path = folder + "-back-" + std::to_string(green) + ".png";
         plainGreen(green)->pngData()->writeToFile(path);
         return std::make_shared<SpiralModel>(
             std::make_shared<SpiralDataModel>(std::nullopt, std::nullopt, URL::fileURL(path), std::string("Border")));
@@ -239,7 +234,6 @@ protected:
     static UIImageRef plainGreen(std::uint8_t green) {
         return paintedPicture(400, 300, [green](int, int) -> std::array<std::uint8_t, 4> { return {0, green, 0, 255}; });
     }
-    bool printed(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
 
     UIImageRef photo = plain(400, 300, 20);
     std::string folder;
@@ -292,23 +286,10 @@ TEST_F(SpiralScreenTest, ChoosingASetLightsTheTabOfItsGroup) {
     }
 }
 
-// Change details decide the flag from system version 15 on; before it only the thumbnail
-// check does, and it finds the photo.
 TEST_F(SpiralScreenTest, ChangeDetailsAreReadFromVersion15On) {
-    const auto version = ProcessInfo::processInfo().operatingSystemVersion();
-    const PHChange deleted({{asset->localIdentifier(), std::make_shared<PHObjectChangeDetails>(asset, nullptr, false)}},
-                           {});
-    for (const auto& [major, flagged] : std::vector<std::pair<int, bool>>{{14, false}, {15, true}}) {
-        ProcessInfo::processInfo().setOperatingSystemVersion({major, 6, 0});
-        screen->isAssetDeleted = false;
-        lines.clear();
-        screen->photoLibraryDidChange(deleted);
-        settle();
-        EXPECT_EQ(screen->isAssetDeleted.load(), flagged) << major;
-        EXPECT_EQ(printed("SI::: Update Asset Deleted"), flagged) << major;
-        EXPECT_TRUE(printed("SI::: Asset Found")) << major;
-    }
-    ProcessInfo::processInfo().setOperatingSystemVersion(version);
+    expectChangeDetailsReadFromVersion15On(
+        asset, screen->isAssetDeleted, [this](const PHChange& change) { screen->photoLibraryDidChange(change); },
+        [this] { settle(); }, lines);
 }
 
 // A closed screen goes: the catalogue callback, the network monitor and the photo library
