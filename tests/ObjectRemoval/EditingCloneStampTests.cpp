@@ -7,28 +7,20 @@
 #include "../Support/TouchSynthesis.h"
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Photos/PHAsset.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UISlider.h"
 #include "Src/ObjectRemoval/BrushSettingViewController.h"
+#include "Src/Shell/CommonConstants.h"
 
 #include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
-
-
-// Mean absolute difference of the colour bytes of two pictures of one size inside the area.
-double meanDifference(const UIImage& a, const UIImage& b, const CGRect& area) {
-    double sum = 0;
-    int count = 0;
-    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y) {
-        for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
-            for (int c = 0; c < 3; ++c) sum += std::abs(a.cgImage()->row(y)[x * 4 + c] - b.cgImage()->row(y)[x * 4 + c]);
-            count += 3;
-        }
-    }
-    return sum / count;
-}
 
 class EditingCloneStampTest : public EditingScreenFixture {
 protected:
@@ -173,10 +165,12 @@ TEST_F(EditingCloneStampTest, EveryTypeAndMirrorPaintsAndRestoreBringsThePicture
     enterCloneStamp();
     const CGRect stamped{{404, 148}, {32, 4}};
     for (ModelType type : {ModelType::classic, ModelType::slideBack, ModelType::texture}) {
-        for (std::size_t m = 0; m < 4; ++m) {
-            SCOPED_TRACE(std::to_string(static_cast<int>(type)) + " mirror " + std::to_string(m));
+        // Not indexed: this compiler's bounds check misreads an index into member pointers.
+        int m = 0;
+        for (const Choice mirror : mirrors) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(type)) + " mirror " + std::to_string(m++));
             // The mirror choice also selects the clone brush again after a restore.
-            ((*screen).*mirrors[m])();
+            ((*screen).*mirror)();
             screen->cloneTypeSelected(type);
             // Move the marker away from the stroke, then paint; restore paints the opening back.
             touches->tap(windowPoint({150, 450}));
