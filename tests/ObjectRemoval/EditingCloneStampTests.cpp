@@ -188,4 +188,59 @@ TEST_F(EditingCloneStampTest, EveryTypeAndMirrorPaintsAndRestoreBringsThePicture
     }
 }
 
+// However the chooser was closed before back, the canvas belongs to the quick tool again:
+// a tap must not bring the clone stamp back.
+TEST_F(EditingCloneStampTest, AChooserClosedBeforeBackStaysClosedOnACanvasTap) {
+    open(pictureWithObject());
+    struct Case {
+        const char* name;
+        std::function<void()> close;
+    };
+    const std::vector<Case> cases = {
+        {"mirror choice", [&] { screen->mirrorBG->horizontalBtnPressed(); }},
+        {"mirror choice then brush",
+         [&] {
+             screen->mirrorBG->verticalBtnPressed();
+             screen->cloneBarBg->brushBtnPressed();
+         }},
+        {"restore", [&] { screen->cloneBarBg->restoreBtnPressed(); }},
+        {"tap outside the type popup",
+         [&] {
+             screen->showCloneTypePicker(CloneStampModel::CloneStampType::Classic, {{100, 100}, {40, 40}});
+             screen->backGroundBtn->sendActions(UIControlEventTouchUpInside);
+         }},
+        {"back with the chooser open", [] {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        enterCloneStamp();
+        screen->cloneBarBg->mirrorBtnPressed();
+        c.close();
+        screen->cloneBarBg->backBtnPressed();
+        settle();
+        touches->tap(windowPoint({60, 60}));
+        settle();
+        EXPECT_EQ(screen->currentlySelectedOperation, OperationType::quick);
+        EXPECT_EQ(drawing()->drawingMode(), std::optional<OperationType>(OperationType::quick));
+        EXPECT_FALSE(onScreen(screen->cloneBarBg));
+        EXPECT_FALSE(screen->hiddenView.lock()->isHidden());
+        EXPECT_EQ(mirrorViewsOnScreen(), 0);
+    }
+}
+
+TEST_F(EditingCloneStampTest, AQuickStrokeAfterLeavingTheCloneStampRemoves) {
+    const CGRect object{{114, 84}, {12, 12}};
+    open(pictureWithObject());
+    enterCloneStamp();
+    screen->cloneBarBg->mirrorBtnPressed();
+    screen->mirrorBG->diagonalBtnPressed();
+    screen->cloneBarBg->backBtnPressed();
+    settle();
+
+    stroke({{108, 90}, {132, 90}});
+    EXPECT_EQ(screen->currentlySelectedOperation, OperationType::quick);
+    EXPECT_GT(meanBrightness(*drawing()->exportImageAndMask().first, object), 120);
+    EXPECT_TRUE(screen->isMaskEmpty());
+}
+
 }  // namespace
