@@ -243,4 +243,50 @@ TEST_F(EditingCloneStampTest, AQuickStrokeAfterLeavingTheCloneStampRemoves) {
     EXPECT_TRUE(screen->isMaskEmpty());
 }
 
+// Marks brought back by undo or redo while cloning are tinted on the view; a clone stroke
+// copies the view into the picture, so the tint must not be there. Stamps of opacity 0 paint
+// nothing: the saved picture has to be the opened one.
+TEST_F(EditingCloneStampTest, MarksRestoredWhileCloningNeverReachTheSavedPicture) {
+    // No review card after the save: it would hold the screen's presentation slot.
+    UserDefaults::standard()->set(true, CommonConstants::alreadyAskedForRatingKey());
+    const UIImageRef opened = pictureWithObject();
+    open(opened);
+    tap(screen->brushButton.lock());
+    stroke({{40, 40}, {100, 40}});
+    stroke({{40, 130}, {100, 130}});
+    enterCloneStamp();
+    screen->opacityDidChange(0);
+    // The marker away from the strokes.
+    touches->tap(windowPoint({200, 150}));
+    settle();
+
+    struct Case {
+        const char* name;
+        int undos, redos;
+    };
+    // Undo reaches the first stroke's marks; from the base state redo brings them back.
+    for (const Case& c : {Case{"undo", 1, 0}, Case{"redo", 2, 1}}) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < c.undos; ++i) screen->undoButtonPressed(*screen->undoButton.lock());
+        for (int i = 0; i < c.redos; ++i) screen->redoButtonPressed(*screen->redoButton.lock());
+        settle();
+        ASSERT_FALSE(screen->isMaskEmpty(screen->undoRedoWrapper->currentMask()));
+        EXPECT_EQ(screen->currentlySelectedOperation, OperationType::cloneStamp);
+        stroke({{40, 40}, {100, 40}});
+
+        std::set<std::string> before;
+        const auto earlier = PHAsset::fetchAssets(PHAssetMediaType::image);
+        for (const auto& asset : earlier.objects()) before.insert(asset->localIdentifier());
+        screen->didSelectSaveAsCopy();
+        settle();
+        UIImageRef saved;
+        const auto library = PHAsset::fetchAssets(PHAssetMediaType::image);
+        for (const auto& asset : library.objects())
+            if (!before.count(asset->localIdentifier())) saved = libraryPicture(*asset);
+        ASSERT_TRUE(saved);
+        EXPECT_LT(meanDifference(*opened, *saved, {{45, 37}, {50, 6}}), 1);
+        EXPECT_LE(largestDifference(*opened, *saved), 1);
+    }
+}
+
 }  // namespace
