@@ -31,6 +31,11 @@ protected:
         return std::static_pointer_cast<UIButton>(screen->hiddenView.lock()->subviews().at(4));
     }
     bool onScreen(const std::shared_ptr<UIView>& view) { return view && view->superview() == screen->view(); }
+    int markersOnCanvas() {
+        int count = 0;
+        for (const auto& view : drawing()->subviews()) count += std::dynamic_pointer_cast<UIImageView>(view) ? 1 : 0;
+        return count;
+    }
     int mirrorViewsOnScreen() {
         int count = 0;
         for (const auto& view : screen->view()->subviews()) count += std::dynamic_pointer_cast<MirroView>(view) ? 1 : 0;
@@ -286,6 +291,20 @@ TEST_F(EditingCloneStampTest, MarksRestoredWhileCloningNeverReachTheSavedPicture
         ASSERT_TRUE(saved);
         EXPECT_LT(meanDifference(*opened, *saved, {{45, 37}, {50, 6}}), 1);
         EXPECT_LE(largestDifference(*opened, *saved), 1);
+    }
+}
+
+TEST_F(EditingCloneStampTest, EachRoundLeavesAtMostOneMarkerOnTheCanvas) {
+    open(pictureWithObject());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        enterCloneStamp();
+        EXPECT_EQ(markersOnCanvas(), 1);
+        ASSERT_TRUE(drawing()->cloneStampReferenceView);
+        EXPECT_EQ(drawing()->cloneStampReferenceView->superview().get(), drawing().get());
+        screen->cloneBarBg->backBtnPressed();
+        settle();
+        EXPECT_LE(markersOnCanvas(), 1);
     }
 }
 
