@@ -253,6 +253,8 @@ TEST_F(DownloadTaskTest, ResumptionStartsOverWhenThePartialFileCannotBeContinued
         const Outcome outcome = resume(data.encoded());
         ASSERT_FALSE(outcome.result.error) << outcome.result.error->localizedDescription;
         EXPECT_TRUE(readFile(destination) == payload);  // no dump of 200 KiB on failure
+        // Without a tag and a total the kept bytes prove nothing: no range is asked for.
+        EXPECT_EQ(ranges.back(), "");
     }
     // The server's file became empty: nothing of the old partial file may survive.
     ResumeData data;
