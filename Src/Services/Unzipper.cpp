@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Zip/ZipExtractor.h"
+#include "Src/Services/ArchiveLimits.h"
 
 #include <cstdlib>
 
@@ -27,6 +28,7 @@ const std::string& Unzipper::password() {
 }
 
 void Unzipper::unzipFile(const URL& archive, const std::string& destination, const Completion& completion) {
+    const auto ceiling = static_cast<std::uint64_t>(ArchiveLimits::shared().unpackedBytes);
     ZipExtractor::extract(archive.path(), destination, false, password(), nullptr,
                           [&](const std::string& path, bool succeeded, const std::optional<ZipError>& error) {
                               // Success needs both the flag and no error.
@@ -37,7 +39,8 @@ void Unzipper::unzipFile(const URL& archive, const std::string& destination, con
                               else
                                   Log::print("Event: Unzip:: error " +
                                              (error ? error->description : std::string("unknown failure")));
-                          });
+                          },
+                          ceiling);
 }
 
 void Unzipper::unzip(const URL& archive, const Completion& completion) {
