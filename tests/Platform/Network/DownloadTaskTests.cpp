@@ -297,6 +297,21 @@ TEST_F(DownloadTaskTest, AnErrorStatusIsAFailureAndLeavesNoFile) {
     EXPECT_TRUE(leftoverPartialFiles().empty());
 }
 
+TEST_F(DownloadTaskTest, ABodyPastTheCeilingFailsAndLeavesNothing) {
+    for (const char* path : {"/file", "/norange"}) {  // with a length, and chunked without one
+        SCOPED_TRACE(path);
+        Outcome outcome;
+        auto task = session.downloadTask(URLRequest(server.url(path)), handlers(outcome));
+        task->setMaximumBodyBytes(static_cast<std::int64_t>(payload.size()) - 1);
+        finish(task, outcome);
+        ASSERT_TRUE(outcome.result.error);
+        EXPECT_EQ(outcome.result.error->code, NSURLErrorDataLengthExceedsMaximum);
+        EXPECT_FALSE(outcome.result.error->dataForKey(NSURLSessionDownloadTaskResumeData));
+        EXPECT_FALSE(fs::exists(destination));
+        EXPECT_TRUE(leftoverPartialFiles().empty());
+    }
+}
+
 TEST_F(DownloadTaskTest, PlainCancelAndLateCancelYieldNoResumeData) {
     Outcome outcome;
     auto task = session.downloadTask(URLRequest(server.url("/stall")), handlers(outcome));
