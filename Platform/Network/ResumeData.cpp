@@ -12,9 +12,10 @@ constexpr const char* kFormatKey = "brellumResumeData";
 
 Data ResumeData::encoded() const {
     const nlohmann::json blob = {
-        {kFormatKey, kFormatVersion}, {"url", url},   {"partialFile", partialFile},
-        {"offset", offset},           {"totalLength", totalLength}, {"etag", etag}, {"lastModified", lastModified},
-        {"timeoutInterval", timeoutInterval},
+        {kFormatKey, kFormatVersion},   {"url", url},
+        {"partialFile", partialFile},   {"offset", offset},
+        {"totalLength", totalLength},   {"etag", etag},
+        {"lastModified", lastModified}, {"timeoutInterval", timeoutInterval},
     };
     const std::string text = blob.dump();
     return Data::fromString(text);
@@ -41,8 +42,8 @@ std::optional<ResumeData> ResumeData::decode(const Data& bytes) {
     if (!format || !format->is_number_integer() || format->get<std::int64_t>() != kFormatVersion) return std::nullopt;
     if (!offset || !offset->is_number_integer() || (timeout && !timeout->is_number())) return std::nullopt;
     // Older resume data has no total: it decodes, and the download then starts from zero.
-    if (total && (!total->is_number_integer() ||
-                  (total->is_number_unsigned() && total->get<std::uint64_t>() > INT64_MAX)))
+    if (total &&
+        (!total->is_number_integer() || (total->is_number_unsigned() && total->get<std::uint64_t>() > INT64_MAX)))
         return std::nullopt;
     const auto url = text("url", true), partialFile = text("partialFile", true);
     const auto etag = text("etag", false), lastModified = text("lastModified", false);

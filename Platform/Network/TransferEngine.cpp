@@ -431,7 +431,8 @@ struct TransferEngine::Impl {
     // A part is taken only as exactly the rest of the file whose start is kept.
     static bool acceptPartialAnswer(Active& entry, std::int64_t length) {
         if (entry.baseOffset == 0) {
-            entry.abortError = makeError(NSURLErrorBadServerResponse, "the server sent a part of a file asked for whole");
+            entry.abortError =
+                makeError(NSURLErrorBadServerResponse, "the server sent a part of a file asked for whole");
             return false;
         }
         const auto range = ContentRange::parse(headerValue(entry, "content-range"));

@@ -67,8 +67,11 @@ class Extraction {
 public:
     Extraction(std::string archive, fs::path destination, bool overwrite, std::optional<std::string> password,
                std::uint64_t ceiling)
-        : archive_(std::move(archive)), destination_(std::move(destination)),
-          overwrite_(overwrite), password_(std::move(password)), ceiling_(ceiling) {}
+        : archive_(std::move(archive)),
+          destination_(std::move(destination)),
+          overwrite_(overwrite),
+          password_(std::move(password)),
+          ceiling_(ceiling) {}
 
     ~Extraction() {
         if (zip_ != nullptr) unzClose(zip_);
@@ -241,8 +244,10 @@ private:
             if (stored) {
                 crc = crc32(crc, input.data(), static_cast<uInt>(count));
                 total += static_cast<std::uint64_t>(count);
-                if (!admit(static_cast<std::size_t>(count))) error = tooLarge();
-                else if (!writeChunk(file, input.data(), static_cast<std::size_t>(count))) error = writeError();
+                if (!admit(static_cast<std::size_t>(count)))
+                    error = tooLarge();
+                else if (!writeChunk(file, input.data(), static_cast<std::size_t>(count)))
+                    error = writeError();
                 continue;
             }
             stream.next_in = input.data();
@@ -257,8 +262,10 @@ private:
                 total += produced;
                 // More than the entry declares is a damaged or hostile entry: stop before it fills the disk.
                 if (total > entry.uncompressedSize) { error = dataError(entry); break; }
-                if (!admit(produced)) error = tooLarge();
-                else if (!writeChunk(file, output.data(), produced)) error = writeError();
+                if (!admit(produced))
+                    error = tooLarge();
+                else if (!writeChunk(file, output.data(), produced))
+                    error = writeError();
             }
         }
         if (!stored) inflateEnd(&stream);
@@ -348,8 +355,10 @@ private:
             std::error_code ec;
             const fs::path target = destination_ / entry.relative;
             const fs::path folder = entry.isDirectory ? entry.relative : entry.relative.parent_path();
-            if (!insideDestination(destination_ / folder)) return fail(ZipError::Code::damaged, "entry would leave the destination");
-            if (!foldersPossible(folder)) return fail(ZipError::Code::writeFailed, "a file stands where a folder belongs");
+            if (!insideDestination(destination_ / folder))
+                return fail(ZipError::Code::damaged, "entry would leave the destination");
+            if (!foldersPossible(folder))
+                return fail(ZipError::Code::writeFailed, "a file stands where a folder belongs");
             if (entry.isDirectory) continue;
             // A name stored twice is moved once.
             if (std::find(planned.begin(), planned.end(), target) != planned.end()) continue;

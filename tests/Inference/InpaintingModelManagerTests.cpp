@@ -151,8 +151,9 @@ TEST_F(InpaintingModelManagerTest, ADownloadCutByTheBackgroundResumesAndComplete
     EXPECT_TRUE(manager->isModelFileAvailable());
     EXPECT_EQ(readFile(manager->archiveURL().path()), shippedArchive);
     EXPECT_FALSE(fs::exists(quarantine));
-    const std::string resumed = "GET /brellumMLDependencies.zip Range: bytes=" +
-                                std::to_string(shippedArchive.size() / 2) + "- If-Range: \"v1\"";
+    const std::string resumed =
+        "GET /brellumMLDependencies.zip Range: bytes=" + std::to_string(shippedArchive.size() / 2) +
+        "- If-Range: \"v1\"";
     EXPECT_EQ(server.summaries(), (std::vector<std::string>{"GET /brellumMLDependencies.zip", resumed}))
         << "resumed, not started again";
 }

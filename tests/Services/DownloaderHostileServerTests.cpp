@@ -29,10 +29,6 @@ std::string picture(std::size_t size, int seed) {
     return bytes;
 }
 
-std::string contentRange(std::size_t first, std::size_t last, std::size_t total) {
-    return "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(total);
-}
-
 class DownloaderHostileServerTest : public ServicesTest {
 protected:
     void SetUp() override {
@@ -57,6 +53,28 @@ protected:
         if (withTag) headers.push_back("ETag: \"v1\"");
         return ScriptedReply::answer("200 OK", headers, v1.substr(0, half));
     }
+    // The first answer cuts v1; later ones answer a plain request with whole and a range with toRange.
+    ScriptedServer::Script afterCut(bool withTag, ScriptedReply whole, ScriptedReply toRange) const {
+        return [=](const ScriptedRequest& request, std::size_t index) {
+            if (index == 0) return cutV1(withTag);
+            return request.header("range").empty() ? whole : toRange;
+        };
+    }
+    static ScriptedServer::Script always(ScriptedReply reply) {
+        return [reply](const ScriptedRequest&, std::size_t) { return reply; };
+    }
+    static ScriptedReply whole(const std::string& body, const std::string& tag) {
+        return ScriptedReply::answer("200 OK", tag.empty() ? std::vector<std::string>{} : std::vector{"ETag: " + tag},
+                                     body);
+    }
+    // A 206 claiming first-last/total of a file with the given tag.
+    static ScriptedReply part(const std::string& tag, std::size_t first, std::size_t last, std::size_t total,
+                              const std::string& body) {
+        std::vector<std::string> headers{"Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) +
+                                         "/" + std::to_string(total)};
+        if (!tag.empty()) headers.push_back("ETag: " + tag);
+        return ScriptedReply::answer("206 Partial Content", headers, body);
+    }
     std::string plain() const { return "GET /p.zip"; }
     std::string ranged() const { return "GET /p.zip Range: bytes=" + std::to_string(half) + "- If-Range: \"v1\""; }
 
@@ -80,7 +98,7 @@ struct Case {
     const char* name;
     std::vector<const char*> attempts;  // the path of each download, one after the other
     Statuses statuses;
-    std::function<std::vector<std::string>()> requests;
+    std::vector<std::string> requests;  // as the server saw them, in order
     enum Expect { archiveOne, archiveTwo, nothing } expect;
     ScriptedServer::Script script;
     std::int64_t downloadCeiling = 0;  // 0 keeps the setting
@@ -90,84 +108,76 @@ struct Case {
 }  // namespace
 
 TEST_F(DownloaderHostileServerTest, EveryCaseEndsWholeOrLeavesNothing) {
-    const auto tail = [](const std::string& archive, std::size_t from) { return archive.substr(from); };
     const std::string stray(21, '!');
+    const std::string t1 = "\"v1\"", t2 = "\"v2\"";
+    const std::size_t n1 = v1.size(), n2 = v2.size();
     const Case cases[] = {
-        {"honest resume", {"/p.zip", "/p.zip"}, {failed, completed}, [&] { return std::vector{plain(), ranged()}; },
+        {"honest resume",
+         {"/p.zip", "/p.zip"},
+         {failed, completed},
+         {plain(), ranged()},
          Case::archiveOne,
-         [&](const ScriptedRequest& request, std::size_t) {
-             if (request.header("range").empty()) return cutV1(true);
-             return ScriptedReply::answer("206 Partial Content",
-                                          {"ETag: \"v1\"", contentRange(half, v1.size() - 1, v1.size())},
-                                          tail(v1, half));
-         }},
-        {"file changed, If-Range honoured", {"/p.zip", "/p.zip"}, {failed, completed},
-         [&] { return std::vector{plain(), ranged()}; }, Case::archiveTwo,
-         [&](const ScriptedRequest& request, std::size_t index) {
-             if (index == 0) return cutV1(true);
-             if (request.header("if-range") == "\"v2\"")  // never: the client holds v1's tag
-                 return ScriptedReply::answer("206 Partial Content",
-                                              {"ETag: \"v2\"", contentRange(half, v2.size() - 1, v2.size())},
-                                              tail(v2, half));
-             return ScriptedReply::answer("200 OK", {"ETag: \"v2\""}, v2);
-         }},
-        {"file changed, If-Range ignored", {"/p.zip", "/p.zip"}, {failed, completed},
-         [&] { return std::vector{plain(), ranged(), plain()}; }, Case::archiveTwo,
-         [&](const ScriptedRequest& request, std::size_t index) {
-             if (index == 0) return cutV1(true);
-             if (request.header("range").empty()) return ScriptedReply::answer("200 OK", {"ETag: \"v2\""}, v2);
-             return ScriptedReply::answer("206 Partial Content",
-                                          {"ETag: \"v2\"", contentRange(half, v2.size() - 1, v2.size())},
-                                          tail(v2, half));
-         }},
-        {"file changed, no validators", {"/p.zip", "/p.zip"}, {failed, completed},
-         [&] { return std::vector{plain(), plain()}; }, Case::archiveTwo,
-         [&](const ScriptedRequest& request, std::size_t index) {
-             if (index == 0) return cutV1(false);
-             if (request.header("range").empty()) return ScriptedReply::answer("200 OK", {}, v2);
-             return ScriptedReply::answer("206 Partial Content", {contentRange(half, v2.size() - 1, v2.size())},
-                                          tail(v2, half));
-         }},
-        {"Content-Range ends short of the total", {"/p.zip", "/p.zip"}, {failed, completed},
-         [&] { return std::vector{plain(), ranged(), plain()}; }, Case::archiveOne,
-         [&](const ScriptedRequest& request, std::size_t index) {
-             if (index == 0) return cutV1(true);
-             if (request.header("range").empty()) return ScriptedReply::answer("200 OK", {"ETag: \"v1\""}, v1);
-             return ScriptedReply::answer("206 Partial Content", {"ETag: \"v1\"", contentRange(half, half, half + 1)},
-                                          v1.substr(half, 1));
-         }},
-        {"Content-Range starts elsewhere", {"/p.zip", "/p.zip"}, {failed, completed},
-         [&] { return std::vector{plain(), ranged(), plain()}; }, Case::archiveOne,
-         [&](const ScriptedRequest& request, std::size_t index) {
-             if (index == 0) return cutV1(true);
-             if (request.header("range").empty()) return ScriptedReply::answer("200 OK", {"ETag: \"v1\""}, v1);
-             return ScriptedReply::answer("206 Partial Content",
-                                          {"ETag: \"v1\"", contentRange(0, v1.size() - 1, v1.size())}, v1);
-         }},
-        {"416 to the range", {"/p.zip", "/p.zip"}, {failed, completed},
-         [&] { return std::vector{plain(), ranged(), plain()}; }, Case::archiveOne,
-         [&](const ScriptedRequest& request, std::size_t index) {
-             if (index == 0) return cutV1(true);
-             if (request.header("range").empty()) return ScriptedReply::answer("200 OK", {"ETag: \"v1\""}, v1);
-             return ScriptedReply::answer("416 Range Not Satisfiable", {}, "");
-         }},
-        {"206 to a request without Range", {"/p.zip"}, {failed}, [&] { return std::vector{plain()}; }, Case::nothing,
-         [&](const ScriptedRequest&, std::size_t) {
-             return ScriptedReply::answer("206 Partial Content",
-                                          {"ETag: \"v1\"", contentRange(half, v1.size() - 1, v1.size())},
-                                          tail(v1, half));
-         }},
-        {"cut chunked body", {"/p.zip", "/p.zip"}, {failed, completed}, [&] { return std::vector{plain(), plain()}; },
+         afterCut(true, whole(v1, t1), part(t1, half, n1 - 1, n1, v1.substr(half)))},
+        // The server answers If-Range as it should: the tag no longer matches, so the whole new file.
+        {"file changed, If-Range honoured",
+         {"/p.zip", "/p.zip"},
+         {failed, completed},
+         {plain(), ranged()},
+         Case::archiveTwo,
+         afterCut(true, whole(v2, t2), whole(v2, t2))},
+        {"file changed, If-Range ignored",
+         {"/p.zip", "/p.zip"},
+         {failed, completed},
+         {plain(), ranged(), plain()},
+         Case::archiveTwo,
+         afterCut(true, whole(v2, t2), part(t2, half, n2 - 1, n2, v2.substr(half)))},
+        {"file changed, no validators",
+         {"/p.zip", "/p.zip"},
+         {failed, completed},
+         {plain(), plain()},
+         Case::archiveTwo,
+         afterCut(false, whole(v2, ""), part("", half, n2 - 1, n2, v2.substr(half)))},
+        {"Content-Range ends short of the total",
+         {"/p.zip", "/p.zip"},
+         {failed, completed},
+         {plain(), ranged(), plain()},
+         Case::archiveOne,
+         afterCut(true, whole(v1, t1), part(t1, half, half, half + 1, v1.substr(half, 1)))},
+        {"Content-Range starts elsewhere",
+         {"/p.zip", "/p.zip"},
+         {failed, completed},
+         {plain(), ranged(), plain()},
+         Case::archiveOne,
+         afterCut(true, whole(v1, t1), part(t1, 0, n1 - 1, n1, v1))},
+        {"416 to the range",
+         {"/p.zip", "/p.zip"},
+         {failed, completed},
+         {plain(), ranged(), plain()},
+         Case::archiveOne,
+         afterCut(true, whole(v1, t1), ScriptedReply::answer("416 Range Not Satisfiable", {}, ""))},
+        {"206 to a request without Range",
+         {"/p.zip"},
+         {failed},
+         {plain()},
+         Case::nothing,
+         always(part(t1, half, n1 - 1, n1, v1.substr(half)))},
+        {"cut chunked body",
+         {"/p.zip", "/p.zip"},
+         {failed, completed},
+         {plain(), plain()},
          Case::archiveOne,
          [&](const ScriptedRequest&, std::size_t index) {
-             if (index > 0) return ScriptedReply::answer("200 OK", {"ETag: \"v1\""}, v1);
+             if (index > 0) return whole(v1, t1);
              char size[32];
              std::snprintf(size, sizeof(size), "%zx\r\n", half);
              return ScriptedReply::answer("200 OK", {"ETag: \"v1\"", "Transfer-Encoding: chunked"},
                                           size + v1.substr(0, half) + "\r\n" + "10\r\nonly a part");
          }},
-        {"body overruns its Content-Length", {"/first.zip", "/p.zip"}, {completed, completed},
-         [] { return std::vector<std::string>{"GET /first.zip", "GET /p.zip"}; }, Case::archiveTwo,
+        {"body overruns its Content-Length",
+         {"/first.zip", "/p.zip"},
+         {completed, completed},
+         {"GET /first.zip", "GET /p.zip"},
+         Case::archiveTwo,
          [&](const ScriptedRequest& request, std::size_t) {
              if (request.target == "/first.zip")
                  return ScriptedReply::answer("200 OK", {"Content-Length: " + std::to_string(v1.size())}, v1,
@@ -177,21 +187,29 @@ TEST_F(DownloaderHostileServerTest, EveryCaseEndsWholeOrLeavesNothing) {
              if (request.connection == 1) reply.bytes = stray + reply.bytes;
              return reply;
          }},
-        {"endless body without a length", {"/p.zip"}, {failed}, [&] { return std::vector{plain()}; }, Case::nothing,
-         [&](const ScriptedRequest&, std::size_t) {
-             return ScriptedReply::answer("200 OK", {"Connection: close", "Transfer-Encoding: identity"}, v1,
-                                          Then::endless);
-         },
-         4 * 1024 * 1024},
-        {"announced length above the ceiling", {"/p.zip"}, {failed}, [&] { return std::vector{plain()}; },
+        {"endless body without a length",
+         {"/p.zip"},
+         {failed},
+         {plain()},
          Case::nothing,
-         [&](const ScriptedRequest&, std::size_t) {
-             return ScriptedReply::answer("200 OK", {"ETag: \"v1\"", "Content-Length: 1073741824"}, v1, Then::stall);
-         },
+         always(
+             ScriptedReply::answer("200 OK", {"Connection: close", "Transfer-Encoding: identity"}, v1, Then::endless)),
          4 * 1024 * 1024},
-        {"unpacks beyond the ceiling", {"/p.zip"}, {failed}, [&] { return std::vector{plain()}; }, Case::nothing,
-         [&](const ScriptedRequest&, std::size_t) { return ScriptedReply::answer("200 OK", {"ETag: \"v1\""}, v1); },
-         0, 200000},
+        {"announced length above the ceiling",
+         {"/p.zip"},
+         {failed},
+         {plain()},
+         Case::nothing,
+         always(ScriptedReply::answer("200 OK", {"ETag: \"v1\"", "Content-Length: 1073741824"}, v1, Then::stall)),
+         4 * 1024 * 1024},
+        {"unpacks beyond the ceiling",
+         {"/p.zip"},
+         {failed},
+         {plain()},
+         Case::nothing,
+         always(whole(v1, t1)),
+         0,
+         200000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,12 +231,13 @@ TEST_F(DownloaderHostileServerTest, EveryCaseEndsWholeOrLeavesNothing) {
             RunLoop::main().runUntilIdle();
         }
         EXPECT_EQ(statuses, c.statuses);
-        EXPECT_EQ(server.summaries(), c.requests());
+        EXPECT_EQ(server.summaries(), c.requests);
         std::set<int> connections;
         for (const auto& request : server.requests()) connections.insert(request.connection);
         EXPECT_EQ(connections.size(), server.requests().size()) << "a connection was used twice";
         EXPECT_TRUE(partialFiles().empty());
-        for (const char* path : c.attempts) EXPECT_FALSE(UserDefaults::standard()->dataForKey(server.url(path) + "_data"));
+        for (const char* path : c.attempts)
+            EXPECT_FALSE(UserDefaults::standard()->dataForKey(server.url(path) + "_data"));
         if (c.expect == Case::nothing) {
             EXPECT_TRUE(fs::is_empty(folder));
             continue;

@@ -141,8 +141,8 @@ TEST_F(DownloaderTest, BackgroundSuspendsAndForegroundResumesByRange) {
         EXPECT_EQ(statuses.back(), DownloadStatus::downloadCompleted);
         EXPECT_EQ(readFile((folder / "Basic_2.jpg").string()), pictureBytes);
         // One request to resume, never a refused range and a restart.
-        const std::string resumed = "GET /Basic_2.jpg.zip Range: bytes=" + std::to_string(archive.size() / 2) +
-                                    "- If-Range: \"v1\"";
+        const std::string resumed =
+            "GET /Basic_2.jpg.zip Range: bytes=" + std::to_string(archive.size() / 2) + "- If-Range: \"v1\"";
         EXPECT_EQ(server.summaries(), (std::vector<std::string>{"GET /Basic_2.jpg.zip", resumed}));
     }
 }

@@ -141,8 +141,7 @@ private:
             if (reply.then == ScriptedReply::Then::stall) waitForReleaseOrHangUp(socket);
             if (reply.then == ScriptedReply::Then::endless) {
                 const std::string filler(64 * 1024, 'z');
-                while (!stopping_ && send(socket, filler)) {
-                }
+                while (!stopping_ && send(socket, filler)) {}
             }
             break;
         }
@@ -167,7 +166,8 @@ private:
         while (lineEnd != std::string::npos) {
             const std::size_t start = lineEnd + 2;
             lineEnd = head.find("\r\n", start);
-            const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
+            const std::string line =
+                head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
             const auto colon = line.find(':');
             if (colon == std::string::npos) continue;
             std::string name = line.substr(0, colon);

@@ -240,11 +240,12 @@ TEST_F(ZipExtractorTest, WhatAnArchiveUnpacksToHasACeiling) {
         return true;
     });
     Outcome outcome;
-    ZipExtractor::extract(archive, destination, false, password, nullptr,
-                          [&](const std::string&, bool ok, const std::optional<ZipError>& error) {
-                              outcome = {true, ok, error, ""};
-                          },
-                          300004);
+    ZipExtractor::extract(
+        archive, destination, false, password, nullptr,
+        [&](const std::string&, bool ok, const std::optional<ZipError>& error) {
+            outcome = {true, ok, error, ""};
+        },
+        300004);
     EXPECT_FALSE(outcome.succeeded);
     ASSERT_TRUE(outcome.error.has_value());
     EXPECT_EQ(outcome.error->code, ZipError::Code::tooLarge);
