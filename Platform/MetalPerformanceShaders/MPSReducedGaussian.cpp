@@ -13,8 +13,8 @@ using namespace mps;
 
 namespace {
 
-// The sigma left for the small picture: enough that stretching it back linearly stays well
-// within a level of the full-resolution result.
+// The least sigma left for the small picture: stretching it back linearly then stays within a
+// level of the full-resolution result.
 constexpr float kSmallSigma = 4.0f;
 
 // The tent over the source pixels of one small pixel, which sits at k * i + (k - 1) / 2: offsets
@@ -54,7 +54,7 @@ struct Small {
     float* values;
     std::size_t size() const { return static_cast<std::size_t>(width) * height * 4; }
     float* row(int y) { return values + static_cast<std::size_t>(y) * width * 4; }
-    // The source position of small position 0 along an axis, and its first tent tap.
+    // Small pixel i's tent is counted from source position origin() + k * i.
     int origin() const { return -k * margin; }
 };
 
