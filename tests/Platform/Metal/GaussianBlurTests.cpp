@@ -48,7 +48,7 @@ TEST(GaussianBlur, ClampedEdgesKeepAFlatPictureFlatZeroEdgesDarkenIt) {
     EXPECT_GE(bytesAt(*destination, 20, 15)[3], 254);
 }
 
-TEST(GaussianBlur, SpreadMatchesSigmaForKernelAndBoxPasses) {
+TEST(GaussianBlur, SpreadMatchesSigmaAtFullAndShrunkResolution) {
     for (float sigma : {1.5f, 12.0f}) {
         // A bright stripe 5 columns wide: the blurred row's variance is sigma squared plus the
         // stripe's own (25 - 1) / 12.
