@@ -442,6 +442,7 @@ TFLiteInterpreter::TFLiteInterpreter(std::shared_ptr<const TFLiteModel> model, i
     impl_->threads = std::max(1, threads);
     if (kernels == TFLiteKernels::packed) impl_->packedKernels = PackedConvolutions::shared();
     at::NoGradGuard noGrad;
+    const ThreadLimit limit(impl_->threads);
     try {
         impl_->prepare();
     } catch (const c10::Error& failure) {
