@@ -1,10 +1,12 @@
 #include "Platform/CoreML/MLFeatureValue.h"
+#include "Platform/Vision/AreaResize.h"
 #include "Platform/Vision/VNRequestHandler.h"
 #include "Platform/Vision/VisionModels.h"
 #include "tests/Support/SamplePhotos.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include <cstdio>
 #include <filesystem>
@@ -32,6 +34,35 @@ int maskAt(const CVPixelBuffer& mask, cv::Point2d where) {
 
 
 }  // namespace
+
+// The spread-out area resize gives OpenCV's bytes: model inputs from photos, odd and one-sample
+// results, every channel count, and the cases it hands back to OpenCV (whole factors,
+// enlargements, other depths).
+TEST(Vision, AreaResizeGivesOpenCvsBytes) {
+    struct Case {
+        cv::Size from, to;
+        int type;
+    };
+    const Case cases[] = {
+        {{2048, 1278}, {128, 80}, CV_8UC4},   {{2048, 1278}, {192, 120}, CV_8UC4}, {{2048, 1278}, {256, 256}, CV_8UC4},
+        {{1278, 2048}, {144, 256}, CV_8UC4},  {{1500, 1001}, {1024, 683}, CV_8UC4}, {{999, 777}, {37, 5}, CV_8UC3},
+        {{640, 481}, {1, 1}, CV_8UC1},        {{33, 700}, {7, 699}, CV_8UC2},       {{300, 200}, {300, 133}, CV_8UC4},
+        {{2048, 1278}, {1024, 639}, CV_8UC4}, {{100, 80}, {150, 40}, CV_8UC4},      {{400, 300}, {130, 70}, CV_32FC1},
+    };
+    cv::RNG random(27);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from.width) + "x" + std::to_string(c.from.height) + " to " +
+                     std::to_string(c.to.width) + "x" + std::to_string(c.to.height));
+        cv::Mat picture(c.from, c.type);
+        random.fill(picture, cv::RNG::UNIFORM, 0, 256);
+        cv::Mat expected;
+        cv::resize(picture, expected, c.to, 0, 0, cv::INTER_AREA);
+        const cv::Mat actual = areaResized(picture, c.to);
+        ASSERT_EQ(actual.size(), c.to);
+        ASSERT_EQ(actual.type(), c.type);
+        EXPECT_EQ(cv::norm(actual, expected, cv::NORM_INF), 0);
+    }
+}
 
 TEST(Vision, RequestsWithoutBitmapFailAndKeepNoResults) {
     auto faces = std::make_shared<VNDetectFaceRectanglesRequest>();
