@@ -95,8 +95,10 @@ std::optional<double> timeStart(Server& server, const char* program, bool waitPo
         setenv("HOME", home.c_str(), 1);
         setenv("BRELLUM_PHOTO_LIBRARY", (home / "pictures").c_str(), 1);
         unsetenv("BRELLUM_HEADLESS");
-        if (waitPolicySet) setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
-        else unsetenv("OMP_WAIT_POLICY");
+        if (waitPolicySet)
+            setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+        else
+            unsetenv("OMP_WAIT_POLICY");
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
@@ -141,7 +143,8 @@ struct Series {
         if (!seconds.empty())
             std::printf("   range %.3f–%.3f s, median %.3f s", *std::min_element(seconds.begin(), seconds.end()),
                         *std::max_element(seconds.begin(), seconds.end()), median());
-        if (reference && reference->median() > 0) std::printf(", %.1f × the bare window", median() / reference->median());
+        if (reference && reference->median() > 0)
+            std::printf(", %.1f × the bare window", median() / reference->median());
         std::printf("\n");
     }
 };
@@ -162,9 +165,9 @@ int main(int argc, char** argv) {
     bool failed = false;
     // Interleaved, so that all three meet the same load.
     for (int i = 0; i < starts && !failed; ++i) {
-        for (auto [series, program, policy] : {std::tuple{&bare, BARE_WINDOW_EXECUTABLE, false},
-                                               std::tuple{&app, QUELMORAVINT_EXECUTABLE, false},
-                                               std::tuple{&appPolicySet, QUELMORAVINT_EXECUTABLE, true}}) {
+        for (auto [series, program, policy] :
+             {std::tuple{&bare, BARE_WINDOW_EXECUTABLE, false}, std::tuple{&app, QUELMORAVINT_EXECUTABLE, false},
+              std::tuple{&appPolicySet, QUELMORAVINT_EXECUTABLE, true}}) {
             const std::optional<double> seconds = timeStart(server, program, policy);
             if (!seconds) {
                 std::fprintf(stderr, "StartupBench: no window from %s\n", program);
