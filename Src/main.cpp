@@ -20,8 +20,8 @@ extern "C" const std::size_t brellumDeferredCount;
 namespace {
 
 // Without them the person mask and face checks of most editors cannot work: a missing,
-// altered or refused model stops the program. Making every interpreter now also spares the
-// first mask their set-up.
+// altered or refused model stops the program (an editor asking first is refused the same
+// model on its own). Making every interpreter now also spares the first mask their set-up.
 void checkModels() {
     if (const auto problem = VisionModels::installationProblem()) {
         std::fprintf(stderr, "Quelmoravint: %s\n", problem->c_str());

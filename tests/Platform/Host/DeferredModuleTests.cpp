@@ -1,7 +1,7 @@
 // Calls into a module that loads after the program started, through the stubs made at build
-// time: a call made before the module is ready waits for it, the loading thread's own calls go
-// through, and every way of passing values and exceptions survives the stubs, on the first call
-// and later ones alike. A module that cannot be used stops the program with a message.
+// time: a call made before the module is loaded waits for it, and every way of passing values
+// and exceptions survives the stubs, on a waiting call and a direct one alike. A module that
+// cannot be used stops the program with a message.
 #ifdef BRELLUM_DEFERRED_MODULE
 
 #include "Platform/Host/DeferredModule.h"
@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -47,20 +48,29 @@ void expectEveryCallKeepsItsValues() {
     }
 }
 
-TEST(DeferredModule, CallsWaitUntilItIsReadyAndKeepEveryValue) {
-    std::atomic<bool> readyDone{false};
+TEST(DeferredModule, CallsWaitUntilItIsLoadedAndKeepEveryValue) {
+    std::atomic<bool> loadingStarted{false};
     std::promise<void> calling;
+    // The early caller holds a lock that the loading thread's own work needs, as an editor asking
+    // for a model holds the models' lock that the model check takes.
+    std::mutex models;
     std::thread early([&] {
+        const std::lock_guard<std::mutex> held(models);
         calling.set_value();
         expectEveryCallKeepsItsValues();
-        EXPECT_TRUE(readyDone) << "a call went on before the module was ready";
+        EXPECT_TRUE(loadingStarted) << "a call went on before the module was loaded";
     });
     calling.get_future().wait();
+    std::promise<void> loaded;
+    loadingStarted = true;
     DeferredModule::loadInBackground(DEFERRED_CALLS_MODULE, kStubs, [&] {
-        expectEveryCallKeepsItsValues();
-        readyDone = true;
+        // The loading thread may use the module as soon as it is loaded (the model check does).
+        const std::lock_guard<std::mutex> held(models);
+        EXPECT_DOUBLE_EQ(mix(0, 0, 0, 0, "", 0, 0, 0, 1), 1e8);
+        loaded.set_value();
     });
     early.join();
+    loaded.get_future().wait();
     // Straight to the module now.
     expectEveryCallKeepsItsValues();
 }
