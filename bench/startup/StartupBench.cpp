@@ -2,7 +2,9 @@
 // private Xvfb display, from just before the process is made until the X server maps a window
 // named "Brellum". A bare SDL window, started the same way in the same run, is the reference.
 //
-//   StartupBench [STARTS]     (default 3; needs Xvfb on the PATH)
+//   StartupBench [STARTS] [EARLIER_EXECUTABLE]
+// STARTS defaults to 3; an earlier build's executable, when given, is timed in the same run.
+// Needs Xvfb on the PATH.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -20,6 +22,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -162,12 +165,19 @@ int main(int argc, char** argv) {
     Series bare{"bare SDL window (reference)", {}};
     Series app{"window appears after the program starts", {}};
     Series appPolicySet{"  the same with OMP_WAIT_POLICY already set", {}};
+    Series earlier{"  an earlier build's window", {}};
+    Series earlierPolicySet{"  the earlier build with OMP_WAIT_POLICY already set", {}};
+    std::vector<std::tuple<Series*, const char*, bool>> programs = {{&bare, BARE_WINDOW_EXECUTABLE, false},
+                                                                    {&app, QUELMORAVINT_EXECUTABLE, false},
+                                                                    {&appPolicySet, QUELMORAVINT_EXECUTABLE, true}};
+    if (argc > 2) {
+        programs.emplace_back(&earlier, argv[2], false);
+        programs.emplace_back(&earlierPolicySet, argv[2], true);
+    }
     bool failed = false;
     // Interleaved, so that all three meet the same load.
     for (int i = 0; i < starts && !failed; ++i) {
-        for (auto [series, program, policy] :
-             {std::tuple{&bare, BARE_WINDOW_EXECUTABLE, false}, std::tuple{&app, QUELMORAVINT_EXECUTABLE, false},
-              std::tuple{&appPolicySet, QUELMORAVINT_EXECUTABLE, true}}) {
+        for (auto [series, program, policy] : programs) {
             const std::optional<double> seconds = timeStart(server, program, policy);
             if (!seconds) {
                 std::fprintf(stderr, "StartupBench: no window from %s\n", program);
@@ -181,5 +191,9 @@ int main(int argc, char** argv) {
     bare.print(nullptr);
     app.print(&bare);
     appPolicySet.print(&bare);
+    if (argc > 2) {
+        earlier.print(&bare);
+        earlierPolicySet.print(&bare);
+    }
     return failed ? 1 : 0;
 }
