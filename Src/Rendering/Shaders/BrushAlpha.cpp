@@ -1,6 +1,8 @@
 #include "Src/Rendering/Shaders/BrushAlpha.h"
 #include "Src/Rendering/Shaders/ShaderSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Platform/Metal/MTLRasterizer.h"
@@ -36,8 +38,7 @@ struct TexelPairs {
 // Bilinear alpha of a 4-byte brush at least two texels wide along one span. The quad is
 // axis-aligned, so the rows and the vertical weight are the span's; only the columns change from
 // pixel to pixel. The arithmetic is the sampler's, term by term, so the alphas are its alphas.
-void brushAlphas(const MTLTexture& brush, const MTLFragmentSpan& span, int start, int count,
-                 float* __restrict alphas) {
+void brushAlphas(const MTLTexture& brush, const MTLFragmentSpan& span, int start, int count, float* __restrict alphas) {
     const float w = static_cast<float>(brush.width()), h = static_cast<float>(brush.height());
     const int lastX = static_cast<int>(brush.width()) - 1, lastY = static_cast<int>(brush.height()) - 1;
     float ty = span.varyings[1] * h - 0.5f;
@@ -51,7 +52,8 @@ void brushAlphas(const MTLTexture& brush, const MTLFragmentSpan& span, int start
     const Lanes lanes = {0, 1, 2, 3}, low = {-1, -1, -1, -1}, high = {w, w, w, w};
     const IntLanes zero = {0, 0, 0, 0}, last = {lastX, lastX, lastX, lastX}, lastPair = last - 1;
     for (int k = 0; k < count; k += 4) {
-        const Lanes index = __builtin_convertvector(IntLanes{start + k, start + k, start + k, start + k}, Lanes) + lanes;
+        const Lanes index =
+            __builtin_convertvector(IntLanes{start + k, start + k, start + k, start + k}, Lanes) + lanes;
         Lanes tx = (u + du * index) * w - 0.5f;
         tx = tx < low ? low : tx;
         tx = tx > high ? high : tx;
@@ -76,6 +78,88 @@ void brushAlphas(const MTLTexture& brush, const MTLFragmentSpan& span, int start
             for (int i = 0; k + i < count; ++i) alphas[k + i] = alpha[i];
         }
     }
+}
+
+// The first and last texel of [from, to] in a 4-byte brush row whose alpha is not zero; first >
+// last when none is. Four texels per load: the row's transparent ends are what the search walks.
+void coveredTexels(const std::uint8_t* row, int from, int to, int& first, int& last) {
+    constexpr std::uint64_t kAlphas = 0xFF000000FF000000ull;
+    const auto fourCovered = [row](int x) {
+        std::uint64_t q[2];
+        std::memcpy(q, row + x * 4, 16);
+        return ((q[0] | q[1]) & kAlphas) != 0;
+    };
+    first = from;
+    while (first + 4 <= to + 1 && !fourCovered(first)) first += 4;
+    while (first <= to && row[first * 4 + 3] == 0) ++first;
+    last = to;
+    while (last - 3 >= first && !fourCovered(last - 3)) last -= 4;
+    while (last >= first && row[last * 4 + 3] == 0) --last;
+}
+
+// The brush texel column that brushAlphas takes for pixel i of the span: the same arithmetic, so
+// the same column.
+int brushColumn(float u, float du, float w, int i) {
+    float tx = (u + du * static_cast<float>(i)) * w - 0.5f;
+    tx = tx < -1 ? -1 : (tx > w ? w : tx);
+    return static_cast<int>(tx + 1.0f) - 1;
+}
+
+// The first i in [from, to) where covered(i) holds, for a predicate that holds from some i on;
+// the walk starts at the guess, which the caller makes close.
+template <typename Predicate>
+int firstWhere(int from, int to, double guess, Predicate&& covered) {
+    int i = !(guess > from) ? from : (guess < to ? static_cast<int>(guess) : to);
+    if (i < to && covered(i)) {
+        while (i > from && covered(i - 1)) --i;
+        return i;
+    }
+    while (i < to && !covered(i)) ++i;
+    return i;
+}
+
+// Most of a round brush's square is transparent at its corners: only the pixels whose filter
+// taps reach a covered texel of the two brush rows are filtered, the rest weigh exactly zero.
+void coveredBrushAlphas(const MTLTexture& brush, const MTLFragmentSpan& span, int start, int count, float* alphas) {
+    const float w = static_cast<float>(brush.width()), h = static_cast<float>(brush.height());
+    const int lastY = static_cast<int>(brush.height()) - 1;
+    const float u = span.varyings[0], du = span.steps[0];
+    float ty = span.varyings[1] * h - 0.5f;
+    ty = ty < -1 ? -1 : (ty > h ? h : ty);
+    const int y = static_cast<int>(ty + 1) - 1;
+    const int y0 = y < 0 ? 0 : (y > lastY ? lastY : y), y1 = y + 1 > lastY ? lastY : (y + 1 < 0 ? 0 : y + 1);
+    if (!std::isfinite(u) || !std::isfinite(du) || !std::isfinite(ty))
+        return brushAlphas(brush, span, start, count, alphas);
+    const int end = start + count;
+    // The pixel's two taps, clamped to the row as brushAlphas clamps them.
+    const int lastX = static_cast<int>(brush.width()) - 1;
+    const auto clampX = [lastX](int x) { return x < 0 ? 0 : (x > lastX ? lastX : x); };
+    // Only the texels the span's taps reach are searched: a dab's row is shaded in two spans.
+    const int columnA = brushColumn(u, du, w, start), columnB = brushColumn(u, du, w, end - 1);
+    const int reachFrom = clampX(std::min(columnA, columnB)), reachTo = clampX(std::max(columnA, columnB) + 1);
+    int first0, last0, first1, last1;
+    coveredTexels(brush.row(static_cast<std::size_t>(y0)), reachFrom, reachTo, first0, last0);
+    coveredTexels(brush.row(static_cast<std::size_t>(y1)), reachFrom, reachTo, first1, last1);
+    const int lo = std::min(first0, first1), hi = std::max(last0, last1);
+    int from = end, to = end;
+    if (lo <= hi) {
+        // Columns only grow along the span when du >= 0 and only shrink otherwise.
+        const auto reachesLo = [&](int i) { return clampX(brushColumn(u, du, w, i) + 1) >= lo; };
+        const auto withinHi = [&](int i) { return clampX(brushColumn(u, du, w, i)) <= hi; };
+        // Where the span's texel coordinate crosses texel coordinate t, for the walks to start at.
+        const auto crossing = [&](double t) { return ((t + 0.5) / w - u) / du; };
+        const double toLo = crossing(lo - 1), pastHi = crossing(hi + 1);
+        if (du >= 0) {
+            from = firstWhere(start, end, toLo, reachesLo);
+            to = firstWhere(from, end, pastHi, [&](int i) { return !withinHi(i); });
+        } else {
+            from = firstWhere(start, end, pastHi, withinHi);
+            to = firstWhere(from, end, toLo, [&](int i) { return !reachesLo(i); });
+        }
+    }
+    std::fill(alphas, alphas + (from - start), 0.0f);
+    if (from < to) brushAlphas(brush, span, from, to - from, alphas + (from - start));
+    std::fill(alphas + (to - start), alphas + count, 0.0f);
 }
 
 // Bilinear alpha of a 4-byte texture at texel coordinates (tx, ty), clamped to the edge.
@@ -108,7 +192,7 @@ void brushWeights(const MTLTexture* brush, const MTLFragmentSpan& span, int star
         return;
     }
     if (span.steps[1] == 0 && brush->width() >= 2 && !MTLRasterizer::generalPathsOnly())
-        return brushAlphas(*brush, span, start, count, weights);
+        return coveredBrushAlphas(*brush, span, start, count, weights);
     const float w = static_cast<float>(brush->width()), h = static_cast<float>(brush->height());
     for (int k = 0; k < count; ++k)
         weights[k] = alphaAt(*brush, varying(span, 0, start + k) * w - 0.5f, varying(span, 1, start + k) * h - 0.5f);
