@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/Metal/MTLBlend.h"
 #include "Platform/Metal/MTLLibrary.h"
 
 using namespace shader;
@@ -26,7 +27,7 @@ void cloneStampVertex(const MTLVertexArguments& args, std::uint32_t vid, MTLVert
 
 bool insideUnitSquare(float u, float v) { return u >= 0 && u <= 1 && v >= 0 && v <= 1; }
 
-typedef float Lanes __attribute__((vector_size(16)));
+using MTLBlend::Lanes;
 
 // A bgra8 texel's channels in memory order, as readAt scales them.
 inline Lanes texels(const std::uint8_t* p) {
@@ -41,6 +42,24 @@ void paintTexelRun(const MTLTexture& picture, const TexelRun& run, const MTLText
     const float wa = (1 - run.fx) * (1 - run.fy), wb = run.fx * (1 - run.fy), wc = (1 - run.fx) * run.fy,
                 wd = run.fx * run.fy;
     const bool bgra = picture.pixelFormat() == MTLPixelFormat::bgra8Unorm;
+    if (bgra && span.overTarget) {
+        // Blended straight onto the target: the colours stay in the bytes' order, never built.
+        forEachBrushBatch(brush, span, [&](int start, int count, const float* weights) {
+            const std::uint8_t* top = run.top + run.stride * start;
+            const std::uint8_t* bottom = run.bottom + run.stride * start;
+            std::uint8_t* target = span.overTarget + start * 4;
+            for (int k = 0; k < count; ++k, top += run.stride, bottom += run.stride, target += 4) {
+                const float weight = weights[k] * opacity;
+                if (!(weight > 0)) continue;
+                const Lanes sample = centred ? texels(top)
+                                             : texels(top) * wa + texels(top + run.right) * wb + texels(bottom) * wc +
+                                                   texels(bottom + run.right) * wd;
+                MTLBlend::premultipliedOver(target, sample * weight);
+            }
+        });
+        span.wroteTarget = true;
+        return;
+    }
     forEachBrushBatch(brush, span, [&](int start, int count, const float* weights) {
         const std::uint8_t* top = run.top + run.stride * start;
         const std::uint8_t* bottom = run.bottom + run.stride * start;
@@ -57,10 +76,9 @@ void paintTexelRun(const MTLTexture& picture, const TexelRun& run, const MTLText
             } else {
                 const simd_float4 a = picture.readAt(top), b = picture.readAt(top + run.right);
                 const simd_float4 c = picture.readAt(bottom), d = picture.readAt(bottom + run.right);
-                const simd_float4 sample{a.x * wa + b.x * wb + c.x * wc + d.x * wd,
-                                         a.y * wa + b.y * wb + c.y * wc + d.y * wd,
-                                         a.z * wa + b.z * wb + c.z * wc + d.z * wd,
-                                         a.w * wa + b.w * wb + c.w * wc + d.w * wd};
+                const simd_float4 sample{
+                    a.x * wa + b.x * wb + c.x * wc + d.x * wd, a.y * wa + b.y * wb + c.y * wc + d.y * wd,
+                    a.z * wa + b.z * wb + c.z * wc + d.z * wd, a.w * wa + b.w * wb + c.w * wc + d.w * wd};
                 out[i] = sample * weight;
             }
         }
@@ -131,8 +149,8 @@ void restoreDrawerFragment(const MTLFragmentArguments& args, const MTLFragmentSp
     forEachBrushBatch(args.textures[2], span, [&](int start, int count, const float* weights) {
         for (int k = 0, i = start; k < count; ++k, ++i) {
             const float weight = weights[k] * opacity;
-            out[i] = weight > 0 ? opened->sampleLinear(varying(span, 2, i), varying(span, 3, i)) * weight
-                                : simd_float4{};
+            out[i] =
+                weight > 0 ? opened->sampleLinear(varying(span, 2, i), varying(span, 3, i)) * weight : simd_float4{};
         }
     });
 }

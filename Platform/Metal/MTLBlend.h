@@ -1,0 +1,32 @@
+#pragma once
+// Blends that both the rasterizer and shaders that write their target themselves use, so the
+// bytes are the same whichever of them does it.
+
+#include <cstdint>
+
+namespace MTLBlend {
+
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int IntLanes __attribute__((vector_size(16)));
+
+// Clamped to 0...1, NaN sent to 0, rounded to a byte level, lane by lane.
+inline IntLanes toUnorm8(Lanes v) {
+    const Lanes zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+    v = v > zero ? v : zero;
+    v = v < one ? v : one;
+    return __builtin_convertvector(v * 255.0f + 0.5f, IntLanes);
+}
+
+// Premultiplied source-over of one colour, its channels in the pixel's byte order with alpha last:
+// c + d * (1 - a) on every channel, with the general blend's order of operations and rounding. A
+// transparent colour leaves the pixel as it is.
+inline void premultipliedOver(std::uint8_t* pixel, Lanes source) {
+    if (source[0] == 0 && source[1] == 0 && source[2] == 0 && source[3] == 0) return;
+    constexpr float inv = 1.0f / 255.0f;
+    const Lanes destination = {float(pixel[0]), float(pixel[1]), float(pixel[2]), float(pixel[3])};
+    const IntLanes bytes = toUnorm8(source + destination * inv * (1 - source[3]));
+    pixel[0] = std::uint8_t(bytes[0]), pixel[1] = std::uint8_t(bytes[1]);
+    pixel[2] = std::uint8_t(bytes[2]), pixel[3] = std::uint8_t(bytes[3]);
+}
+
+}  // namespace MTLBlend
