@@ -8,6 +8,8 @@
 
 #include "Platform/Foundation/Log.h"
 #include "Platform/Metal/MTLBlend.h"
+#include "Platform/Metal/MTLBlendLanes.h"
+#include "Platform/Metal/MTLBlendWide.h"
 #include "Platform/Metal/MTLParallel.h"
 
 namespace {
@@ -138,48 +140,7 @@ void writePremultipliedOver(std::uint8_t* row, int count, const simd_float4* col
     writePremultipliedOver<false>(row, count, colors);
 }
 
-typedef unsigned UintLanes __attribute__((vector_size(16)));
-
-inline bool allLanes(const IntLanes& m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }
-
-// Four source pixels, one channel per vector and one pixel per lane.
-struct FourSources {
-    Lanes red, green, blue, a;
-};
-
-// Source-over of four pixels: c * a + d * (1 - a) on the colour channels and a * a + d * (1 - a)
-// on alpha, kept in byte units, in the general path's order of operations and with its rounding,
-// so the bytes are the same. A source at or beyond full alpha replaces the destination and a
-// transparent one leaves it as it is. Grey over grey (a mask) blends one colour channel for all
-// three, as they come out the same.
-template <bool Bgra>
-void blendFour(std::uint8_t* pixels, const FourSources& s) {
-    constexpr float inv = 1.0f / 255.0f;
-    const Lanes zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
-    const Lanes a = s.a;
-    const IntLanes transparent = a <= zero;
-    if (allLanes(transparent)) return;
-    UintLanes destination;
-    std::memcpy(&destination, pixels, sizeof(destination));
-    const IntLanes full = a >= one;
-    const Lanes k = 1 - a;
-    const auto blend = [&](const Lanes& source, int byte) {
-        const Lanes d = __builtin_convertvector(IntLanes((destination >> (8 * byte)) & 255), Lanes);
-        const Lanes v = source * a + d * inv * k;
-        return UintLanes(toUnorm8(full ? source : v));
-    };
-    const IntLanes greyDestination = ((destination ^ (destination >> 8)) & 0xFFFF) == 0;
-    UintLanes blended;
-    if (allLanes(IntLanes((s.red == s.green) & (s.green == s.blue) & greyDestination))) {
-        const UintLanes grey = blend(s.red, 0);
-        blended = grey | grey << 8 | grey << 16;
-    } else {
-        blended = blend(Bgra ? s.blue : s.red, 0) | blend(s.green, 1) << 8 | blend(Bgra ? s.red : s.blue, 2) << 16;
-    }
-    blended |= blend(a, 3) << 24;
-    const UintLanes out = transparent ? destination : blended;
-    std::memcpy(pixels, &out, sizeof(out));
-}
+using Four = BlendLanes<4>;
 
 template <bool Bgra>
 void sourceOverFour(std::uint8_t* pixels, const simd_float4* colors) {
@@ -189,18 +150,14 @@ void sourceOverFour(std::uint8_t* pixels, const simd_float4* colors) {
     const Lanes rg23 = __builtin_shufflevector(c[2], c[3], 0, 4, 1, 5);
     const Lanes ba01 = __builtin_shufflevector(c[0], c[1], 2, 6, 3, 7);
     const Lanes ba23 = __builtin_shufflevector(c[2], c[3], 2, 6, 3, 7);
-    blendFour<Bgra>(pixels,
-                    {__builtin_shufflevector(rg01, rg23, 0, 1, 4, 5), __builtin_shufflevector(rg01, rg23, 2, 3, 6, 7),
-                     __builtin_shufflevector(ba01, ba23, 0, 1, 4, 5), __builtin_shufflevector(ba01, ba23, 2, 3, 6, 7)});
+    Four::sourceOver<Bgra>(
+        pixels, __builtin_shufflevector(rg01, rg23, 0, 1, 4, 5), __builtin_shufflevector(rg01, rg23, 2, 3, 6, 7),
+        __builtin_shufflevector(ba01, ba23, 0, 1, 4, 5), __builtin_shufflevector(ba01, ba23, 2, 3, 6, 7));
 }
 
-// One colour whose alpha the weights scale, multiplied as the shader would have.
 template <bool Bgra>
 void weightedOverFour(std::uint8_t* pixels, const simd_float4& color, const float* weights) {
-    Lanes w;
-    std::memcpy(&w, weights, sizeof(w));
-    blendFour<Bgra>(pixels, {Lanes{color.x, color.x, color.x, color.x}, Lanes{color.y, color.y, color.y, color.y},
-                             Lanes{color.z, color.z, color.z, color.z}, color.w * w});
+    Four::weightedOver<Bgra>(pixels, color.x, color.y, color.z, color.w, weights);
 }
 
 // Runs four(pixels, i) over the row four pixels at a time; the last few go through a padded copy.
@@ -227,6 +184,11 @@ void writeSourceOver(std::uint8_t* row, int count, const simd_float4* colors) {
 
 template <bool Bgra>
 void writeWeightedOver(std::uint8_t* row, int count, const simd_float4& color, const float* weights) {
+    // Eight at a time where the processor can, the rest four at a time.
+    if (count >= 8 && MTLBlendWide::available()) {
+        const int done = MTLBlendWide::weightedOver(row, count, color, weights, Bgra);
+        row += done * 4, weights += done, count -= done;
+    }
     inFours(row, count, [&](std::uint8_t* pixels, int i) {
         if (i + 4 <= count) return weightedOverFour<Bgra>(pixels, color, weights + i);
         float tail[4] = {};  // padding whose bytes are not copied back

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "Platform/Metal/MTLBlendWide.h"
 #include "Platform/Metal/MTLRasterizer.h"
 #include "RenderingTestSupport.h"
 #include "Src/Rendering/MaskDrawer.h"
@@ -53,17 +54,37 @@ std::vector<StampCase> cases() {
          joined({stroke(kKeep, 150, 100, 0.7, 0.3, 12, 120), stroke(kMark, 100, 120, 3.1, -0.9, 12, 45.5f)})},
         {"sizes from one pixel up", true, 120, 90, true,
          joined({stroke(kMark, 10.5, 10.5, 0.37, 0.21, 6, 1), stroke(kMark, 30.25, 20.75, 0.5, 0.5, 6, 1.5f),
-                  stroke(kKeep, 50.1, 40.9, 0.3, 0.2, 6, 2), stroke(kMark, 70, 60, 0.61, 0.13, 6, 3.3f),
-                  stroke(kMark, 90.7, 70.2, 0.5, 0, 6, 7)})},
+                 stroke(kKeep, 50.1, 40.9, 0.3, 0.2, 6, 2), stroke(kMark, 70, 60, 0.61, 0.13, 6, 3.3f),
+                 stroke(kMark, 90.7, 70.2, 0.5, 0, 6, 7)})},
         {"larger than the brush picture and a shading chunk", false, 640, 480, true,
          joined({stroke(kMark, 300.4, 240.6, 3, 1, 4, 300), stroke(kKeep, 330, 250, -2, 2, 3, 700)})},
         {"smooth beyond the brush picture", true, 640, 480, true, stroke(kMark, 320, 240, 1.7, -2.3, 4, 513.5f)},
-        {"partly outside every edge and corner", false, 200, 150, true,
-         {{kMark, -20, 70, 90}, {kMark, 215, 80, 90}, {kKeep, 100, -30, 80}, {kMark, 110, 170, 80},
-          {kMark, 0, 0, 60}, {kKeep, 200, 0, 60}, {kMark, 0, 150, 61}, {kMark, 200.5, 150.5, 59}}},
-        {"smooth partly outside every edge and corner", true, 200, 150, true,
-         {{kMark, -20, 70, 90}, {kMark, 215, 80, 90}, {kKeep, 100, -30, 80}, {kMark, 110, 170, 80},
-          {kMark, 0, 0, 60}, {kKeep, 200, 0, 60}, {kMark, 0, 150, 61}, {kMark, 200.5, 150.5, 59}}},
+        {"partly outside every edge and corner",
+         false,
+         200,
+         150,
+         true,
+         {{kMark, -20, 70, 90},
+          {kMark, 215, 80, 90},
+          {kKeep, 100, -30, 80},
+          {kMark, 110, 170, 80},
+          {kMark, 0, 0, 60},
+          {kKeep, 200, 0, 60},
+          {kMark, 0, 150, 61},
+          {kMark, 200.5, 150.5, 59}}},
+        {"smooth partly outside every edge and corner",
+         true,
+         200,
+         150,
+         true,
+         {{kMark, -20, 70, 90},
+          {kMark, 215, 80, 90},
+          {kKeep, 100, -30, 80},
+          {kMark, 110, 170, 80},
+          {kMark, 0, 0, 60},
+          {kKeep, 200, 0, 60},
+          {kMark, 0, 150, 61},
+          {kMark, 200.5, 150.5, 59}}},
     };
     return table;
 }
@@ -108,15 +129,21 @@ std::vector<std::uint8_t> renderGeneral(const StampCase& c) {
 }  // namespace
 
 TEST(MaskStampBytes, FastPathsGiveTheGeneralPathsBytes) {
-    for (const StampCase& c : cases()) {
-        const auto general = renderGeneral(c);
-        const auto fast = render(c);
-        const long at = firstDifference(general, fast);
-        EXPECT_EQ(at, -1) << c.name << ": pixel " << at / 4 % c.width << ", " << at / 4 / c.width << " byte " << at % 4
-                          << " is " << int(fast[at]) << ", the general path gives " << int(general[at]);
-        // The stamps did change the mask, so the comparison means something.
-        StampCase untouched = c;
-        untouched.stamps.clear();
-        EXPECT_NE(firstDifference(render(untouched), fast), -1) << c.name;
+    // Eight pixels at a time where the processor can, and four at a time.
+    for (bool wide : {true, false}) {
+        MTLBlendWide::setEnabled(wide);
+        for (const StampCase& c : cases()) {
+            const auto general = renderGeneral(c);
+            const auto fast = render(c);
+            const long at = firstDifference(general, fast);
+            EXPECT_EQ(at, -1) << c.name << (wide ? ", wide" : ", four") << ": pixel " << at / 4 % c.width << ", "
+                              << at / 4 / c.width << " byte " << at % 4 << " is " << int(fast[at])
+                              << ", the general path gives " << int(general[at]);
+            // The stamps did change the mask, so the comparison means something.
+            StampCase untouched = c;
+            untouched.stamps.clear();
+            EXPECT_NE(firstDifference(render(untouched), fast), -1) << c.name;
+        }
     }
+    MTLBlendWide::setEnabled(true);
 }
