@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Platform/Metal/MTLBlendWide.h"
 #include "Platform/Metal/MTLLibrary.h"
 #include "Platform/Metal/MTLTexture.h"
 #include "Src/Rendering/RenderingResources.h"
@@ -45,7 +46,10 @@ MTLTexture makeBrush(bool round) {
 }  // namespace
 
 TEST(BrushFragment, RowPathMatchesPerPixelBilinearAlpha) {
-    for (bool round : {false, true}) {
+    // Eight columns at a time where the processor can, and four at a time.
+    for (int pass = 0; pass < 4; ++pass) {
+        const bool round = pass % 2 == 1;
+        MTLBlendWide::setEnabled(pass < 2);
         const MTLTexture brush = makeBrush(round);
         auto function = RenderingResources::shared().defaultLibrary->makeFunction("maskDrawerFragment");
         ASSERT_NE(function, nullptr);
@@ -85,4 +89,5 @@ TEST(BrushFragment, RowPathMatchesPerPixelBilinearAlpha) {
             }
         }
     }
+    MTLBlendWide::setEnabled(true);
 }

@@ -85,14 +85,69 @@ void paintTexelRun(const MTLTexture& picture, const TexelRun& run, const MTLText
     });
 }
 
+// The pixels [from, to) of a span whose varying k lies within 0 to 1, for a varying that steps
+// evenly (so the pixels inside are one run); the same test as insideUnitSquare makes per pixel.
+void insideRun(const MTLFragmentSpan& span, int k, int& from, int& to) {
+    const auto inside = [&](int i) {
+        const float t = varying(span, k, i);
+        return t >= 0 && t <= 1;
+    };
+    const auto search = [&](int lo, int hi, bool rising, auto&& holds) {  // first i where holds(i) == rising
+        while (lo < hi) {
+            const int middle = lo + (hi - lo) / 2;
+            if (holds(middle) == rising)
+                hi = middle;
+            else
+                lo = middle + 1;
+        }
+        return lo;
+    };
+    const float step = span.steps[k];
+    // The coordinate moves one way, so the inside pixels begin where it crosses the near edge.
+    const auto beforeFar = [&](int i) { return step >= 0 ? varying(span, k, i) <= 1 : varying(span, k, i) >= 0; };
+    const auto pastNear = [&](int i) { return step >= 0 ? varying(span, k, i) >= 0 : varying(span, k, i) <= 1; };
+    from = inside(0) ? 0 : search(0, span.count, true, pastNear);
+    to = from < span.count && inside(from) ? search(from, span.count, false, beforeFar) : from;
+}
+
 void cloneStampFragment(const MTLFragmentArguments& args, const MTLFragmentSpan& span, simd_float4* out) {
     const MTLTexture* source = args.textures[0];
     const float opacity = fragmentFloat(args, 0, 1.0f);
     if (source == nullptr) return std::fill(out, out + span.count, simd_float4{});
+    // Pixels whose source lies beyond the picture paint nothing, as the per-pixel path decides; a
+    // stroke carried past the picture's edge has whole spans of them.
+    int from = 0, to = 0;
+    const float v = varying(span, 3, 0);
+    if (span.steps[3] == 0 && std::isfinite(span.steps[2]) && std::isfinite(varying(span, 2, 0))) {
+        if (v >= 0 && v <= 1) insideRun(span, 2, from, to);
+    } else {
+        to = span.count;
+    }
+    if (!span.overTarget || from == to) {
+        std::fill(out, out + from, simd_float4{});
+        std::fill(out + to, out + span.count, simd_float4{});
+    }
+    if (from == to) {
+        span.wroteTarget = span.overTarget != nullptr;
+        return;
+    }
+    float varyings[4];  // the brush's and the source's coordinates, all this function reads
+    for (int k = 0; k < 4; ++k) varyings[k] = varying(span, k, from);
+    MTLFragmentSpan inside{span.x + from, span.y, to - from, from == 0 ? span.varyings : varyings, span.steps};
+    if (span.overTarget) inside.overTarget = span.overTarget + from * 4;
     TexelRun run;
-    if (texelRun(*source, span, 2, run)) return paintTexelRun(*source, run, args.textures[1], opacity, span, out);
+    if (texelRun(*source, inside, 2, run)) {
+        paintTexelRun(*source, run, args.textures[1], opacity, inside, out + from);
+        span.wroteTarget = inside.wroteTarget;
+        return;
+    }
+    if (span.overTarget) {
+        std::fill(out, out + from, simd_float4{});
+        std::fill(out + to, out + span.count, simd_float4{});
+    }
     forEachBrushBatch(args.textures[1], span, [&](int start, int count, const float* weights) {
         for (int k = 0, i = start; k < count; ++k, ++i) {
+            if (i < from || i >= to) continue;
             const float u = varying(span, 2, i), v = varying(span, 3, i), weight = weights[k] * opacity;
             out[i] = weight > 0 && insideUnitSquare(u, v) ? source->sampleLinear(u, v) * weight : simd_float4{};
         }
