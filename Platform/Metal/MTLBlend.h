@@ -3,6 +3,7 @@
 // bytes are the same whichever of them does it.
 
 #include <cstdint>
+#include <cstring>
 
 namespace MTLBlend {
 
@@ -17,16 +18,24 @@ inline IntLanes toUnorm8(Lanes v) {
     return __builtin_convertvector(v * 255.0f + 0.5f, IntLanes);
 }
 
+typedef unsigned char Bytes __attribute__((vector_size(4)));
+
+// A pixel's four bytes as lanes, in their order.
+inline Lanes bytesToLanes(const std::uint8_t* pixel) {
+    Bytes bytes;
+    std::memcpy(&bytes, pixel, sizeof(bytes));
+    return __builtin_convertvector(bytes, Lanes);
+}
+
 // Premultiplied source-over of one colour, its channels in the pixel's byte order with alpha last:
 // c + d * (1 - a) on every channel, with the general blend's order of operations and rounding. A
 // transparent colour leaves the pixel as it is.
 inline void premultipliedOver(std::uint8_t* pixel, Lanes source) {
     if (source[0] == 0 && source[1] == 0 && source[2] == 0 && source[3] == 0) return;
     constexpr float inv = 1.0f / 255.0f;
-    const Lanes destination = {float(pixel[0]), float(pixel[1]), float(pixel[2]), float(pixel[3])};
-    const IntLanes bytes = toUnorm8(source + destination * inv * (1 - source[3]));
-    pixel[0] = std::uint8_t(bytes[0]), pixel[1] = std::uint8_t(bytes[1]);
-    pixel[2] = std::uint8_t(bytes[2]), pixel[3] = std::uint8_t(bytes[3]);
+    const Lanes destination = bytesToLanes(pixel);
+    const Bytes bytes = __builtin_convertvector(toUnorm8(source + destination * inv * (1 - source[3])), Bytes);
+    std::memcpy(pixel, &bytes, sizeof(bytes));
 }
 
 }  // namespace MTLBlend

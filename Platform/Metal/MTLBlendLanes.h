@@ -17,6 +17,7 @@ struct LaneTypes<4> {
     typedef float Floats __attribute__((vector_size(16)));
     typedef int Ints __attribute__((vector_size(16)));
     typedef unsigned Words __attribute__((vector_size(16)));
+    typedef unsigned long long Pairs __attribute__((vector_size(16)));
 };
 
 template <>
@@ -24,6 +25,7 @@ struct LaneTypes<8> {
     typedef float Floats __attribute__((vector_size(32)));
     typedef int Ints __attribute__((vector_size(32)));
     typedef unsigned Words __attribute__((vector_size(32)));
+    typedef unsigned long long Pairs __attribute__((vector_size(32)));
 };
 
 template <int N>

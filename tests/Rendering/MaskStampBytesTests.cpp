@@ -147,3 +147,52 @@ TEST(MaskStampBytes, FastPathsGiveTheGeneralPathsBytes) {
     }
     MTLBlendWide::setEnabled(true);
 }
+
+// A lasso merge written straight into the mask gives the bytes of the merge through colours: over
+// varied bytes, with coverage nil, full and in between, for a piece partly outside the mask and for
+// a whole lasso texture.
+TEST(MaskStampBytes, LassoMergesInPlaceGiveTheGeneralPathsBytes) {
+    constexpr int kW = 90, kH = 70;
+    // Every coverage level along the rows, nothing in the first columns, full in the last ones.
+    const auto lasso = [](int width, int height) {
+        return makeImage(width, height, [](int x, int y) {
+            const std::uint8_t a = x < 7 ? 0 : (x > 60 ? 255 : std::uint8_t(x * 37 + y * 5));
+            return RGBA{0, 0, 0, a};
+        });
+    };
+    struct Merge {
+        const char* name;
+        bool whole;
+        CGPoint origin;
+    };
+    const Merge merges[] = {{"a piece inside", false, {10, 8}},
+                            {"a piece past the top left", false, {-20, -15}},
+                            {"a piece past the bottom right", false, {50, 40}},
+                            {"a whole lasso texture", true, {}}};
+    for (const Merge& m : merges) {
+        const auto run = [&](bool general, bool merge = true) {
+            MTLRasterizer::setGeneralPathsOnly(general);
+            MaskDrawer drawer(false, kW, kH);
+            drawer.loadMask(variedBytes(kW, kH));
+            if (!merge) {
+            } else if (m.whole) {
+                drawer.mergeMask(RenderingResources::makeTexture(lasso(kW, kH)));
+            } else {
+                auto staging = RenderingResources::makeEmptyTexture(kW, kH);
+                drawer.mergeMask(*lasso(64, 48)->cgImage(), m.origin, staging);
+            }
+            RenderingResources::flush();
+            MTLRasterizer::setGeneralPathsOnly(false);
+            const MTLTexture& mask = *drawer.getMaskTexture();
+            std::vector<std::uint8_t> bytes;
+            for (std::size_t y = 0; y < mask.height(); ++y)
+                bytes.insert(bytes.end(), mask.row(y), mask.row(y) + mask.width() * 4);
+            return bytes;
+        };
+        const auto general = run(true), fast = run(false);
+        const long at = firstDifference(general, fast);
+        EXPECT_EQ(at, -1) << m.name << ": pixel " << at / 4 % kW << ", " << at / 4 / kW << " byte " << at % 4;
+        // The merge did mark pixels, so the comparison means something.
+        EXPECT_NE(firstDifference(run(false, false), fast), -1) << m.name;
+    }
+}

@@ -30,9 +30,7 @@ bool insideUnitSquare(float u, float v) { return u >= 0 && u <= 1 && v >= 0 && v
 using MTLBlend::Lanes;
 
 // A bgra8 texel's channels in memory order, as readAt scales them.
-inline Lanes texels(const std::uint8_t* p) {
-    return Lanes{float(p[0]), float(p[1]), float(p[2]), float(p[3])} * (1.0f / 255.0f);
-}
+inline Lanes texels(const std::uint8_t* p) { return MTLBlend::bytesToLanes(p) * (1.0f / 255.0f); }
 
 // The span's texels read along a texel run (see texelRun), scaled by the brush and opacity. The
 // filter is the sampler's, with the run's one set of weights; on texel centres it is the texel.
