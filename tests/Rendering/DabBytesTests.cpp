@@ -85,17 +85,7 @@ std::vector<std::uint8_t> render(const DabCase& c, bool general, bool paint = tr
     buffer->commit();
     RenderingResources::flush();
     MTLRasterizer::setGeneralPathsOnly(false);
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t y = 0; y < target->height(); ++y)
-        bytes.insert(bytes.end(), target->row(y), target->row(y) + target->width() * 4);
-    return bytes;
-}
-
-long firstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    if (a.size() != b.size()) return 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return long(i);
-    return -1;
+    return textureBytes(*target);
 }
 
 }  // namespace

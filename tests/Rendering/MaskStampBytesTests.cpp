@@ -45,6 +45,10 @@ std::vector<Stamp> joined(std::vector<std::vector<Stamp>> parts) {
 const OperationType kMark = OperationType::draw, kKeep = OperationType::remove;
 
 std::vector<StampCase> cases() {
+    // Stamps across every edge and on every corner.
+    const std::vector<Stamp> edges = {{kMark, -20, 70, 90},  {kMark, 215, 80, 90},     {kKeep, 100, -30, 80},
+                                      {kMark, 110, 170, 80}, {kMark, 0, 0, 60},        {kKeep, 200, 0, 60},
+                                      {kMark, 0, 150, 61},   {kMark, 200.5, 150.5, 59}};
     std::vector<StampCase> table = {
         {"hard marks along a move", false, 400, 300, false, stroke(kMark, 120.3, 140.7, 1.1, 0.4, 25, 150)},
         {"smooth marks along a move", true, 400, 300, false, stroke(kMark, 120.3, 140.7, 1.1, -0.6, 25, 150)},
@@ -59,32 +63,8 @@ std::vector<StampCase> cases() {
         {"larger than the brush picture and a shading chunk", false, 640, 480, true,
          joined({stroke(kMark, 300.4, 240.6, 3, 1, 4, 300), stroke(kKeep, 330, 250, -2, 2, 3, 700)})},
         {"smooth beyond the brush picture", true, 640, 480, true, stroke(kMark, 320, 240, 1.7, -2.3, 4, 513.5f)},
-        {"partly outside every edge and corner",
-         false,
-         200,
-         150,
-         true,
-         {{kMark, -20, 70, 90},
-          {kMark, 215, 80, 90},
-          {kKeep, 100, -30, 80},
-          {kMark, 110, 170, 80},
-          {kMark, 0, 0, 60},
-          {kKeep, 200, 0, 60},
-          {kMark, 0, 150, 61},
-          {kMark, 200.5, 150.5, 59}}},
-        {"smooth partly outside every edge and corner",
-         true,
-         200,
-         150,
-         true,
-         {{kMark, -20, 70, 90},
-          {kMark, 215, 80, 90},
-          {kKeep, 100, -30, 80},
-          {kMark, 110, 170, 80},
-          {kMark, 0, 0, 60},
-          {kKeep, 200, 0, 60},
-          {kMark, 0, 150, 61},
-          {kMark, 200.5, 150.5, 59}}},
+        {"partly outside every edge and corner", false, 200, 150, true, edges},
+        {"smooth partly outside every edge and corner", true, 200, 150, true, edges},
     };
     return table;
 }
@@ -104,19 +84,7 @@ std::vector<std::uint8_t> render(const StampCase& c) {
     for (const Stamp& s : c.stamps) drawer.drawBrushStamp(s.mode, s.x, s.y, s.size);
     drawer.endStroke();
     RenderingResources::flush();
-    const MTLTexture& mask = *drawer.getMaskTexture();
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t y = 0; y < mask.height(); ++y)
-        bytes.insert(bytes.end(), mask.row(y), mask.row(y) + mask.width() * 4);
-    return bytes;
-}
-
-// The index of the first byte that differs, or -1.
-long firstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    if (a.size() != b.size()) return 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return long(i);
-    return -1;
+    return textureBytes(*drawer.getMaskTexture());
 }
 
 std::vector<std::uint8_t> renderGeneral(const StampCase& c) {
@@ -183,11 +151,7 @@ TEST(MaskStampBytes, LassoMergesInPlaceGiveTheGeneralPathsBytes) {
             }
             RenderingResources::flush();
             MTLRasterizer::setGeneralPathsOnly(false);
-            const MTLTexture& mask = *drawer.getMaskTexture();
-            std::vector<std::uint8_t> bytes;
-            for (std::size_t y = 0; y < mask.height(); ++y)
-                bytes.insert(bytes.end(), mask.row(y), mask.row(y) + mask.width() * 4);
-            return bytes;
+            return textureBytes(*drawer.getMaskTexture());
         };
         const auto general = run(true), fast = run(false);
         const long at = firstDifference(general, fast);
