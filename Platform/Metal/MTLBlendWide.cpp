@@ -11,7 +11,11 @@ std::atomic<bool> enabled{true};
 }  // namespace
 
 bool MTLBlendWide::available() {
+#if defined(__x86_64__) || defined(__i386__)
     static const bool has = __builtin_cpu_supports("avx2");
+#else
+    constexpr bool has = false;
+#endif
     return has && enabled;
 }
 
