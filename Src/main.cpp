@@ -1,23 +1,57 @@
-// The program's entry: checks the trained models, then hands control to the application's
-// main loop with AppDelegate.
+// The program's entry: hands control to the application's main loop with AppDelegate. What only
+// the model runs and the video player need loads once the launch screen is up, and the trained
+// models are checked there before any editor can use them.
+#include "Platform/Host/DeferredModule.h"
 #include "Platform/UIKit/UIApplicationMain.h"
+#include "Platform/UIKit/UILaunchScreen.h"
 #include "Platform/Vision/VisionModels.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 
-int main(int argc, char** argv) {
-    // OpenMP workers of the model interpreter would otherwise spin between layers and take
-    // processor time from the window's threads; the runtime reads this only as it loads.
-    if (!std::getenv("OMP_WAIT_POLICY")) {
-        setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
-        execv("/proc/self/exe", argv);  // on failure, carry on with the default policy
-    }
-    // Without them the person mask and face checks of most editors cannot work: say so now.
+#ifdef BRELLUM_DEFERRED_MODULE
+extern "C" void* brellumDeferredSlots[];
+extern "C" const char* const brellumDeferredNames[];
+extern "C" const std::size_t brellumDeferredCount;
+#endif
+
+namespace {
+
+// Without them the person mask and face checks of most editors cannot work: a missing,
+// altered or refused model stops the program (an editor asking first is refused the same
+// model on its own). Making every interpreter now also spares the first mask their set-up.
+void checkModels() {
     if (const auto problem = VisionModels::installationProblem()) {
         std::fprintf(stderr, "Quelmoravint: %s\n", problem->c_str());
-        return 1;
+        std::fflush(nullptr);
+        _exit(1);
     }
+}
+
+void loadDeferred() {
+#ifdef BRELLUM_DEFERRED_MODULE
+    std::error_code unknown;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", unknown);
+    DeferredModule::loadInBackground((executable.parent_path() / BRELLUM_DEFERRED_MODULE).string(),
+                                     {brellumDeferredSlots, brellumDeferredNames, brellumDeferredCount}, checkModels);
+#else
+    checkModels();
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The OpenMP runtime of the model interpreter reads this as it loads with the deferred
+    // module: its workers then sleep between layers instead of spinning, leaving the processor
+    // to the window's threads. A policy the user set stays.
+    setenv("OMP_WAIT_POLICY", "PASSIVE", 0);
+    const auto presentLaunchScreen = UILaunchScreen::presenter();
+    UILaunchScreen::setPresenter([presentLaunchScreen] {
+        if (presentLaunchScreen) presentLaunchScreen();
+        loadDeferred();
+    });
     return UIApplicationMain(argc, argv, std::nullopt, "AppDelegate");
 }

@@ -15,12 +15,20 @@ function(brellum_add_folders root)
   endforeach()
 endfunction()
 
-# brellum_library(<target> [DEPS public...] [PRIVATE_DEPS private...])
+# brellum_library(<target> [DEPS public...] [PRIVATE_DEPS private...]
+#                 [DEFERRED sources... DEFERRED_DEPS libraries...])
 # Builds the .cpp files of the current folder (recursively) into a static library
 # that the application links whole, so that self-registering factories survive.
+# DEFERRED sources, with what only they need (DEFERRED_DEPS), go to <target>Deferred: the
+# application loads them from a module after its window shows (brellum_deferred_module), while
+# everything else linking <target> (tests, benchmarks) gets them linked as usual.
 function(brellum_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;DEFERRED;DEFERRED_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(TRANSFORM ARG_DEFERRED PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  if(ARG_DEFERRED)
+    list(REMOVE_ITEM sources ${ARG_DEFERRED})
+  endif()
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -31,6 +39,17 @@ function(brellum_library target)
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
   set_property(GLOBAL APPEND PROPERTY BRELLUM_APP_LIBRARIES ${target})
+  if(ARG_DEFERRED)
+    set(deferred ${target}Deferred)
+    add_library(${deferred} STATIC ${ARG_DEFERRED})
+    # The module takes the rest of the program from the executable, not a second copy.
+    set(outside_module "$<NOT:$<BOOL:$<TARGET_PROPERTY:BRELLUM_DEFERRED_MODULE_PART>>>")
+    target_link_libraries(${deferred} PUBLIC "$<${outside_module}:${target}>" PRIVATE ${ARG_DEFERRED_DEPS})
+    target_include_directories(${deferred} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE
+      "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:BRELLUM_LOADS_DEFERRED_LATER>>>:${deferred}>")
+    set_property(GLOBAL APPEND PROPERTY BRELLUM_DEFERRED_LIBRARIES ${deferred})
+  endif()
 endfunction()
 
 # brellum_test(<target> LABEL <label> DEPS <libraries...>)
@@ -87,4 +106,46 @@ function(brellum_bundle)
   if(TARGET Quelmoravint)
     add_dependencies(Quelmoravint BrellumBundle)
   endif()
+endfunction()
+
+# brellum_deferred_module(<executable> <module>)
+# Builds the deferred parts of every library into <module>, beside <executable>, which no longer
+# links them or the hundreds of libraries they need (LibTorch, OpenMP, OpenCV's video and
+# guided-filter modules): it reaches their functions through generated stubs that wait until
+# the module is loaded (Platform/Host/DeferredModule.h). The stubs are x86-64 code; elsewhere
+# the executable links the deferred parts directly.
+function(brellum_deferred_module executable module)
+  get_property(deferred GLOBAL PROPERTY BRELLUM_DEFERRED_LIBRARIES)
+  if(NOT deferred OR NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+    return()
+  endif()
+  add_library(${module} MODULE)
+  set_target_properties(${module} PROPERTIES BRELLUM_DEFERRED_MODULE_PART ON LINKER_LANGUAGE CXX)
+  brellum_link_whole(${module} ${deferred})
+  set_target_properties(${executable} PROPERTIES BRELLUM_LOADS_DEFERRED_LATER ON)
+  brellum_deferred_stubs(${executable} ${module} ${deferred})
+endfunction()
+
+# brellum_deferred_stubs(<executable> <module> <libraries...>)
+# Gives <executable> a stub for every function that the static <libraries> define (they are
+# built into <module>, not linked into <executable>), exports what the module takes from the
+# executable, and names the module's file in BRELLUM_DEFERRED_MODULE.
+function(brellum_deferred_stubs executable module)
+  set(archives "")
+  foreach(library ${ARGN})
+    list(APPEND archives $<TARGET_FILE:${library}>)
+  endforeach()
+  set(stubs ${CMAKE_CURRENT_BINARY_DIR}/${module}Stubs.S)
+  set(exports ${CMAKE_CURRENT_BINARY_DIR}/${module}Exports.list)
+  add_custom_command(OUTPUT ${stubs} ${exports}
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DARCHIVES=${archives}" -DSTUBS=${stubs} -DEXPORTS=${exports}
+            -P ${PROJECT_SOURCE_DIR}/cmake/DeferredCalls.cmake
+    DEPENDS ${ARGN} ${PROJECT_SOURCE_DIR}/cmake/DeferredCalls.cmake
+    COMMENT "Writing the stubs of ${module}"
+    VERBATIM)
+  target_sources(${executable} PRIVATE ${stubs})
+  target_link_options(${executable} PRIVATE -Wl,--dynamic-list=${exports})
+  set_property(TARGET ${executable} APPEND PROPERTY LINK_DEPENDS ${exports})
+  target_compile_definitions(${executable} PRIVATE BRELLUM_DEFERRED_MODULE="$<TARGET_FILE_NAME:${module}>")
+  add_dependencies(${executable} ${module})
 endfunction()

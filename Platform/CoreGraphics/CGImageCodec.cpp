@@ -29,43 +29,51 @@ bool isComplete(Format format, const std::uint8_t* b, std::size_t n) {
     return true;
 }
 
-// Any decoded depth and channel count to native premultiplied RGBA bytes.
+// Any decoded depth and channel count to native premultiplied RGBA bytes. Without an alpha
+// channel every pixel is opaque and premultiplied already: converted straight into the picture.
 CGImageRef toImage(const cv::Mat& decoded) {
     cv::Mat m = decoded;
     if (m.depth() == CV_16U) m.convertTo(m, CV_8U, 1.0 / 257.0);
     else if (m.depth() != CV_8U) return nullptr;
-    cv::Mat rgba;
-    switch (m.channels()) {
-    case 1: cv::cvtColor(m, rgba, cv::COLOR_GRAY2RGBA); break;
-    case 3: cv::cvtColor(m, rgba, cv::COLOR_BGR2RGBA); break;
-    case 4: cv::cvtColor(m, rgba, cv::COLOR_BGRA2RGBA); break;
-    default: return nullptr;
-    }
-    std::vector<std::uint8_t> pixels(rgba.total() * 4);
-    for (int y = 0; y < rgba.rows; ++y) {
-        const std::uint8_t* src = rgba.ptr<std::uint8_t>(y);
-        std::uint8_t* dst = pixels.data() + static_cast<std::size_t>(y) * rgba.cols * 4;
-        for (int x = 0; x < rgba.cols; ++x, src += 4, dst += 4) {
-            const unsigned a = src[3];
-            dst[0] = static_cast<std::uint8_t>((src[0] * a + 127) / 255);
-            dst[1] = static_cast<std::uint8_t>((src[1] * a + 127) / 255);
-            dst[2] = static_cast<std::uint8_t>((src[2] * a + 127) / 255);
-            dst[3] = static_cast<std::uint8_t>(a);
+    if (m.channels() != 1 && m.channels() != 3 && m.channels() != 4) return nullptr;
+    std::vector<std::uint8_t> pixels(m.total() * 4);
+    cv::Mat rgba(m.rows, m.cols, CV_8UC4, pixels.data());
+    if (m.channels() == 1) cv::cvtColor(m, rgba, cv::COLOR_GRAY2RGBA);
+    if (m.channels() == 3) cv::cvtColor(m, rgba, cv::COLOR_BGR2RGBA);
+    if (m.channels() == 4) {
+        cv::cvtColor(m, rgba, cv::COLOR_BGRA2RGBA);
+        for (std::size_t i = 0; i < pixels.size(); i += 4) {
+            std::uint8_t* p = &pixels[i];
+            const unsigned a = p[3];
+            p[0] = static_cast<std::uint8_t>((p[0] * a + 127) / 255);
+            p[1] = static_cast<std::uint8_t>((p[1] * a + 127) / 255);
+            p[2] = static_cast<std::uint8_t>((p[2] * a + 127) / 255);
         }
     }
-    return CGImage::create(rgba.cols, rgba.rows, std::move(pixels));
+    return CGImage::create(m.cols, m.rows, std::move(pixels));
 }
 
-CGImageRef decodeWithOpenCV(const std::uint8_t* bytes, std::size_t count) {
+CGImageRef decodeWithOpenCV(const std::uint8_t* bytes, std::size_t count, int flags) {
     cv::Mat decoded;
     try {
         const cv::Mat buffer(1, static_cast<int>(count), CV_8UC1, const_cast<std::uint8_t*>(bytes));
         // Pixels stay as stored; the orientation is reported, not applied.
-        decoded = cv::imdecode(buffer, cv::IMREAD_UNCHANGED | cv::IMREAD_IGNORE_ORIENTATION);
+        decoded = cv::imdecode(buffer, flags | cv::IMREAD_IGNORE_ORIENTATION);
     } catch (const cv::Exception&) {
         return nullptr;
     }
     return decoded.empty() ? nullptr : toImage(decoded);
+}
+
+// The decoder's flags for a JPEG shrunk as far as minimumSide allows; a colour JPEG decodes to
+// three channels either way.
+int reducedFlags(const CGImageFormats::Header& header, int minimumSide) {
+    const std::uint32_t shorter = std::min(header.width, header.height);
+    if (minimumSide <= 0) return cv::IMREAD_UNCHANGED;
+    if ((shorter + 7) / 8 >= std::uint32_t(minimumSide)) return cv::IMREAD_REDUCED_COLOR_8;
+    if ((shorter + 3) / 4 >= std::uint32_t(minimumSide)) return cv::IMREAD_REDUCED_COLOR_4;
+    if ((shorter + 1) / 2 >= std::uint32_t(minimumSide)) return cv::IMREAD_REDUCED_COLOR_2;
+    return cv::IMREAD_UNCHANGED;
 }
 
 // Native pixels to OpenCV's BGRA with straight alpha.
@@ -80,6 +88,10 @@ cv::Mat toBGRA(const CGImage& image) {
 }  // namespace
 
 std::optional<CGDecodedImage> CGImageCodec::decode(const std::uint8_t* bytes, std::size_t count) {
+    return decode(bytes, count, 0);
+}
+
+std::optional<CGDecodedImage> CGImageCodec::decode(const std::uint8_t* bytes, std::size_t count, int minimumSide) {
     if (bytes == nullptr || count == 0 || count > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
     const auto format = CGImageFormats::sniff(bytes, count);
     if (!format || !isComplete(*format, bytes, count)) return std::nullopt;
@@ -92,10 +104,19 @@ std::optional<CGDecodedImage> CGImageCodec::decode(const std::uint8_t* bytes, st
     switch (*format) {
         case Format::gif: image = CGImageFormats::decodeGIF(bytes, count); break;
         case Format::heif: image = CGImageFormats::decodeHEIF(bytes, count); break;
-        default: image = decodeWithOpenCV(bytes, count); break;
+        case Format::jpeg: image = decodeWithOpenCV(bytes, count, reducedFlags(*header, minimumSide)); break;
+        default: image = decodeWithOpenCV(bytes, count, cv::IMREAD_UNCHANGED); break;
     }
     if (!image) return std::nullopt;
     return CGDecodedImage{image, CGImageFormats::orientation(*format, bytes, count)};
+}
+
+std::optional<CGSize> CGImageCodec::storedSize(const std::uint8_t* bytes, std::size_t count) {
+    if (bytes == nullptr || count == 0) return std::nullopt;
+    const auto format = CGImageFormats::sniff(bytes, count);
+    const auto header = format ? CGImageFormats::readHeader(*format, bytes, count) : std::nullopt;
+    if (!header) return std::nullopt;
+    return CGSize{static_cast<CGFloat>(header->width), static_cast<CGFloat>(header->height)};
 }
 
 std::optional<std::vector<std::uint8_t>> CGImageCodec::encodePNG(const CGImage& image) {

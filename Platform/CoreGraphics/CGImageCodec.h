@@ -20,6 +20,11 @@ struct CGDecodedImage {
 namespace CGImageCodec {
 
 std::optional<CGDecodedImage> decode(const std::uint8_t* bytes, std::size_t count);
+// The same, shrunk by 2, 4 or 8 where the format decodes so directly (JPEG) and the shorter side
+// keeps at least minimumSide pixels: a picture shown small never decodes its full size.
+std::optional<CGDecodedImage> decode(const std::uint8_t* bytes, std::size_t count, int minimumSide);
+// Width and height as stored, from the header alone; absent for data that is no picture.
+std::optional<CGSize> storedSize(const std::uint8_t* bytes, std::size_t count);
 std::optional<std::vector<std::uint8_t>> encodePNG(const CGImage& image);
 // quality 0...1; the alpha channel is dropped (composited onto black, as premultiplied bytes are).
 std::optional<std::vector<std::uint8_t>> encodeJPEG(const CGImage& image, double quality);

@@ -1,6 +1,7 @@
 #include "Platform/CoreML/TFLiteInterpreter.h"
 
 #include <ATen/ATen.h>
+#include <ATen/core/dispatch/Dispatcher.h>
 #include <torch/torch.h>
 
 #include <malloc.h>
@@ -9,6 +10,16 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <optional>
+
+// LibTorch's switch, for the calling thread, from its shared worker pool to running the packed
+// kernels inline; the header that declares it is not installed.
+namespace caffe2 {
+struct _NoPThreadPoolGuard {
+    static bool is_enabled();
+    static void set_enabled(bool enabled);
+};
+}  // namespace caffe2
 
 namespace {
 
@@ -75,6 +86,74 @@ private:
     int previous_;
 };
 
+// LibTorch's prepacked convolutions: weights laid out once for the XNNPACK kernels, with the
+// layer's clamp fused into the output. Its general convolution sends small 1 × 1 and 3 × 3
+// layers to an im2col path over the system's reference BLAS, many times slower.
+class PackedConvolutions {
+public:
+    static const PackedConvolutions* shared() {
+        static const PackedConvolutions instance;
+        return instance.prepack_ && instance.run_ ? &instance : nullptr;
+    }
+
+    // None when the kernels refuse this layer.
+    c10::IValue pack(const at::Tensor& weight, const at::Tensor& bias, std::vector<int64_t> stride,
+                     std::vector<int64_t> padding, std::vector<int64_t> dilation, int64_t groups,
+                     std::optional<std::pair<float, float>> clamp) const {
+        const auto bound = [&](bool upper) -> c10::IValue {
+            if (!clamp) return c10::IValue();
+            return at::Scalar(upper ? clamp->second : clamp->first);
+        };
+        torch::jit::Stack stack{weight.contiguous(), bias, stride, padding, dilation, groups, bound(false), bound(true)};
+        try {
+            prepack_->callBoxed(&stack);
+        } catch (const c10::Error&) {
+            return c10::IValue();
+        }
+        return stack.front();
+    }
+
+    at::Tensor run(const at::Tensor& x, const c10::IValue& packed) const {
+        torch::jit::Stack stack{x, packed};
+        run_->callBoxed(&stack);
+        return stack.front().toTensor();
+    }
+
+private:
+    PackedConvolutions() {
+        auto& dispatcher = c10::Dispatcher::singleton();
+        prepack_ = dispatcher.findSchema({"prepacked::conv2d_clamp_prepack", ""});
+        run_ = dispatcher.findSchema({"prepacked::conv2d_clamp_run", ""});
+    }
+
+    c10::optional<c10::OperatorHandle> prepack_, run_;
+};
+
+// The range a fused activation clamps to; none for those that are not a clamp.
+std::optional<std::pair<float, float>> clampOf(TFLiteActivation activation) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    switch (activation) {
+        case TFLiteActivation::relu: return std::make_pair(0.0f, inf);
+        case TFLiteActivation::relu6: return std::make_pair(0.0f, 6.0f);
+        case TFLiteActivation::reluMinus1To1: return std::make_pair(-1.0f, 1.0f);
+        case TFLiteActivation::none:
+        case TFLiteActivation::tanh: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The packed kernels of a small network finish in well under a millisecond per layer: waking
+// the shared pool's workers for each costs more than it gains, and they spin while waiting,
+// which on a busy machine stalls every layer behind a descheduled worker.
+class InlineKernels {
+public:
+    InlineKernels() : previous_(caffe2::_NoPThreadPoolGuard::is_enabled()) { caffe2::_NoPThreadPoolGuard::set_enabled(true); }
+    ~InlineKernels() { caffe2::_NoPThreadPoolGuard::set_enabled(previous_); }
+
+private:
+    bool previous_;
+};
+
 void configureAllocatorOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -92,6 +171,7 @@ struct TFLiteInterpreter::Impl {
     struct Step {
         const TFLiteOperator* op = nullptr;
         at::Tensor weight, bias;                   // convolutions
+        c10::IValue packed;                        // the prepacked convolution, None on the general path
         std::vector<at::Tensor> operands;          // prepared constant inputs (undefined = computed)
         std::vector<int64_t> pads;                 // explicit padding for constant_pad_nd, empty when none
         std::vector<int64_t> symmetric{0, 0};      // padding the convolution or pool does itself
@@ -105,6 +185,7 @@ struct TFLiteInterpreter::Impl {
 
     std::shared_ptr<const TFLiteModel> model;
     int threads;
+    const PackedConvolutions* packedKernels = nullptr;
     std::vector<at::Tensor> values;
     std::vector<Step> steps;
     std::vector<std::vector<float>> inputBuffers, outputBuffers;
@@ -152,6 +233,9 @@ struct TFLiteInterpreter::Impl {
                 const int64_t kh = step.weight.size(2), kw = step.weight.size(3);
                 if (!depthwise && weight.size(3) != in[3]) throw MLModelError("Model refused: " + op.name + " channel mismatch");
                 if (op.samePadding) padFor(step, in, (kh - 1) * op.dilationH + 1, (kw - 1) * op.dilationW + 1, op.strideH, op.strideW);
+                if (packedKernels)
+                    step.packed = packedKernels->pack(step.weight, step.bias, {op.strideH, op.strideW}, step.symmetric,
+                                                      {op.dilationH, op.dilationW}, step.groups, clampOf(op.activation));
                 break;
             }
             case TFLiteOp::transposeConv2dBias: {
@@ -165,6 +249,7 @@ struct TFLiteInterpreter::Impl {
                     step.weight = weight.reshape({weight.size(0) * 4, weight.size(3), 1, 1}).contiguous(kChannelsLast);
                     step.bias = step.bias.repeat_interleave(4);
                     step.shuffle = true;
+                    if (packedKernels) step.packed = packedKernels->pack(step.weight, step.bias, {1, 1}, {0, 0}, {1, 1}, 1, std::nullopt);
                     break;
                 }
                 step.weight = weight.permute({3, 0, 1, 2}).contiguous(kChannelsLast);  // IOHW
@@ -263,12 +348,17 @@ struct TFLiteInterpreter::Impl {
             case TFLiteOp::conv2d:
             case TFLiteOp::depthwiseConv2d: {
                 const at::Tensor padded = step.pads.empty() ? x : at::constant_pad_nd(x, step.pads, 0);
+                if (!step.packed.isNone()) {
+                    const at::Tensor y = packedKernels->run(padded, step.packed);
+                    return clampOf(op.activation) ? y : activate(y, op.activation);
+                }
                 return activate(at::conv2d(padded, step.weight, step.bias, {op.strideH, op.strideW}, step.symmetric,
                                            {op.dilationH, op.dilationW}, step.groups),
                                 op.activation);
             }
             case TFLiteOp::transposeConv2dBias: {
-                if (step.shuffle) return at::pixel_shuffle(at::conv2d(x, step.weight, step.bias), 2);
+                if (step.shuffle)
+                    return at::pixel_shuffle(step.packed.isNone() ? at::conv2d(x, step.weight, step.bias) : packedKernels->run(x, step.packed), 2);
                 const at::Tensor full = at::conv_transpose2d(x, step.weight, step.bias, {2, 2});
                 return full.narrow(2, step.crop, step.sizes[0]).narrow(3, step.crop, step.sizes[1]);
             }
@@ -327,6 +417,7 @@ struct TFLiteInterpreter::Impl {
         std::lock_guard<std::mutex> lock(running);
         at::NoGradGuard noGrad;
         const ThreadLimit limit(threads);
+        const InlineKernels inlineKernels;
         for (size_t i = 0; i < model->inputs().size(); ++i) {
             const int index = model->inputs()[i];
             const at::Tensor raw = at::from_blob(inputBuffers[i].data(), sizesOf(tensor(index).shape), at::kFloat);
@@ -344,11 +435,14 @@ struct TFLiteInterpreter::Impl {
     }
 };
 
-TFLiteInterpreter::TFLiteInterpreter(std::shared_ptr<const TFLiteModel> model, int threads) : impl_(std::make_unique<Impl>()) {
+TFLiteInterpreter::TFLiteInterpreter(std::shared_ptr<const TFLiteModel> model, int threads, TFLiteKernels kernels)
+    : impl_(std::make_unique<Impl>()) {
     configureAllocatorOnce();
     impl_->model = std::move(model);
     impl_->threads = std::max(1, threads);
+    if (kernels == TFLiteKernels::packed) impl_->packedKernels = PackedConvolutions::shared();
     at::NoGradGuard noGrad;
+    const ThreadLimit limit(impl_->threads);
     try {
         impl_->prepare();
     } catch (const c10::Error& failure) {

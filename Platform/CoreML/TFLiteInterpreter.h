@@ -1,18 +1,25 @@
 #pragma once
 // Runs a .tflite model on the processor through LibTorch. Weights are laid out for LibTorch
 // once at construction; invoke() reuses the input and output buffers, and the allocator is
-// told once to keep freed blocks, so repeated runs do not churn memory. At most the given
-// number of threads work on one run.
+// told once to keep freed blocks, so repeated runs do not churn memory. Convolutions run on the
+// calling thread; at most the given number of threads work on the other operators and on the
+// preparation. One is right for the bundled networks: a second thread gains a few percent of a
+// run and keeps a pool of waiting threads alive.
 
 #include "Platform/CoreML/TFLiteModel.h"
 
 #include <memory>
 #include <vector>
 
+// Convolutions run on kernels whose weights were packed once for them, or on LibTorch's general
+// convolution, which is kept to check the packed kernels against.
+enum class TFLiteKernels { packed, general };
+
 class TFLiteInterpreter {
 public:
     // Throws MLModelError when the model's inputs are not fixed-size float32 tensors.
-    explicit TFLiteInterpreter(std::shared_ptr<const TFLiteModel> model, int threads = 2);
+    explicit TFLiteInterpreter(std::shared_ptr<const TFLiteModel> model, int threads = 1,
+                               TFLiteKernels kernels = TFLiteKernels::packed);
     ~TFLiteInterpreter();
     TFLiteInterpreter(const TFLiteInterpreter&) = delete;
     TFLiteInterpreter& operator=(const TFLiteInterpreter&) = delete;

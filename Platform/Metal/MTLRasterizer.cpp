@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "Platform/Foundation/Log.h"
+#include "Platform/Metal/MTLBlend.h"
+#include "Platform/Metal/MTLBlendLanes.h"
+#include "Platform/Metal/MTLBlendWide.h"
 #include "Platform/Metal/MTLParallel.h"
 
 namespace {
 
-constexpr int kSpanChunk = 256;        // pixels shaded per fragment call
+constexpr int kSpanChunk = 256;          // pixels shaded per fragment call
 constexpr int kMinPixelsPerTask = 8192;  // smaller passes are not worth waking the pool
 
 std::atomic<bool> generalOnly{false};
@@ -23,7 +26,9 @@ inline std::uint8_t toUnorm8(float v) {
 }
 
 // Channel byte offsets of red, green, blue, alpha in a 4-byte render target.
-struct ChannelOrder { int r, g, b, a; };
+struct ChannelOrder {
+    int r, g, b, a;
+};
 
 ChannelOrder orderOf(MTLPixelFormat format) {
     if (format == MTLPixelFormat::bgra8Unorm) return {2, 1, 0, 3};
@@ -117,31 +122,16 @@ BlendMode blendModeOf(const MTLRenderPipelineColorAttachmentDescriptor& a) {
     return BlendMode::general;
 }
 
-typedef float Lanes __attribute__((vector_size(16)));
-typedef int IntLanes __attribute__((vector_size(16)));
+using MTLBlend::IntLanes;
+using MTLBlend::Lanes;
+using MTLBlend::toUnorm8;
 
-// toUnorm8 lane by lane: clamped to 0...1, NaN sent to 0, rounded.
-inline IntLanes toUnorm8(Lanes v) {
-    const Lanes zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
-    v = v > zero ? v : zero;
-    v = v < one ? v : one;
-    return __builtin_convertvector(v * 255.0f + 0.5f, IntLanes);
-}
-
-// c + d * (1 - a) on every channel, in the general path's order of operations and with its
-// rounding, so the bytes are the same; the four channels go through vector lanes in the target's
-// byte order. A transparent source leaves the destination as it is.
+// The colours blended premultiplied source-over, in the target's byte order.
 template <bool Bgra>
 void writePremultipliedOver(std::uint8_t* row, int count, const simd_float4* colors) {
-    constexpr float inv = 1.0f / 255.0f;
     for (int i = 0; i < count; ++i, row += 4) {
         const simd_float4 s = colors[i];
-        if (s.x == 0 && s.y == 0 && s.z == 0 && s.w == 0) continue;
-        const Lanes source = Bgra ? Lanes{s.z, s.y, s.x, s.w} : Lanes{s.x, s.y, s.z, s.w};
-        const Lanes destination = {float(row[0]), float(row[1]), float(row[2]), float(row[3])};
-        const IntLanes bytes = toUnorm8(source + destination * inv * (1 - s.w));
-        row[0] = std::uint8_t(bytes[0]), row[1] = std::uint8_t(bytes[1]);
-        row[2] = std::uint8_t(bytes[2]), row[3] = std::uint8_t(bytes[3]);
+        MTLBlend::premultipliedOver(row, Bgra ? Lanes{s.z, s.y, s.x, s.w} : Lanes{s.x, s.y, s.z, s.w});
     }
 }
 
@@ -150,48 +140,7 @@ void writePremultipliedOver(std::uint8_t* row, int count, const simd_float4* col
     writePremultipliedOver<false>(row, count, colors);
 }
 
-typedef unsigned UintLanes __attribute__((vector_size(16)));
-
-inline bool allLanes(const IntLanes& m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }
-
-// Four source pixels, one channel per vector and one pixel per lane.
-struct FourSources {
-    Lanes red, green, blue, a;
-};
-
-// Source-over of four pixels: c * a + d * (1 - a) on the colour channels and a * a + d * (1 - a)
-// on alpha, kept in byte units, in the general path's order of operations and with its rounding,
-// so the bytes are the same. A source at or beyond full alpha replaces the destination and a
-// transparent one leaves it as it is. Grey over grey (a mask) blends one colour channel for all
-// three, as they come out the same.
-template <bool Bgra>
-void blendFour(std::uint8_t* pixels, const FourSources& s) {
-    constexpr float inv = 1.0f / 255.0f;
-    const Lanes zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
-    const Lanes a = s.a;
-    const IntLanes transparent = a <= zero;
-    if (allLanes(transparent)) return;
-    UintLanes destination;
-    std::memcpy(&destination, pixels, sizeof(destination));
-    const IntLanes full = a >= one;
-    const Lanes k = 1 - a;
-    const auto blend = [&](const Lanes& source, int byte) {
-        const Lanes d = __builtin_convertvector(IntLanes((destination >> (8 * byte)) & 255), Lanes);
-        const Lanes v = source * a + d * inv * k;
-        return UintLanes(toUnorm8(full ? source : v));
-    };
-    const IntLanes greyDestination = ((destination ^ (destination >> 8)) & 0xFFFF) == 0;
-    UintLanes blended;
-    if (allLanes(IntLanes((s.red == s.green) & (s.green == s.blue) & greyDestination))) {
-        const UintLanes grey = blend(s.red, 0);
-        blended = grey | grey << 8 | grey << 16;
-    } else {
-        blended = blend(Bgra ? s.blue : s.red, 0) | blend(s.green, 1) << 8 | blend(Bgra ? s.red : s.blue, 2) << 16;
-    }
-    blended |= blend(a, 3) << 24;
-    const UintLanes out = transparent ? destination : blended;
-    std::memcpy(pixels, &out, sizeof(out));
-}
+using Four = BlendLanes<4>;
 
 template <bool Bgra>
 void sourceOverFour(std::uint8_t* pixels, const simd_float4* colors) {
@@ -201,19 +150,14 @@ void sourceOverFour(std::uint8_t* pixels, const simd_float4* colors) {
     const Lanes rg23 = __builtin_shufflevector(c[2], c[3], 0, 4, 1, 5);
     const Lanes ba01 = __builtin_shufflevector(c[0], c[1], 2, 6, 3, 7);
     const Lanes ba23 = __builtin_shufflevector(c[2], c[3], 2, 6, 3, 7);
-    blendFour<Bgra>(pixels, {__builtin_shufflevector(rg01, rg23, 0, 1, 4, 5),
-                             __builtin_shufflevector(rg01, rg23, 2, 3, 6, 7),
-                             __builtin_shufflevector(ba01, ba23, 0, 1, 4, 5),
-                             __builtin_shufflevector(ba01, ba23, 2, 3, 6, 7)});
+    Four::sourceOver<Bgra>(
+        pixels, __builtin_shufflevector(rg01, rg23, 0, 1, 4, 5), __builtin_shufflevector(rg01, rg23, 2, 3, 6, 7),
+        __builtin_shufflevector(ba01, ba23, 0, 1, 4, 5), __builtin_shufflevector(ba01, ba23, 2, 3, 6, 7));
 }
 
-// One colour whose alpha the weights scale, multiplied as the shader would have.
 template <bool Bgra>
 void weightedOverFour(std::uint8_t* pixels, const simd_float4& color, const float* weights) {
-    Lanes w;
-    std::memcpy(&w, weights, sizeof(w));
-    blendFour<Bgra>(pixels, {Lanes{color.x, color.x, color.x, color.x}, Lanes{color.y, color.y, color.y, color.y},
-                             Lanes{color.z, color.z, color.z, color.z}, color.w * w});
+    Four::weightedOver<Bgra>(pixels, color.x, color.y, color.z, color.w, weights);
 }
 
 // Runs four(pixels, i) over the row four pixels at a time; the last few go through a padded copy.
@@ -240,6 +184,11 @@ void writeSourceOver(std::uint8_t* row, int count, const simd_float4* colors) {
 
 template <bool Bgra>
 void writeWeightedOver(std::uint8_t* row, int count, const simd_float4& color, const float* weights) {
+    // Eight at a time where the processor can, the rest four at a time.
+    if (count >= 8 && MTLBlendWide::available()) {
+        const int done = MTLBlendWide::weightedOver(row, count, color, weights, Bgra);
+        row += done * 4, weights += done, count -= done;
+    }
     inFours(row, count, [&](std::uint8_t* pixels, int i) {
         if (i + 4 <= count) return weightedOverFour<Bgra>(pixels, color, weights + i);
         float tail[4] = {};  // padding whose bytes are not copied back
@@ -278,7 +227,9 @@ void writeSpan(std::uint8_t* row, int count, const simd_float4* colors, ChannelO
 // Triangle set-up: edges in canonical form so that triangles sharing an edge compute the
 // same crossing and the top-left rule gives each pixel centre to exactly one of them.
 
-struct ScreenVertex { double x, y; };
+struct ScreenVertex {
+    double x, y;
+};
 
 struct Edge {
     double a, b, c;  // canonical line a*x + b*y + c
@@ -354,6 +305,7 @@ struct DrawContext {
     ChannelOrder order;
     BlendMode mode;
     bool direct;
+    bool blendsOnto;  // premultiplied source-over onto bgra8Unorm: shaders may blend themselves
     int varyings;
     int clipX0, clipX1, clipY0, clipY1;
 };
@@ -379,6 +331,7 @@ void shadeRows(const DrawContext& ctx, const std::vector<Triangle>& triangles, i
                 MTLFragmentSpan span{x, y, count, start, steps};
                 std::uint8_t* pixels = row + static_cast<std::size_t>(x) * 4;
                 if (ctx.direct) span.directTarget = pixels;
+                if (ctx.blendsOnto) span.overTarget = pixels;
                 if (ctx.mode == BlendMode::sourceOver) span.weights = weights;
                 shade(ctx.fragment, span, colors);
                 if (span.weighted)
@@ -419,8 +372,8 @@ bool prepareDraw(const MTLRenderCommandEncoder::Draw& draw, MTLTexture& target, 
         vertexArguments.buffers[i] = draw.vertexBuffers[i].pointer();
         vertexArguments.lengths[i] = draw.vertexBuffers[i].isBound() ? draw.vertexBuffers[i].length() : 0;
     }
-    const MTLViewport viewport = draw.viewport.value_or(
-        MTLViewport{0, 0, double(target.width()), double(target.height()), 0, 1});
+    const MTLViewport viewport =
+        draw.viewport.value_or(MTLViewport{0, 0, double(target.width()), double(target.height()), 0, 1});
     std::vector<MTLVertexOut> outs(draw.vertexCount);
     std::vector<ScreenVertex> screen(draw.vertexCount);
     for (std::size_t i = 0; i < draw.vertexCount; ++i) {
@@ -442,6 +395,7 @@ bool prepareDraw(const MTLRenderCommandEncoder::Draw& draw, MTLTexture& target, 
     ctx.order = orderOf(target.pixelFormat());
     ctx.mode = blendModeOf(pipeline.colorAttachment());
     ctx.direct = ctx.mode == BlendMode::replace && target.pixelFormat() == MTLPixelFormat::bgra8Unorm;
+    ctx.blendsOnto = ctx.mode == BlendMode::premultipliedOver && target.pixelFormat() == MTLPixelFormat::bgra8Unorm;
     ctx.varyings = pipeline.varyingCount();
     const auto clampTo = [](double v, std::size_t limit) {
         return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit)));

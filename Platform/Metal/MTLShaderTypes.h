@@ -19,7 +19,7 @@ struct MTLVertexArguments {
 };
 
 struct MTLVertexOut {
-    simd_float4 position;               // clip space
+    simd_float4 position;                 // clip space
     float varyings[MTLMaxVaryings] = {};  // interpolated linearly over the primitive
 };
 
@@ -39,6 +39,10 @@ struct MTLFragmentSpan {
     // A function that writes them itself (a plain copy) sets wroteTarget instead of filling out.
     std::uint8_t* directTarget = nullptr;
     mutable bool wroteTarget = false;
+    // Offered when the target blends premultiplied source-over and is bgra8Unorm: the target bytes
+    // of pixel x, onto which a function may blend its colours itself with MTLBlend::premultipliedOver
+    // (and set wroteTarget) instead of filling out.
+    std::uint8_t* overTarget = nullptr;
     // Offered when the target blends source-over: a function whose colours are one colour with
     // per-pixel weights on its alpha, {c.x, c.y, c.z, c.w * weight}, may write the count weights
     // here and set color and weighted instead of filling out, which spares building the colours.
@@ -58,4 +62,5 @@ using MTLVertexFunctionPointer = void (*)(const MTLVertexArguments&, std::uint32
 // Writes span.count colours (red, green, blue, alpha in x, y, z, w) to out.
 using MTLFragmentFunctionPointer = void (*)(const MTLFragmentArguments&, const MTLFragmentSpan&, simd_float4* out);
 // Runs the threads (x, y) for x in [x0, x1) of the grid; threads outside a texture must be ignored.
-using MTLKernelFunctionPointer = void (*)(const MTLComputeArguments&, std::uint32_t y, std::uint32_t x0, std::uint32_t x1);
+using MTLKernelFunctionPointer = void (*)(const MTLComputeArguments&, std::uint32_t y, std::uint32_t x0,
+                                          std::uint32_t x1);

@@ -1,6 +1,7 @@
 #pragma once
-// Gaussian blur of a texture. Small sigmas take the exact separable kernel; larger ones four
-// running-sum box passes per axis, whose cost per pixel does not grow with sigma.
+// Gaussian blur of a texture. Clamped edges take the fixed-point passes: the separable kernel at
+// full resolution for small sigmas, a shrunk picture for wide ones, so the cost per pixel stays
+// about the same for every sigma. Zero edges, and the general paths, take the exact kernel in floats.
 
 #include <memory>
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -11,9 +12,10 @@ constexpr const char* kFormatKey = "brellumResumeData";
 
 Data ResumeData::encoded() const {
     const nlohmann::json blob = {
-        {kFormatKey, kFormatVersion}, {"url", url},   {"partialFile", partialFile},
-        {"offset", offset},           {"etag", etag}, {"lastModified", lastModified},
-        {"timeoutInterval", timeoutInterval},
+        {kFormatKey, kFormatVersion},   {"url", url},
+        {"partialFile", partialFile},   {"offset", offset},
+        {"totalLength", totalLength},   {"etag", etag},
+        {"lastModified", lastModified}, {"timeoutInterval", timeoutInterval},
     };
     const std::string text = blob.dump();
     return Data::fromString(text);
@@ -36,8 +38,13 @@ std::optional<ResumeData> ResumeData::decode(const Data& bytes) {
     const auto* format = member(kFormatKey);
     const auto* offset = member("offset");
     const auto* timeout = member("timeoutInterval");
+    const auto* total = member("totalLength");
     if (!format || !format->is_number_integer() || format->get<std::int64_t>() != kFormatVersion) return std::nullopt;
     if (!offset || !offset->is_number_integer() || (timeout && !timeout->is_number())) return std::nullopt;
+    // Older resume data has no total: it decodes, and the download then starts from zero.
+    if (total &&
+        (!total->is_number_integer() || (total->is_number_unsigned() && total->get<std::uint64_t>() > INT64_MAX)))
+        return std::nullopt;
     const auto url = text("url", true), partialFile = text("partialFile", true);
     const auto etag = text("etag", false), lastModified = text("lastModified", false);
     if (!url || !partialFile || !etag || !lastModified) return std::nullopt;
@@ -45,6 +52,7 @@ std::optional<ResumeData> ResumeData::decode(const Data& bytes) {
     data.url = *url;
     data.partialFile = *partialFile;
     data.offset = offset->is_number_unsigned() && offset->get<std::uint64_t>() > INT64_MAX ? -1 : offset->get<std::int64_t>();
+    data.totalLength = total ? std::max<std::int64_t>(total->get<std::int64_t>(), -1) : -1;
     data.etag = *etag;
     data.lastModified = *lastModified;
     data.timeoutInterval = timeout ? timeout->get<double>() : 60.0;

@@ -12,6 +12,8 @@ struct ResumeData {
     std::string url;
     std::string partialFile;
     std::int64_t offset = 0;
+    // Length of the whole file as the server announced it; -1 when it did not.
+    std::int64_t totalLength = -1;
     std::string etag;
     std::string lastModified;
     double timeoutInterval = 60.0;

@@ -33,6 +33,8 @@ struct Transfer {
     std::map<std::string, std::string> additionalHeaders;
     std::string downloadDirectory;
     std::optional<ResumeData> resumeFrom;
+    // Bytes a response body (a download: the whole file) may reach; 0 for no ceiling.
+    std::int64_t maximumBodyBytes = 0;
     // Set when the task cannot start at all (damaged resume data); reported at resume().
     std::optional<NSError> startError;
     TransferHandlers handlers;

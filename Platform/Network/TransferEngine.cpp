@@ -1,4 +1,5 @@
 #include "Platform/Foundation/DurableFile.h"
+#include "Platform/Network/ContentRange.h"
 #include "Platform/Network/Transfer.h"
 
 #include <curl/curl.h>
@@ -56,12 +57,10 @@ NSError errorForCurlCode(CURLcode code, const char* detail) {
 // The file scheme has no status line: a file that could be read counts as 200.
 bool isFileURL(const std::string& url) { return url.rfind("file:", 0) == 0; }
 
-// "bytes 100-199/200" -> 100; -1 when it does not parse.
-std::int64_t contentRangeStart(const std::string& value) {
-    long long start = -1;
-    if (std::sscanf(value.c_str(), "bytes %lld-", &start) != 1) return -1;
-    return start;
-}
+NSError tooLargeError() { return makeError(NSURLErrorDataLengthExceedsMaximum, "the download is larger than allowed"); }
+
+// A weak tag ("W/...") may stay the same while the bytes change: no ground for joining parts.
+bool isStrongValidator(const std::string& etag) { return !etag.empty() && etag.rfind("W/", 0) != 0; }
 
 // A partial file is reused only from our own download folder: resume data is stored
 // outside the process and must not steer writes to other files.
@@ -100,6 +99,7 @@ struct Active {
     bool discardBody = false;
     std::optional<NSError> abortError;
     Data body;
+    std::int64_t received = 0;  // body bytes of the final response, kept or not
 
     // Download tasks.
     FILE* file = nullptr;
@@ -108,6 +108,8 @@ struct Active {
     std::int64_t written = 0;     // bytes this response wrote
     std::string etag;
     std::string lastModified;
+    std::int64_t expectedTotal = -1;  // length of the whole file by the current answer; -1 unknown
+    bool restartWanted = false;       // the answer does not continue the kept bytes
 
     Clock::time_point lastActivity = Clock::now();
     curl_off_t lastDown = -1, lastDownTotal = -1, lastUp = -1, lastUpTotal = -1;
@@ -244,8 +246,11 @@ struct TransferEngine::Impl {
         const auto& resume = entry.transfer->resumeFrom;
         if (resume && isUsablePartialFile(resume->partialFile, folder)) {
             const auto size = static_cast<std::int64_t>(fs::file_size(resume->partialFile, error));
-            // A file shorter than recorded is not what the resume data describes: start over.
-            const std::int64_t offset = (error || size < resume->offset) ? 0 : resume->offset;
+            // Kept bytes are continued only when the server can prove it still has the same file
+            // (a strong tag for If-Range) and the rest has a known end; otherwise start over.
+            const bool continuable = !error && resume->offset > 0 && size >= resume->offset &&
+                                     isStrongValidator(resume->etag) && resume->totalLength > resume->offset;
+            const std::int64_t offset = continuable ? resume->offset : 0;
             entry.file = std::fopen(resume->partialFile.c_str(), "r+b");
             if (entry.file && ::ftruncate(fileno(entry.file), offset) == 0 && std::fseek(entry.file, 0, SEEK_END) == 0) {
                 entry.filePath = resume->partialFile;
@@ -253,6 +258,7 @@ struct TransferEngine::Impl {
                 if (offset > 0) {
                     entry.etag = resume->etag;
                     entry.lastModified = resume->lastModified;
+                    entry.expectedTotal = resume->totalLength;
                 }
                 return std::nullopt;
             }
@@ -281,6 +287,9 @@ struct TransferEngine::Impl {
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
+        // A body that ran past its length leaves bytes the next request on the connection would
+        // take for its answer; which answer overran cannot be told in time, so none is reused.
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
         // file: serves the offline catalogue; a redirect may never lead there.
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -330,11 +339,9 @@ struct TransferEngine::Impl {
         // Bodies go out at once instead of waiting for a 100 Continue.
         merged.setValue("", "Expect");
         if (entry.baseOffset > 0) {
+            // Kept bytes always carry a strong tag: a changed file comes back whole with 200.
             merged.setValue("bytes=" + std::to_string(entry.baseOffset) + "-", "Range");
-            // Without a validator the range goes unconditionally; a 200 answer restarts anyway.
-            const bool strongTag = !entry.etag.empty() && entry.etag.rfind("W/", 0) != 0;
-            if (strongTag) merged.setValue(entry.etag, "If-Range");
-            else if (!entry.lastModified.empty()) merged.setValue(entry.lastModified, "If-Range");
+            merged.setValue(entry.etag, "If-Range");
         }
         for (const auto& [field, value] : merged.allHTTPHeaderFields()) {
             // "Name;" sends an empty value, "Name:" removes a header curl would add.
@@ -374,6 +381,13 @@ struct TransferEngine::Impl {
         const size_t length = size * count;
         entry.lastActivity = Clock::now();
         if (!entry.bodyStarted && !startBody(entry)) return 0;
+        const auto more = static_cast<std::int64_t>(length);
+        const std::int64_t ceiling = entry.transfer->maximumBodyBytes;
+        if (ceiling > 0 && entry.baseOffset + entry.received + more > ceiling) {
+            entry.abortError = tooLargeError();
+            return 0;
+        }
+        entry.received += more;
         if (entry.discardBody) return length;
         if (!entry.isDownload()) {
             entry.body.bytes().insert(entry.body.bytes().end(), buffer, buffer + length);
@@ -397,31 +411,64 @@ struct TransferEngine::Impl {
             entry.discardBody = true;
             return true;
         }
-        rememberValidators(entry);
-        if (entry.baseOffset == 0) return true;
-        if (status == 206) {
-            if (contentRangeStart(entry.headers["content-range"]) == entry.baseOffset) return true;
-            entry.abortError = makeError(NSURLErrorBadServerResponse, "the server answered a different range");
+        curl_off_t length = -1;
+        curl_easy_getinfo(entry.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (status == 206) return acceptPartialAnswer(entry, length);
+        // A whole file: what was kept goes (the server ignored the range, or the file changed).
+        entry.etag = headerValue(entry, "etag");
+        entry.lastModified = headerValue(entry, "last-modified");
+        entry.expectedTotal = length;
+        if (entry.baseOffset > 0) {
+            entry.baseOffset = 0;
+            if (::ftruncate(fileno(entry.file), 0) != 0 || std::fseek(entry.file, 0, SEEK_SET) != 0) {
+                entry.abortError = makeError(NSURLErrorCannotWriteToFile, "cannot rewrite the download file");
+                return false;
+            }
+        }
+        return withinCeiling(entry);
+    }
+
+    // A part is taken only as exactly the rest of the file whose start is kept.
+    static bool acceptPartialAnswer(Active& entry, std::int64_t length) {
+        if (entry.baseOffset == 0) {
+            entry.abortError =
+                makeError(NSURLErrorBadServerResponse, "the server sent a part of a file asked for whole");
             return false;
         }
-        // The server ignored the range (or the file changed): start over from zero.
-        entry.baseOffset = 0;
-        if (::ftruncate(fileno(entry.file), 0) != 0 || std::fseek(entry.file, 0, SEEK_SET) != 0) {
-            entry.abortError = makeError(NSURLErrorCannotWriteToFile, "cannot rewrite the download file");
+        const auto range = ContentRange::parse(headerValue(entry, "content-range"));
+        const std::string tag = headerValue(entry, "etag");
+        const std::int64_t total = entry.expectedTotal;
+        const bool exact = range && range->first == entry.baseOffset && range->last == total - 1 &&
+                           range->total == total && (length < 0 || length == total - entry.baseOffset);
+        if (!exact || (!tag.empty() && tag != entry.etag)) {
+            entry.restartWanted = true;
             return false;
         }
-        return true;
+        return withinCeiling(entry);
+    }
+
+    static bool withinCeiling(Active& entry) {
+        const std::int64_t ceiling = entry.transfer->maximumBodyBytes;
+        if (ceiling <= 0 || entry.expectedTotal <= ceiling) return true;
+        entry.abortError = tooLargeError();
+        return false;
+    }
+
+    static std::string headerValue(const Active& entry, const std::string& name) {
+        const auto found = entry.headers.find(name);
+        return found == entry.headers.end() ? std::string() : found->second;
+    }
+
+    // Whether the bytes on disk can be continued later by a range request for the same file.
+    static bool isContinuable(const Active& entry) {
+        if (entry.bodyStarted && (entry.discardBody || !isSuccessStatus(effectiveStatus(entry)))) return false;
+        const std::int64_t kept = entry.bytesOnDisk();
+        return kept > 0 && isStrongValidator(entry.etag) && entry.expectedTotal > kept;
     }
 
     static int effectiveStatus(const Active& entry) {
         if (entry.statusCode == 0 && isFileURL(entry.transfer->request.url)) return 200;
         return entry.statusCode;
-    }
-
-    static void rememberValidators(Active& entry) {
-        if (auto tag = entry.headers.find("etag"); tag != entry.headers.end()) entry.etag = tag->second;
-        if (auto date = entry.headers.find("last-modified"); date != entry.headers.end())
-            entry.lastModified = date->second;
     }
 
     static int onProgress(void* context, curl_off_t downTotal, curl_off_t down, curl_off_t upTotal, curl_off_t up) {
@@ -461,8 +508,10 @@ struct TransferEngine::Impl {
         }
         std::optional<NSError> error;
         if (code != CURLE_OK) error = entry.abortError ? *entry.abortError : errorForCurlCode(code, entry.errorBuffer);
+        // A bodiless answer still decides what the kept bytes are worth (a 200 drops them).
+        if (entry.isDownload() && !error && !entry.bodyStarted && !startBody(entry)) error = entry.abortError;
 
-        if (entry.isDownload() && !error && entry.baseOffset > 0 && status == 416) {
+        if (entry.isDownload() && (entry.restartWanted || (!error && entry.baseOffset > 0 && status == 416))) {
             restartFromZero(std::move(node.mapped()));
             return;
         }
@@ -480,7 +529,7 @@ struct TransferEngine::Impl {
     void restartFromZero(std::unique_ptr<Active> old) {
         release(*old, false);
         auto transfer = old->transfer;
-        transfer->resumeFrom->offset = 0;
+        if (transfer->resumeFrom) transfer->resumeFrom->offset = 0;
         auto entry = std::make_unique<Active>();
         entry->transfer = transfer;
         entry->filePath = old->filePath;
@@ -497,14 +546,12 @@ struct TransferEngine::Impl {
     }
 
     void finishDownload(Active& entry, TransferOutcome& outcome, int status) {
-        // A bodiless answer still decides what the kept bytes are worth (a 200 drops them).
-        if (!outcome.error && !entry.bodyStarted && !startBody(entry)) outcome.error = entry.abortError;
         closeFile(entry);
         if (outcome.error) {
             // A broken or stalled transfer of a good response can go on later from what
-            // arrived; a file or range problem cannot.
+            // arrived; a file, range or size problem cannot.
             const bool resumable = !entry.abortError || entry.abortError->code == NSURLErrorTimedOut;
-            if (isSuccessStatus(status) && resumable && entry.bytesOnDisk() > 0) {
+            if (resumable && isContinuable(entry)) {
                 outcome.error->userInfo[NSURLSessionDownloadTaskResumeData] = resumeDataOf(entry).encoded();
             } else {
                 removeFile(entry);
@@ -514,6 +561,11 @@ struct TransferEngine::Impl {
         if (!isSuccessStatus(status)) {
             removeFile(entry);
             outcome.error = makeError(NSURLErrorBadServerResponse, HTTPURLResponse::failureDescription(status));
+            return;
+        }
+        if (entry.expectedTotal >= 0 && entry.bytesOnDisk() != entry.expectedTotal) {
+            removeFile(entry);
+            outcome.error = makeError(NSURLErrorNetworkConnectionLost, "the download ended at the wrong length");
             return;
         }
         std::string destination;
@@ -535,6 +587,7 @@ struct TransferEngine::Impl {
         data.url = entry.transfer->resumeFrom ? entry.transfer->resumeFrom->url : entry.transfer->request.url;
         data.partialFile = entry.filePath;
         data.offset = entry.bytesOnDisk();
+        data.totalLength = entry.expectedTotal;
         data.etag = entry.etag;
         data.lastModified = entry.lastModified;
         data.timeoutInterval = entry.transfer->request.timeoutInterval;
@@ -557,7 +610,7 @@ struct TransferEngine::Impl {
         curl_multi_remove_handle(multi, entry.easy);
         TransferOutcome outcome{transfer->response(), {}, std::nullopt, cancellationError()};
         closeFile(entry);
-        if (resumeDataHandler && entry.isDownload()) {
+        if (resumeDataHandler && entry.isDownload() && isContinuable(entry)) {
             auto bytes = resumeDataOf(entry).encoded();
             outcome.error->userInfo[NSURLSessionDownloadTaskResumeData] = bytes;
             resumeDataHandler(std::move(bytes));

@@ -12,6 +12,11 @@ const URLRequest& URLSessionTask::originalRequest() const { return transfer_->re
 
 std::shared_ptr<HTTPURLResponse> URLSessionTask::response() const { return transfer_->response(); }
 
+void URLSessionTask::setMaximumBodyBytes(std::int64_t bytes) {
+    // Read by the transfer thread only after resume() hands the transfer over.
+    if (transfer_->state == TransferState::suspended) transfer_->maximumBodyBytes = bytes;
+}
+
 void URLSessionTask::resume() {
     auto expected = TransferState::suspended;
     if (transfer_->state.compare_exchange_strong(expected, TransferState::running)) {

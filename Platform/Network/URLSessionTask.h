@@ -34,6 +34,10 @@ public:
     float priority() const { return priority_; }
     void setPriority(float priority) { priority_ = priority; }
 
+    // Before resume(): a body (for a download, the whole file) longer than this fails the task
+    // with NSURLErrorDataLengthExceedsMaximum and leaves no file. 0, the default, sets no ceiling.
+    void setMaximumBodyBytes(std::int64_t bytes);
+
     // Starts a suspended task; does nothing otherwise.
     void resume();
     // Ends the task with an NSURLErrorCancelled error (completion still called).

@@ -103,6 +103,12 @@ UIImageRef UIImage::fromData(const std::uint8_t* bytes, std::size_t count, CGFlo
 
 UIImageRef UIImage::fromData(const Data& data, CGFloat scale) { return fromData(data.data(), data.size(), scale); }
 
+UIImageRef UIImage::fromData(const Data& data, CGFloat scale, int minimumSide) {
+    auto decoded = CGImageCodec::decode(data.data(), data.size(), minimumSide);
+    if (!decoded) return nullptr;
+    return create(decoded->image, scale, fromExif(decoded->exifOrientation));
+}
+
 CGSize UIImage::size() const {
     const CGFloat w = cgImage_->width() / scale_, h = cgImage_->height() / scale_;
     return swapsAxes(orientation_) ? CGSize{h, w} : CGSize{w, h};

@@ -34,6 +34,9 @@ public:
     // PNG or JPEG bytes; nullptr for data that is no (complete) picture.
     static UIImageRef fromData(const std::uint8_t* bytes, std::size_t count, CGFloat scale = 1);
     static UIImageRef fromData(const Data& data, CGFloat scale = 1);
+    // A picture to show small: decoded at 1/2, 1/4 or 1/8 of its size where that is direct (JPEG)
+    // and its shorter side keeps at least minimumSide pixels.
+    static UIImageRef fromData(const Data& data, CGFloat scale, int minimumSide);
 
     UIImage(CGImageRef cgImage, CGFloat scale, UIImageOrientation orientation);
 

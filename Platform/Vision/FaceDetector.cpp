@@ -1,5 +1,6 @@
 #include "Platform/Vision/FaceDetector.h"
 
+#include "Platform/Vision/AreaResize.h"
 #include "Platform/Vision/VisionModels.h"
 
 #include <opencv2/imgproc.hpp>
@@ -63,8 +64,7 @@ Letterbox letterboxInto(const cv::Mat& rgba, int inputSide, float* input) {
     const double scale = inputSide / box.side;
     const int width = std::max(1, static_cast<int>(std::lround(rgba.cols * scale)));
     const int height = std::max(1, static_cast<int>(std::lround(rgba.rows * scale)));
-    cv::Mat small;
-    cv::resize(rgba, small, cv::Size(width, height), 0, 0, cv::INTER_AREA);
+    const cv::Mat small = areaResized(rgba, cv::Size(width, height));
     cv::Mat square(inputSide, inputSide, CV_32FC3, input);
     square.setTo(cv::Scalar::all(-1));  // black, in the model's [-1, 1] range
     const int left = (inputSide - width) / 2, top = (inputSide - height) / 2;

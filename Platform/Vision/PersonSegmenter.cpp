@@ -1,9 +1,10 @@
 #include "Platform/Vision/PersonSegmenter.h"
 
+#include "Platform/Vision/AreaResize.h"
+#include "Platform/Vision/GuidedFilter.h"
 #include "Platform/Vision/VisionModels.h"
 
 #include <opencv2/imgproc.hpp>
-#include <opencv2/ximgproc/edge_filter.hpp>
 
 #include <chrono>
 
@@ -29,8 +30,8 @@ cv::Mat probabilityOf(const cv::Mat& rgba) {
     std::lock_guard<std::mutex> lock(runner.lock);
     TFLiteInterpreter& interpreter = runner.interpreter;
     const std::vector<int>& shape = interpreter.inputShape();  // 1 × H × W × 3, RGB in [0, 1]
-    cv::Mat small, rgb;
-    cv::resize(rgba, small, cv::Size(shape[2], shape[1]), 0, 0, cv::INTER_AREA);
+    const cv::Mat small = areaResized(rgba, cv::Size(shape[2], shape[1]));
+    cv::Mat rgb;
     cv::cvtColor(small, rgb, cv::COLOR_RGBA2RGB);
     rgb.convertTo(cv::Mat(shape[1], shape[2], CV_32FC3, interpreter.inputData()), CV_32FC3, 1.0 / 255);
     interpreter.invoke();
@@ -50,15 +51,14 @@ cv::Mat personMask(const cv::Mat& rgba, Timing* timing) {
     start = std::chrono::steady_clock::now();
     const double scale = std::min(1.0, static_cast<double>(kFilterSide) / std::max(rgba.cols, rgba.rows));
     const cv::Size working(std::max(1, static_cast<int>(rgba.cols * scale)), std::max(1, static_cast<int>(rgba.rows * scale)));
-    cv::Mat guide, rough, filtered;
-    cv::resize(rgba, guide, working, 0, 0, cv::INTER_AREA);
+    cv::Mat guide = areaResized(rgba, working), rough;
     // A grey guide: a third of the colour guide's cost, and hair and shoulders still stand
     // out from the background by brightness in nearly every photo.
     cv::cvtColor(guide, guide, cv::COLOR_RGBA2GRAY);
     cv::resize(probability, rough, working, 0, 0, cv::INTER_LINEAR);
     // About two model pixels of context on each side of an edge.
     const int radius = std::max(2, 2 * std::max(working.width, working.height) / std::max(probability.cols, probability.rows));
-    cv::ximgproc::guidedFilter(guide, rough, filtered, radius, kFilterEpsilon);
+    const cv::Mat filtered = guidedFiltered(guide, rough, radius, kFilterEpsilon);
     cv::Mat mask;
     filtered.convertTo(mask, CV_8U, 255);  // saturates below 0 and above 1
     if (working != rgba.size()) cv::resize(mask, mask, rgba.size(), 0, 0, cv::INTER_LINEAR);

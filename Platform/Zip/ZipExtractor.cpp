@@ -65,9 +65,13 @@ bool isSymbolicLink(const unz_file_info64& info) {
 
 class Extraction {
 public:
-    Extraction(std::string archive, fs::path destination, bool overwrite, std::optional<std::string> password)
-        : archive_(std::move(archive)), destination_(std::move(destination)),
-          overwrite_(overwrite), password_(std::move(password)) {}
+    Extraction(std::string archive, fs::path destination, bool overwrite, std::optional<std::string> password,
+               std::uint64_t ceiling)
+        : archive_(std::move(archive)),
+          destination_(std::move(destination)),
+          overwrite_(overwrite),
+          password_(std::move(password)),
+          ceiling_(ceiling) {}
 
     ~Extraction() {
         if (zip_ != nullptr) unzClose(zip_);
@@ -83,6 +87,12 @@ public:
         zip_ = unzOpen64(archive_.c_str());
         if (zip_ == nullptr) return fail(ZipError::Code::damaged, "not a zip archive or truncated");
         if (auto error = readEntries()) return error;
+        // Sizes are declared up front: an archive that is too large is refused before any write.
+        std::uint64_t declared = 0;
+        for (const Entry& entry : entries_) {
+            declared += entry.uncompressedSize;
+            if (entry.uncompressedSize > ceiling_ || declared > ceiling_) return tooLarge();
+        }
         if (auto error = makeStaging()) return error;
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             int status = i == 0 ? unzGoToFirstFile(zip_) : unzGoToNextFile(zip_);
@@ -96,6 +106,10 @@ public:
 private:
     static std::optional<ZipError> fail(ZipError::Code code, std::string description) {
         return ZipError{code, std::move(description)};
+    }
+
+    static std::optional<ZipError> tooLarge() {
+        return fail(ZipError::Code::tooLarge, "the archive unpacks to more than allowed");
     }
 
     std::optional<ZipError> readEntries() {
@@ -174,6 +188,10 @@ private:
             if (count < 0) { error = dataError(entry); break; }
             if (count == 0) break;
             const auto size = static_cast<std::size_t>(count);
+            if (!admit(size)) {
+                error = tooLarge();
+                break;
+            }
             if (!writeChunk(file, buffer.data(), size)) {
                 error = writeError();
                 break;
@@ -226,7 +244,10 @@ private:
             if (stored) {
                 crc = crc32(crc, input.data(), static_cast<uInt>(count));
                 total += static_cast<std::uint64_t>(count);
-                if (!writeChunk(file, input.data(), static_cast<std::size_t>(count))) error = writeError();
+                if (!admit(static_cast<std::size_t>(count)))
+                    error = tooLarge();
+                else if (!writeChunk(file, input.data(), static_cast<std::size_t>(count)))
+                    error = writeError();
                 continue;
             }
             stream.next_in = input.data();
@@ -241,12 +262,21 @@ private:
                 total += produced;
                 // More than the entry declares is a damaged or hostile entry: stop before it fills the disk.
                 if (total > entry.uncompressedSize) { error = dataError(entry); break; }
-                if (!writeChunk(file, output.data(), produced)) error = writeError();
+                if (!admit(produced))
+                    error = tooLarge();
+                else if (!writeChunk(file, output.data(), produced))
+                    error = writeError();
             }
         }
         if (!stored) inflateEnd(&stream);
         if (!error && (crc != entry.crc || total != entry.uncompressedSize)) error = dataError(entry);
         return error;
+    }
+
+    // Counts what is written against the ceiling, declared sizes notwithstanding.
+    bool admit(std::size_t bytes) {
+        unpacked_ += bytes;
+        return unpacked_ <= ceiling_;
     }
 
     static bool writeChunk(std::FILE* file, const void* data, std::size_t size) {
@@ -268,30 +298,108 @@ private:
         return mismatch.first == root.end();
     }
 
+    struct Move {
+        fs::path staged;
+        fs::path target;
+    };
+
+    // Every target is checked before the first one is moved; a move that still fails puts
+    // back what was moved, so a failed extraction installs nothing.
     std::optional<ZipError> moveIntoPlace() {
+        std::vector<Move> moves;
+        if (auto error = planMoves(moves)) return error;
+        std::vector<fs::path> madeFolders;
+        std::vector<Move> moved, replaced;
+        std::optional<ZipError> error;
         for (const Entry& entry : entries_) {
-            std::error_code ec;
-            const fs::path target = destination_ / entry.relative;
-            const fs::path folder = entry.isDirectory ? target : target.parent_path();
-            if (!insideDestination(folder)) return fail(ZipError::Code::damaged, "entry would leave the destination");
-            fs::create_directories(folder, ec);
-            if (entry.isDirectory) continue;
-            // A name stored twice was moved already.
-            if (!fs::exists(fs::symlink_status(staging_ / entry.relative, ec))) continue;
-            if (fs::exists(fs::symlink_status(target, ec))) {
-                if (!overwrite_ || fs::is_directory(fs::symlink_status(target, ec))) continue;
+            if (!makeFolders(entry.isDirectory ? entry.relative : entry.relative.parent_path(), madeFolders)) {
+                error = fail(ZipError::Code::writeFailed, "cannot create folder");
+                break;
             }
-            fs::rename(staging_ / entry.relative, target, ec);
-            if (ec) return fail(ZipError::Code::writeFailed, "cannot move entry into place");
+        }
+        for (std::size_t i = 0; !error && i < moves.size(); ++i) {
+            std::error_code ec;
+            const Move& move = moves[i];
+            if (fs::exists(fs::symlink_status(move.target, ec))) {
+                // Overwriting: the old file waits in staging until the whole archive is in place.
+                const Move aside{staging_ / ".replaced" / std::to_string(i), move.target};
+                fs::create_directories(aside.staged.parent_path(), ec);
+                fs::rename(move.target, aside.staged, ec);
+                if (ec) {
+                    error = fail(ZipError::Code::writeFailed, "cannot replace " + move.target.string());
+                    break;
+                }
+                replaced.push_back(aside);
+            }
+            fs::rename(move.staged, move.target, ec);
+            if (ec) {
+                error = fail(ZipError::Code::writeFailed, "cannot move entry into place");
+                break;
+            }
+            moved.push_back(move);
+        }
+        if (error) {
+            std::error_code ignored;
+            for (auto it = moved.rbegin(); it != moved.rend(); ++it) fs::rename(it->target, it->staged, ignored);
+            for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) fs::rename(it->staged, it->target, ignored);
+            for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it) fs::remove(*it, ignored);
+            return error;
         }
         DurableFile::flushFolder(destination_.string());
         return std::nullopt;
+    }
+
+    std::optional<ZipError> planMoves(std::vector<Move>& moves) const {
+        std::vector<fs::path> planned;
+        for (const Entry& entry : entries_) {
+            std::error_code ec;
+            const fs::path target = destination_ / entry.relative;
+            const fs::path folder = entry.isDirectory ? entry.relative : entry.relative.parent_path();
+            if (!insideDestination(destination_ / folder))
+                return fail(ZipError::Code::damaged, "entry would leave the destination");
+            if (!foldersPossible(folder))
+                return fail(ZipError::Code::writeFailed, "a file stands where a folder belongs");
+            if (entry.isDirectory) continue;
+            // A name stored twice is moved once.
+            if (std::find(planned.begin(), planned.end(), target) != planned.end()) continue;
+            const auto existing = fs::symlink_status(target, ec);
+            if (fs::exists(existing) && (!overwrite_ || fs::is_directory(existing))) continue;
+            planned.push_back(target);
+            moves.push_back({staging_ / entry.relative, target});
+        }
+        return std::nullopt;
+    }
+
+    // Each part of a folder path under the destination is missing or a folder.
+    bool foldersPossible(const fs::path& relative) const {
+        fs::path folder = destination_;
+        for (const auto& part : relative) {
+            folder /= part;
+            std::error_code ec;
+            const auto status = fs::status(folder, ec);
+            if (fs::exists(status) && !fs::is_directory(status)) return false;
+        }
+        return true;
+    }
+
+    // Creates the missing parts of a folder path, remembering them for a roll-back.
+    bool makeFolders(const fs::path& relative, std::vector<fs::path>& made) const {
+        fs::path folder = destination_;
+        for (const auto& part : relative) {
+            folder /= part;
+            std::error_code ec;
+            if (fs::create_directory(folder, ec)) made.push_back(folder);
+            if (ec) return false;
+        }
+        return true;
     }
 
     std::string archive_;
     fs::path destination_;
     bool overwrite_;
     std::optional<std::string> password_;
+    std::uint64_t ceiling_;
+    std::uint64_t unpacked_ = 0;
     unzFile zip_ = nullptr;
     fs::path staging_;
     std::vector<Entry> entries_;
@@ -301,10 +409,10 @@ private:
 
 void ZipExtractor::extract(const std::string& archivePath, const std::string& destination, bool overwrite,
                            const std::optional<std::string>& password, const Progress& progress,
-                           const Completion& completion) {
+                           const Completion& completion, std::uint64_t maximumUnpackedBytes) {
     std::optional<ZipError> error;
     {
-        Extraction extraction(archivePath, destination, overwrite, password);
+        Extraction extraction(archivePath, destination, overwrite, password, maximumUnpackedBytes);
         error = extraction.run(progress);
     }
     if (completion) completion(archivePath, !error.has_value(), error);

@@ -14,6 +14,7 @@ struct ZipError {
         damaged,         // corrupt data, bad CRC, truncated, or an unsafe entry
         wrongPassword,
         writeFailed,     // the destination could not be written (full disk, permissions)
+        tooLarge,        // the entries together would pass the caller's ceiling
     };
     Code code;
     std::string description;
@@ -29,9 +30,10 @@ public:
 
     // Synchronous: the completion runs once on the calling thread before this returns.
     // With overwrite off, an entry whose file already exists keeps the existing file.
+    // An archive whose entries unpack to more than maximumUnpackedBytes in all fails whole.
     static void extract(const std::string& archivePath, const std::string& destination, bool overwrite,
                         const std::optional<std::string>& password, const Progress& progress,
-                        const Completion& completion);
+                        const Completion& completion, std::uint64_t maximumUnpackedBytes = UINT64_MAX);
 
     // Tests simulate a full disk: the hook sees each chunk's size and returns false to fail it.
     using WriteHook = std::function<bool(std::size_t bytes)>;

@@ -28,6 +28,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kWhiteMaskShare = 90;
 constexpr CGFloat kFaceCropSide = 512;
+// Long side of the turned copy the second face search runs on.
+constexpr double kFaceSearchSide = 512;
 
 CGSize sizeOf(const UIImageRef& image) { return image->size(); }
 
@@ -41,6 +43,54 @@ UIImageRef redrawnUnlessSized(const UIImageRef& image, CGSize size) {
 
 void requireBitmap(const UIImageRef& image, const char* where) {
     if (!image || !image->cgImage()) fatalError(std::string(where) + ": the picture has no bitmap");
+}
+
+// The frame of a view of the picture's size under the rotation.
+CGSize turnedCanvas(CGSize size, double radians) {
+    const double c = std::abs(std::cos(radians)), s = std::abs(std::sin(radians));
+    return {size.width * c + size.height * s, size.width * s + size.height * c};
+}
+
+// The pixels a context of the size holds at scale 1.
+CGSize wholePixels(CGSize size) { return {std::ceil(size.width - 1e-9), std::ceil(size.height - 1e-9)}; }
+
+// The picture turned about the canvas centre, in the context's current coordinates.
+void drawTurned(CGContext& context, const UIImage& image, double radians, CGSize canvas) {
+    const CGSize size = image.size();
+    context.translateBy(canvas.width / 2, canvas.height / 2);
+    context.rotate(radians);
+    context.scaleBy(1, -1);
+    context.draw(image.cgImage(), CGRect{{-size.width / 2, -size.height / 2}, size});
+}
+
+// The crop around a face box (normalised, origin at the bottom left) of a turned picture of
+// W × H pixels: F above and half F beside the face, 2F high, cut to the picture and to whole pixels.
+CGRect faceCropIn(CGSize turned, const CGRect& box) {
+    const CGFloat W = turned.width, H = turned.height;
+    const CGFloat faceLeft = box.origin.x * W;
+    const CGFloat faceWidth = box.size.width * W;
+    const CGFloat F = box.size.height * H;
+    const CGFloat faceTop = H - (box.origin.y * H + box.size.height * H);
+    const CGRect crop{{std::max<CGFloat>(faceLeft - F / 2, 0), std::max<CGFloat>(faceTop - 1.6 * F / 2, 0)},
+                      {std::min(faceWidth + F, W), std::min(2 * F, H)}};
+    return crop.integral().intersection(CGRect{{0, 0}, turned});
+}
+
+// Only the crop of the turned picture, drawn from the picture turned the same way and
+// stretched to the crop side.
+UIImageRef turnedCrop(const UIImage& image, double radians, CGSize canvas, const CGRect& crop) {
+    UIGraphicsBeginImageContextWithOptions(CGSize{kFaceCropSide, kFaceCropSide}, false, 1);
+    auto context = UIGraphicsGetCurrentContext();
+    if (!context) {
+        UIGraphicsEndImageContext();
+        return nullptr;
+    }
+    context->scaleBy(kFaceCropSide / crop.size.width, kFaceCropSide / crop.size.height);
+    context->translateBy(-crop.origin.x, -crop.origin.y);
+    drawTurned(*context, image, radians, canvas);
+    auto face = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return face;
 }
 
 }  // namespace
@@ -132,23 +182,17 @@ CutoutComposition BackgroundEraseModel::composeCutout(const UIImageRef& image, c
     return {overlay, inverted, overlay};
 }
 
-UIImageRef BackgroundEraseModel::rotatedImage(const UIImage& image, double degrees) {
+UIImageRef BackgroundEraseModel::rotatedImage(const UIImage& image, double degrees, double scale) {
     const CGSize size = image.size();
     const double radians = degrees * kPi / 180;
-    const double c = std::abs(std::cos(radians));
-    const double s = std::abs(std::sin(radians));
-    // The frame of a view of the picture's size under the rotation.
-    const CGSize canvas{size.width * c + size.height * s, size.width * s + size.height * c};
-    UIGraphicsBeginImageContextWithOptions(canvas, false, 1);
+    const CGSize canvas = turnedCanvas(size, radians);
+    UIGraphicsBeginImageContextWithOptions(canvas, false, scale);
     auto context = UIGraphicsGetCurrentContext();
     if (!context) {
         UIGraphicsEndImageContext();
         return nullptr;
     }
-    context->translateBy(canvas.width / 2, canvas.height / 2);
-    context->rotate(radians);
-    context->scaleBy(1, -1);
-    context->draw(image.cgImage(), CGRect{{-size.width / 2, -size.height / 2}, size});
+    drawTurned(*context, image, radians, canvas);
     auto turned = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
     return turned;
@@ -158,20 +202,31 @@ UIImageRef BackgroundEraseModel::cropFace(const UIImageRef& image) {
     requireBitmap(image, "BackgroundEraseModel.cropFace");
     FaceDetection detection;
     if (!detection.detectFace(image->cgImage())) return nullptr;
+    const double degrees = detection.eyeLineAngle();
+    // The detector reduces any picture to under 200 pixels, so a turned copy of a few hundred
+    // finds the same face as the whole turned picture, at a small part of the drawing.
+    const CGSize size = image->size();
+    const double scale = std::min(1.0, kFaceSearchSide / std::max(size.width, size.height));
+    auto turned = rotatedImage(*image, degrees, scale);
+    if (!turned || !turned->cgImage() || !detection.detectFace(turned->cgImage())) return nullptr;
+    auto box = detection.faceBoundingBox(0);
+    if (!box) return nullptr;
+    const double radians = degrees * kPi / 180;
+    const CGSize canvas = turnedCanvas(size, radians);
+    const CGRect crop = faceCropIn(wholePixels(canvas), *box);
+    // A degenerate face box leaves nothing to crop: no face.
+    return crop.isEmpty() ? nullptr : turnedCrop(*image, radians, canvas, crop);
+}
+
+UIImageRef BackgroundEraseModel::cropFaceFromWholePicture(const UIImageRef& image) {
+    requireBitmap(image, "BackgroundEraseModel.cropFace");
+    FaceDetection detection;
+    if (!detection.detectFace(image->cgImage())) return nullptr;
     auto turned = rotatedImage(*image, detection.eyeLineAngle());
     if (!turned || !turned->cgImage() || !detection.detectFace(turned->cgImage())) return nullptr;
     auto box = detection.faceBoundingBox(0);
     if (!box) return nullptr;
-
-    const CGFloat W = turned->size().width;
-    const CGFloat H = turned->size().height;
-    const CGFloat faceLeft = box->origin.x * W;
-    const CGFloat faceWidth = box->size.width * W;
-    const CGFloat F = box->size.height * H;
-    const CGFloat faceTop = H - (box->origin.y * H + box->size.height * H);
-    const CGRect crop{{std::max<CGFloat>(faceLeft - F / 2, 0), std::max<CGFloat>(faceTop - 1.6 * F / 2, 0)},
-                      {std::min(faceWidth + F, W), std::min(2 * F, H)}};
-    auto bitmap = turned->cgImage()->cropping(crop);
+    auto bitmap = turned->cgImage()->cropping(faceCropIn(turned->size(), *box));
     // A degenerate face box leaves nothing to crop: no face.
     if (!bitmap) return nullptr;
     return resizedImage(UIImage::create(bitmap), CGSize{kFaceCropSide, kFaceCropSide});

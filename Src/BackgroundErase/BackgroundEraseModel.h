@@ -37,10 +37,15 @@ public:
     // size, with the inverted mask; a second pass that fails keeps the first cut-out.
     static CutoutComposition composeCutout(const UIImageRef& image, const UIImageRef& personMask);
     // The area around the first face, upright by its eye line, at 512 × 512; null without a face.
+    // The search in the turned picture runs on a reduced copy, and only the crop is drawn.
     static UIImageRef cropFace(const UIImageRef& image);
+    // The same crop taken the long way, searched in and cut from the whole turned picture; kept
+    // to check cropFace against.
+    static UIImageRef cropFaceFromWholePicture(const UIImageRef& image);
 
-    // The picture turned by the angle (degrees, clockwise as displayed) on a canvas that holds it.
-    static UIImageRef rotatedImage(const UIImage& image, double degrees);
+    // The picture turned by the angle (degrees, clockwise as displayed) on a canvas that holds it,
+    // drawn at the given share of its size.
+    static UIImageRef rotatedImage(const UIImage& image, double degrees, double scale = 1);
 
 private:
     static void answerFromModelMask(const UIImageRef& image, const UIImageRef& modelMask, const MaskCompletion& completion);

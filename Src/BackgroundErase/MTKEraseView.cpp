@@ -93,6 +93,7 @@ void MTKEraseView::refreshViewTexture() {
     } else {
         overlayDrawer->drawToTexture(imageTexture, maskDrawer->getMaskTexture(), finalViewTexture);
     }
+    presenter_.changedWhole();
     needsPresent_ = true;
 }
 
@@ -111,6 +112,7 @@ void MTKEraseView::refreshViewTexture(const TextureRegion& region) {
     } else {
         return refreshViewTexture();
     }
+    presenter_.changed(CGRect(region.x, region.y, region.width, region.height));
     needsPresent_ = true;
 }
 
@@ -146,14 +148,14 @@ void MTKEraseView::drawInMTKView(MTKView& /*view*/) {
     if (!drawable) return;
     needsPresent_ = false;
     const std::shared_ptr<MTLTexture>& target = drawable->texture();
-    if (samePixelSize(target, finalViewTexture)) {
-        std::shared_ptr<MTLCommandBuffer> commandBuffer = resources.commandQueue->makeCommandBuffer();
-        copyTo(finalViewTexture, target, commandBuffer);
-        commandBuffer->present(drawable);
-        commandBuffer->commit();
-        return;
-    }
+    // One texel per pixel at full opacity: a copy of what changed is what the quad draw gives.
+    if (samePixelSize(target, finalViewTexture))
+        return presenter_.present(finalViewTexture, drawable, metalLayer(), *resources.commandQueue);
+    presenter_.changedWhole();
     required(basicDrawer, "basic drawer").draw(finalViewTexture, target, drawable, {}, {}, nullptr, 1);
 }
 
-void MTKEraseView::drawableSizeWillChange(MTKView& /*view*/, const CGSize& /*size*/) { needsPresent_ = true; }
+void MTKEraseView::drawableSizeWillChange(MTKView& /*view*/, const CGSize& /*size*/) {
+    presenter_.changedWhole();
+    needsPresent_ = true;
+}

@@ -14,6 +14,7 @@
 #include "Platform/UIKit/UIImage.h"
 #include "Src/ObjectRemoval/OperationType.h"
 #include "Src/Rendering/TextureRegion.h"
+#include "Src/Rendering/ViewTexturePresenter.h"
 
 class BasicDrawer;
 class DrawingViewDelegate;
@@ -102,4 +103,5 @@ private:
 
     std::optional<OperationType> drawingMode_;
     bool needsPresent_ = true;  // the view texture changed since the last frame was shown
+    ViewTexturePresenter presenter_;
 };

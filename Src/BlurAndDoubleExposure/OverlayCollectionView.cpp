@@ -1,6 +1,12 @@
 #include "Src/BlurAndDoubleExposure/OverlayCollectionView.h"
 
+#include <cmath>
+
+#include "Platform/CoreGraphics/CGImageCodec.h"
+#include "Platform/Foundation/Data.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/UIKit/UICollectionViewFlowLayout.h"
+#include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UINib.h"
 #include "Src/BlurAndDoubleExposure/OverlayCollectionViewCell.h"
 #include "Src/Extensions/UIImageExtensions.h"
@@ -17,6 +23,21 @@ UIImageRef readOverlay(const URL& file) {
     auto picture = loadFromFile(file, 1.0);
     if (!picture || picture->size().width > kTextureLimit || picture->size().height > kTextureLimit) return nullptr;
     return picture;
+}
+
+// The overlay as a cell shows it: decoded no larger than the cell's side in pixels needs, so a
+// 2048-pixel picture comes out at a few hundred without being decoded whole. A picture too large
+// for a texture is unreadable here too.
+UIImageRef readThumbnail(const URL& file, CGFloat side) {
+    std::string error;
+    auto data = Data::contentsOf(file, &error);
+    if (!data) {
+        Log::print("-- Error: " + error);
+        return nullptr;
+    }
+    const auto stored = CGImageCodec::storedSize(data->data(), data->size());
+    if (!stored || stored->width > kTextureLimit || stored->height > kTextureLimit) return nullptr;
+    return UIImage::fromData(*data, 1.0, static_cast<int>(std::ceil(side * UIScreen::main()->scale())));
 }
 
 std::shared_ptr<UICollectionViewFlowLayout> horizontalLayout() {
@@ -69,6 +90,14 @@ std::shared_ptr<ImageModel> OverlayCollectionView::loadedModel(const std::shared
     return model;
 }
 
+UIImageRef OverlayCollectionView::loadedThumbnail(const std::shared_ptr<DoubleExpoMetaDataModel>& item) {
+    if (auto found = thumbnailMap.find(item); found != thumbnailMap.end()) return found->second;
+    if (!item->isProcessingFinished) return nullptr;
+    auto picture = readThumbnail(item->fileUrl, sizeForItem.width);
+    if (picture) thumbnailMap[item] = picture;
+    return picture;
+}
+
 void OverlayCollectionView::willDisplay(UICollectionView&, UICollectionViewCell& displayed, const IndexPath& indexPath) {
     auto* cell = dynamic_cast<OverlayCollectionViewCell*>(&displayed);
     if (!cell) return;
@@ -84,8 +113,8 @@ void OverlayCollectionView::willDisplay(UICollectionView&, UICollectionViewCell&
         return;
     } else {
         auto item = metaDataModels[static_cast<std::size_t>(row)];
-        if (auto model = loadedModel(item)) {
-            if (thumb) thumb->setImage(model->image);
+        if (auto picture = loadedThumbnail(item)) {
+            if (thumb) thumb->setImage(picture);
         } else {
             item->download();
             cell->showActivity();
@@ -111,11 +140,13 @@ void OverlayCollectionView::downloadFinished(const std::shared_ptr<DoubleExpoMet
                           metaDataModels[static_cast<std::size_t>(indexPath.item)] == item;
     if (!cell || !sameItem) return;
     if (!success) return cell->hideActivity();
-    auto picture = readOverlay(item->fileUrl);
+    auto picture = readThumbnail(item->fileUrl, sizeForItem.width);
     if (!picture) return cell->hideActivity();
-    auto model = std::make_shared<ImageModel>(picture);
-    imageModelMap[item] = model;
-    if (auto thumb = cell->thumb.lock()) thumb->setImage(model->image);
+    thumbnailMap[item] = picture;
+    // A picture read before is replaced by the new file's.
+    if (imageModelMap.count(item))
+        if (auto full = readOverlay(item->fileUrl)) imageModelMap[item] = std::make_shared<ImageModel>(full);
+    if (auto thumb = cell->thumb.lock()) thumb->setImage(picture);
     cell->hideActivity();
 }
 

@@ -31,6 +31,8 @@ public:
     const IndexPath mediaPickingIndex{0, 0};
     std::vector<std::shared_ptr<DoubleExpoMetaDataModel>> metaDataModels;
     std::map<std::shared_ptr<DoubleExpoMetaDataModel>, std::shared_ptr<ImageModel>> imageModelMap;
+    // What each item's cell shows: its picture decoded at the cell's size, read once per file.
+    std::map<std::shared_ptr<DoubleExpoMetaDataModel>, UIImageRef> thumbnailMap;
     IndexPath lastSelectedCell{1, 0};
     std::weak_ptr<OverlayCollectionViewDelegate> overlayCollectionViewDelegate;
 
@@ -55,5 +57,7 @@ public:
 private:
     // The item's picture from memory, or read from disk once it is there; null otherwise.
     std::shared_ptr<ImageModel> loadedModel(const std::shared_ptr<DoubleExpoMetaDataModel>& item);
+    // The same for the cell's picture.
+    UIImageRef loadedThumbnail(const std::shared_ptr<DoubleExpoMetaDataModel>& item);
     void downloadFinished(const std::shared_ptr<DoubleExpoMetaDataModel>& item, const IndexPath& indexPath, bool success);
 };

@@ -11,6 +11,7 @@
 #include "Src/Shell/CommonUtils.h"
 #include "Src/Inference/PytorchModelCommunicator.h"
 #include "Src/Rendering/InpaintingBlendDrawer.h"
+#include "Src/Services/ArchiveLimits.h"
 #include "Src/Services/Downloader.h"
 #include "Src/Services/InternetChecker.h"
 #include "Src/Services/Unzipper.h"
@@ -47,6 +48,7 @@ std::shared_ptr<InpaintingModelManager> InpaintingModelManager::make() {
 
 InpaintingModelManager::InpaintingModelManager()
     : expectedArchiveDigest(defaultArchiveDigest()),
+      maximumArchiveBytes(ArchiveLimits::shared().modelDownloadBytes),
       freeDiskSpaceInMB([] { return CommonUtils::shared().freeDiskSpaceInMB(); }),
       inpaintBlendDrawer_(std::make_shared<InpaintingBlendDrawer>()),
       downloader_(Downloader::make()) {
@@ -154,6 +156,14 @@ void InpaintingModelManager::startDownload(const URL& address) {
     notify([](auto& d) { d.modelDownloadDidStart(); });
     FileManager::defaultManager().createDirectory(quarantineArchiveURL().deletingLastPathComponent().path(), true);
     std::weak_ptr<InpaintingModelManager> weak = shared_from_this();
+    downloader_->maximumDownloadBytes = maximumArchiveBytes;
+    // The digest is checked on the downloaded file, before the downloader unpacks anything.
+    downloader_->verifyArchive = [weak](const std::string& path) {
+        auto self = weak.lock();
+        if (self && self->archiveMatchesDigest(path)) return true;
+        Log::print("InpaintingModelManager:: model archive digest mismatch");
+        return false;
+    };
     downloader_->download(
         address, quarantineArchiveURL(),
         [weak](float fraction) {
@@ -173,16 +183,12 @@ void InpaintingModelManager::downloadFinished(DownloadStatus status) {
     FileManager& files = FileManager::defaultManager();
     const std::string quarantine = quarantineArchiveURL().deletingLastPathComponent().path();
     if (status == DownloadStatus::downloadCompleted) {
-        // A download that is not our archive counts as failed and leaves nothing behind.
-        if (archiveMatchesDigest(quarantineArchiveURL().path())) {
-            files.removeItem(archiveURL().path());
-            if (files.moveItem(quarantineArchiveURL().path(), archiveURL().path())) {
-                files.removeItem(quarantine);
-                notify([](auto& d) { d.modelDownloadDidSucceed(); });
-                return;
-            }
-        } else {
-            Log::print("InpaintingModelManager:: model archive digest mismatch");
+        // Completed means the downloader found the digest right before it unpacked.
+        files.removeItem(archiveURL().path());
+        if (files.moveItem(quarantineArchiveURL().path(), archiveURL().path())) {
+            files.removeItem(quarantine);
+            notify([](auto& d) { d.modelDownloadDidSucceed(); });
+            return;
         }
         status = DownloadStatus::downloadFailed;
     }

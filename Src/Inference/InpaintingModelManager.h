@@ -63,6 +63,8 @@ public:
     // bundle's "InpaintingModelSettings.plist"); only these address schemes are fetched.
     std::string expectedArchiveDigest;
     std::set<std::string> allowedSchemes{"https", "file"};
+    // A model download that brings more fails ("MaximumModelDownloadBytes" of the archive settings).
+    std::int64_t maximumArchiveBytes;
     // Free space of the home folder's volume in whole MiB (the shell's measure).
     std::function<std::int64_t()> freeDiskSpaceInMB;
 

@@ -108,7 +108,11 @@ void EditingViewController::didTapBack() {
     if (cloneBarBg) cloneBarBg->removeFromSuperview();
     requireOutlet(hiddenView, kOwner, "hiddenView")->setHidden(false);
     removeHints();
-    if (auto canvas = drawingView()) canvas->cloneStampReferenceView = nullptr;
+    if (auto canvas = drawingView(); canvas && canvas->cloneStampReferenceView) {
+        // Dropped for good: the next entry makes a new marker.
+        canvas->cloneStampReferenceView->removeFromSuperview();
+        canvas->cloneStampReferenceView = nullptr;
+    }
 }
 
 void EditingViewController::didTapMirroring() {

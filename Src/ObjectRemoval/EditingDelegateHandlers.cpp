@@ -58,7 +58,9 @@ void EditingViewController::setZoomLabelVisible(bool visible) {
 }
 
 void EditingViewController::dismissMirrorAndHints() {
-    if (mirrorBG) {
+    // Only a chooser on screen is open: its field outlives it (back, a choice, the brush), and a
+    // stale one would turn the clone stamp back on under whatever tool is current.
+    if (mirrorBG && mirrorBG->superview()) {
         if (!cloneBarBg) fatalError("EditingViewController: mirror chooser without a clone bar");
         cloneBarBg->selectBrush();
     }

@@ -149,7 +149,12 @@ void MTKDrawingView::replaceImage(const UIImageRef& picture) {
 
 void MTKDrawingView::restoreImageAndMask(const UIImageRef& picture, const UIImageRef& mask) {
     loadPicture(picture);
-    required(maskDrawer, "mask drawer").loadMask(mask);
+    // Clone stamp and restore copy the view into the picture at every stroke end: marks tinted
+    // on the view would become part of the picture, so these tools keep the mask empty.
+    if (drawingMode_ == OperationType::cloneStamp || drawingMode_ == OperationType::restore)
+        maskDrawer = makeMaskDrawer();
+    else
+        required(maskDrawer, "mask drawer").loadMask(mask);
     refreshOverlay();
     prepareExport();
 }

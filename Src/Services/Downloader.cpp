@@ -6,6 +6,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Network/URLSession.h"
+#include "Src/Services/ArchiveLimits.h"
 #include "Src/Services/Unzipper.h"
 
 #include <cstdio>
@@ -49,7 +50,10 @@ std::shared_ptr<Downloader> Downloader::make() {
     return downloader;
 }
 
-Downloader::Downloader() : sessionManager_(std::make_unique<URLSession>()) { Log::print(prefix() + "init"); }
+Downloader::Downloader()
+    : maximumDownloadBytes(ArchiveLimits::shared().packDownloadBytes), sessionManager_(std::make_unique<URLSession>()) {
+    Log::print(prefix() + "init");
+}
 
 Downloader::~Downloader() {
     Log::print(prefix() + "deinit");
@@ -116,6 +120,7 @@ void Downloader::startResumedTask(const Data& resumeData) {
 void Downloader::start(std::shared_ptr<URLSessionDownloadTask> task) {
     downloadTask_ = std::move(task);
     downloadTask_->setPriority(NSURLSessionTaskPriorityHigh);
+    downloadTask_->setMaximumBodyBytes(maximumDownloadBytes);
     downloadTask_->resume();
 }
 
@@ -183,7 +188,7 @@ bool Downloader::unpackDownloadedArchive(const std::optional<std::string>& file)
     }
     const URL archive = URL::fileURL(*file);
     bool unpacked = false;
-    Unzipper::unzip(archive, [this, &archive, &unpacked](bool succeeded) {
+    auto unpackFinished = [this, &archive, &unpacked](bool succeeded) {
         unpacked = succeeded;
         if (succeeded) {
             Log::print(prefix() + "Unzipped bundle data");
@@ -194,7 +199,12 @@ bool Downloader::unpackDownloadedArchive(const std::optional<std::string>& file)
         std::string error;
         if (!FileManager::defaultManager().removeItem(archive.path(), &error))
             Log::print(prefix() + "ErrorUnsipping " + error);
-    });
+    };
+    // A refused archive is never opened: its entries could be anything.
+    if (verifyArchive && !verifyArchive(archive.path()))
+        unpackFinished(false);
+    else
+        Unzipper::unzip(archive, unpackFinished);
     return unpacked;
 }
 

@@ -9,6 +9,7 @@
 #include "Src/Services/DownloadStatus.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,6 +49,13 @@ public:
     static void removeUnresumableDownloads();
 
     Downloader();
+
+    // A transfer that brings more fails and leaves nothing behind. The content packs' ceiling
+    // by default; the model manager sets the model archive's.
+    std::int64_t maximumDownloadBytes;
+    // Looks at a downloaded archive before anything in it is unpacked; false fails the download
+    // as an archive that cannot be unpacked would. None accepts every archive.
+    std::function<bool(const std::string& archivePath)> verifyArchive;
 
 private:
     enum class TransferKind { fresh, resumed };

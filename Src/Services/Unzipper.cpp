@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Zip/ZipExtractor.h"
+#include "Src/Services/ArchiveLimits.h"
 
 #include <cstdlib>
 
@@ -27,17 +28,19 @@ const std::string& Unzipper::password() {
 }
 
 void Unzipper::unzipFile(const URL& archive, const std::string& destination, const Completion& completion) {
-    ZipExtractor::extract(archive.path(), destination, false, password(), nullptr,
-                          [&](const std::string& path, bool succeeded, const std::optional<ZipError>& error) {
-                              // Success needs both the flag and no error.
-                              const bool ok = succeeded && !error;
-                              if (completion) completion(ok);
-                              if (ok)
-                                  Log::print("Event: Unzip: unzipped successfully at: " + path);
-                              else
-                                  Log::print("Event: Unzip:: error " +
-                                             (error ? error->description : std::string("unknown failure")));
-                          });
+    const auto ceiling = static_cast<std::uint64_t>(ArchiveLimits::shared().unpackedBytes);
+    ZipExtractor::extract(
+        archive.path(), destination, false, password(), nullptr,
+        [&](const std::string& path, bool succeeded, const std::optional<ZipError>& error) {
+            // Success needs both the flag and no error.
+            const bool ok = succeeded && !error;
+            if (completion) completion(ok);
+            if (ok)
+                Log::print("Event: Unzip: unzipped successfully at: " + path);
+            else
+                Log::print("Event: Unzip:: error " + (error ? error->description : std::string("unknown failure")));
+        },
+        ceiling);
 }
 
 void Unzipper::unzip(const URL& archive, const Completion& completion) {

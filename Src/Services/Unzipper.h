@@ -15,7 +15,8 @@ public:
     static const std::string& password();
 
     // Synchronous: the completion runs once on the calling thread before the call returns.
-    // Existing files in the destination are kept.
+    // Existing files in the destination are kept. An archive that would unpack to more than
+    // the "MaximumUnpackedBytes" setting fails and leaves nothing.
     static void unzipFile(const URL& archive, const std::string& destination, const Completion& completion);
     // Into the folder that holds the archive.
     static void unzip(const URL& archive, const Completion& completion);

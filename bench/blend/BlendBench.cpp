@@ -1,6 +1,7 @@
-// Times the background blur at several strengths, one slider step of the blur editor (blur,
-// composite, present) and the read-back for saving, at 2048 x 1536, each next to a plain copy
-// of the same bytes measured in the same run. Prints wall time, processor time and the ratio.
+// Times the background blur at several strengths (beside OpenCV's Gaussian), one slider step of
+// the blur editor (blur, composite, present), the double-exposure frame, the read-backs for saving
+// and the overlay chooser's first display, at 2048 x 1536, each next to a plain copy of the same
+// bytes measured in the same run. Prints wall time, processor time and the ratio.
 
 #include <algorithm>
 #include <chrono>
@@ -11,12 +12,16 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Metal/MTLParallel.h"
 #include "Platform/MetalPerformanceShaders/MPSImageGaussianBlur.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Src/BlurAndDoubleExposure/BackgroundBlurMetalCanvasView.h"
 #include "Src/BlurAndDoubleExposure/DoubleExpoMetalCanvasView.h"
+#include "Src/BlurAndDoubleExposure/OverlayCollectionView.h"
+#include "Src/Extensions/UIViewExtensions.h"
 #include "Src/Extensions/UIImageExtensions.h"
 #include "Platform/CoreGraphics/CGImageCodec.h"
 
@@ -38,19 +43,19 @@ double processCpuMs() {
 
 double lastCpuMs = 0;
 
-// Median milliseconds of kRuns runs after one warm-up; lastCpuMs gets the processor time of one run.
-double timeMs(const std::function<void()>& work) {
+// Median milliseconds of runs after one warm-up; lastCpuMs gets the processor time of one run.
+double timeMs(const std::function<void()>& work, int runs = kRuns) {
     work();
     std::vector<double> samples;
     const double cpuStart = processCpuMs();
-    for (int i = 0; i < kRuns; ++i) {
+    for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
         work();
         samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    lastCpuMs = (processCpuMs() - cpuStart) / kRuns;
-    std::nth_element(samples.begin(), samples.begin() + kRuns / 2, samples.end());
-    return samples[kRuns / 2];
+    lastCpuMs = (processCpuMs() - cpuStart) / runs;
+    std::nth_element(samples.begin(), samples.begin() + runs / 2, samples.end());
+    return samples[runs / 2];
 }
 
 void report(const char* name, double ms, double copyMs) {
@@ -84,10 +89,22 @@ int main() {
     auto model = std::make_shared<BackgroundBlurProjectModel>(pattern(false), pattern(true));
     auto source = model->originalImageModel->textureMTL();
     auto blurred = RenderingResources::makeEmptyTexture(kWidth, kHeight);
+    // OpenCV's Gaussian with the same clamped edges, the call a user would otherwise make.
+    const cv::Mat sourceMat(kHeight, kWidth, CV_8UC4, source->row(0), source->bytesPerRow());
+    cv::Mat openCVOut(kHeight, kWidth, CV_8UC4);
     for (float sigma : {0.0f, 2.0f, 25.0f, 100.0f}) {
         char name[64];
         std::snprintf(name, sizeof name, "blur sigma %g", sigma);
-        report(name, timeMs([&] { MPSImageGaussianBlur::blur(*source, *blurred, sigma, MPSImageEdgeMode::clamp); }), copyMs);
+        const double ms =
+            timeMs([&] { MPSImageGaussianBlur::blur(*source, *blurred, sigma, MPSImageEdgeMode::clamp); });
+        report(name, ms, copyMs);
+        if (sigma == 0) continue;
+        std::snprintf(name, sizeof name, "  cv::GaussianBlur sigma %g", sigma);
+        const double cvMs =
+            timeMs([&] { cv::GaussianBlur(sourceMat, openCVOut, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE); },
+                   sigma > 50 ? 1 : 3);  // its kernel grows with sigma: seconds a run at the widest
+        report(name, cvMs, copyMs);
+        std::printf("%-40s %7.2f\n", "  ours / cv::GaussianBlur", ms / cvMs);
     }
 
     // A slider step: the canvas's three passes, presented to a screen-sized drawable target.
@@ -115,16 +132,55 @@ int main() {
     placement.rotation = M_PI / 6;
     placement.scale = {0.7, 0.7};
     report("double-exposure frame, 30 deg, scale 0.7", timeMs(frame), copyMs);
+    // Where the turned frame's time goes, pass by pass.
+    const auto overlay = project->overlayImageModel;
+    const auto matrix = placement.matrix(project->originalImageModel->aspectRatio(), overlay->aspectRatio());
+    const auto pass = [&](const char* name, const std::function<void()>& draw) {
+        report(name, timeMs([&] {
+                   draw();
+                   RenderingResources::flush();
+               }),
+               copyMs);
+    };
+    pass("  placement pass",
+         [&] { expo.transformDrawer.draw(overlay->textureMTL(), matrix, expo.transformedOverlayTexture); });
+    pass("  opacity pass", [&] {
+        expo.basicDrawer.draw(expo.transformedOverlayTexture, expo.opacityTexture, nullptr, {}, {}, nullptr,
+                              overlay->opacity);
+    });
+    pass("  blend pass", [&] {
+        expo.doubleExpoDrawer.draw(project->maskedImageModel->textureMTL(), expo.opacityTexture, expo.canvasTexture);
+    });
+    pass("  present pass", [&] { expo.basicDrawer.draw(expo.canvasTexture, screen, nullptr); });
     report("double-exposure renderedImage", timeMs([&] { expo.renderedImage(); }), copyMs);
 
-    // The chooser's first display of a 2048-pixel overlay: read, decode, keep as a layer.
+    // The chooser's first display of a 2048-pixel overlay: a fresh chooser reads and decodes it
+    // for its cell, which is then drawn; choosing it reads the picture whole.
     const auto file = std::filesystem::temp_directory_path() / "blend-bench-overlay.jpg";
     {
         auto jpeg = CGImageCodec::encodeJPEG(*pattern(false)->cgImage(), 0.9);
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), std::streamsize(jpeg->size()));
     }
-    report("overlay first display (2048 px JPEG)",
-           timeMs([&] { ImageModel model(loadFromFile(URL::fileURL(file.string()), 1.0)); }), copyMs);
+    auto item = DoubleExpoMetaDataModel::make(URL::fileURL(file.string()), std::string("Bench"));
+    item->isProcessingFinished = true;
+    const auto freshChooser = [&] {
+        auto chooser = std::make_shared<OverlayCollectionView>(CGRect{{0, 0}, {390, 60}});
+        chooser->awakeFromNib();
+        chooser->setModels({nullptr, item}, 0);  // the library cell selected, so a tap on the item counts
+        return chooser;
+    };
+    report("overlay first display (2048 px JPEG)", timeMs([&] {
+               auto chooser = freshChooser();
+               chooser->layoutIfNeeded();
+               snapshotImage(*chooser);
+           }),
+           copyMs);
+    report("overlay chosen (read whole)", timeMs([&] {
+               auto chooser = freshChooser();
+               chooser->layoutIfNeeded();
+               chooser->didSelectItemAt(*chooser, IndexPath(1, 0));
+           }),
+           copyMs);
     std::filesystem::remove(file);
     return 0;
 }

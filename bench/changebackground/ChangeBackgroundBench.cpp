@@ -48,7 +48,14 @@ int main() {
     const std::size_t bytes = std::size_t(2048) * 1278 * 4;
     std::vector<unsigned char> from(bytes, 7), to(bytes);
 
-    std::vector<double> open, mask, copy, input, load, face;
+    // On its own, before any screen opens: a screen's own check runs beside the main thread and
+    // would share the detector with it.
+    std::vector<double> face;
+    for (int run = 0; run <= kRuns; ++run) {
+        const double faceMs = millisecondsOf([&] { BackgroundEraseModel::cropFace(photo); });
+        if (run > 0) face.push_back(faceMs);  // the first loads the models
+    }
+    std::vector<double> open, mask, copy, input, load;
     for (int run = 0; run <= kRuns; ++run) {
         std::shared_ptr<BackgroundEditingViewController> screen;
         double inputMs = 0, loadMs = 0;
@@ -60,7 +67,6 @@ int main() {
             loadMs = millisecondsOf([&] { screen->loadViewIfNeeded(); });
             screen->viewDidLayoutSubviews();
         });
-        const double faceMs = millisecondsOf([&] { BackgroundEraseModel::cropFace(photo); });
         const double maskMs =
             millisecondsOf([&] { BackgroundEraseModel::generateMask(photo, [](const UIImageRef&) {}); });
         const double copyMs = millisecondsOf([&] { std::memcpy(to.data(), from.data(), bytes); });
@@ -73,7 +79,6 @@ int main() {
         open.push_back(openMs);
         input.push_back(inputMs);
         load.push_back(loadMs);
-        face.push_back(faceMs);
         mask.push_back(maskMs);
         copy.push_back(copyMs);
     }
@@ -82,7 +87,7 @@ int main() {
     std::printf("  of which the person mask               %8.1f ms\n", maskMs);
     std::printf("  the picture handed in (mask, cut-out)  %8.1f ms\n", median(input));
     std::printf("  the view loaded                        %8.1f ms\n", median(load));
-    std::printf("face check (runs beside the main thread) %8.1f ms\n", median(face));
+    std::printf("face check (runs beside the main thread) %8.1f ms (goal <= 100 ms)\n", median(face));
     std::printf("memcpy of the photo's bytes              %8.3f ms   ratio %.0f\n", copyMs, openMs / copyMs);
     Reachability::forceConnection(std::nullopt);
     return 0;

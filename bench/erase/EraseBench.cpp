@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "Platform/CoreGraphics/CGImage.h"
@@ -23,6 +24,14 @@ namespace {
 
 constexpr int kWidth = 2048, kHeight = 1536, kMoves = 120;
 using Clock = std::chrono::steady_clock;
+
+// Processor time of all threads, which the machine's other load inflates far less than the
+// wall clock.
+double processMilliseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec * 1e-6;
+}
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -58,13 +67,14 @@ CGPoint strokePoint(int i) {
 }
 
 struct Timing {
-    double mean = 0, worst = 0;
+    double mean = 0, worst = 0, processor = 0;
 };
 
 Timing replay(MTKEraseView& view, OperationType tool) {
     view.setDrawingMode(tool);
     std::vector<double> moves;
     view.beginStroke(strokePoint(0));
+    const double processStart = processMilliseconds();
     for (int i = 1; i <= kMoves; ++i) {
         const auto start = Clock::now();
         view.continueStroke(strokePoint(i));
@@ -72,9 +82,10 @@ Timing replay(MTKEraseView& view, OperationType tool) {
         RenderingResources::flush();
         moves.push_back(millisecondsSince(start));
     }
+    Timing timing;
+    timing.processor = (processMilliseconds() - processStart) / kMoves;
     view.endStroke(strokePoint(kMoves));
     RenderingResources::flush();
-    Timing timing;
     for (double m : moves) timing.mean += m / moves.size();
     timing.worst = *std::max_element(moves.begin(), moves.end());
     return timing;
@@ -124,8 +135,9 @@ int main() {
     for (const Tool& tool : tools) {
         replay(view, tool.type);  // warm-up: pipelines, first-touch of the textures
         const Timing timing = replay(view, tool.type);
-        std::printf("  %-8s mean %6.2f ms   worst %6.2f ms per move   mean / memcpy %.1f\n", tool.name, timing.mean,
-                    timing.worst, timing.mean / reference);
+        std::printf(
+            "  %-8s mean %6.2f ms   worst %6.2f ms per move   mean / memcpy %.1f   processor %6.2f ms per move\n",
+            tool.name, timing.mean, timing.worst, timing.mean / reference, timing.processor);
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "Platform/CoreGraphics/CGImage.h"
@@ -41,8 +42,16 @@ CGPoint strokePoint(int i) {
     return {200 + t * 1650, 768 + 450 * std::sin(t * 6.28318)};
 }
 
+// Processor time of all threads, which the machine's other load inflates far less than the
+// wall clock.
+double processMilliseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec * 1e-6;
+}
+
 struct Timing {
-    double mean = 0, worst = 0, release = 0;
+    double mean = 0, worst = 0, release = 0, processor = 0, releaseProcessor = 0;
 };
 
 Timing replay(CanvasPanelView& panel, OperationType tool) {
@@ -51,6 +60,7 @@ Timing replay(CanvasPanelView& panel, OperationType tool) {
     canvas.setLassoMode(tool == OperationType::lasso);
     std::vector<double> frames;
     canvas.beginStroke(strokePoint(0));
+    const double processStart = processMilliseconds();
     for (int i = 1; i <= kMoves; ++i) {
         const auto start = std::chrono::steady_clock::now();
         canvas.continueStroke(strokePoint(i));
@@ -58,10 +68,13 @@ Timing replay(CanvasPanelView& panel, OperationType tool) {
         RenderingResources::flush();
         frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
+    Timing timing;
+    timing.processor = (processMilliseconds() - processStart) / kMoves;
+    const double processLift = processMilliseconds();
     const auto lift = std::chrono::steady_clock::now();
     canvas.endStroke(strokePoint(kMoves));
     RenderingResources::flush();
-    Timing timing;
+    timing.releaseProcessor = processMilliseconds() - processLift;
     timing.release = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - lift).count();
     for (double f : frames) timing.mean += f / frames.size();
     timing.worst = *std::max_element(frames.begin(), frames.end());
@@ -117,10 +130,12 @@ void printStrokeEnd(CanvasPanelView& panel) {
         copy += ms(copied - done).count() / kRounds;
         copyFresh += ms(copiedFresh - copied).count() / kRounds;
     }
-    std::printf("  stroke end   mean %6.2f ms   worst %6.2f ms: read-back %.2f ms, mask test %.2f ms, history save %.2f ms\n"
-                "  read-back    %.1f x memcpy of picture and mask (%zu MB) into new memory (%.2f ms), %.1f x into a reused buffer (%.2f ms)\n",
-                end, worstEnd, readBack, maskTest, save, readBack / copyFresh, 2 * bytes >> 20, copyFresh,
-                readBack / copy, copy);
+    std::printf(
+        "  stroke end   mean %6.2f ms   worst %6.2f ms: read-back %.2f ms, mask test %.2f ms, history save %.2f ms\n"
+        "  read-back    %.1f x memcpy of picture and mask (%zu MB) into new memory (%.2f ms), %.1f x into a reused "
+        "buffer (%.2f ms)\n",
+        end, worstEnd, readBack, maskTest, save, readBack / copyFresh, 2 * bytes >> 20, copyFresh, readBack / copy,
+        copy);
 }
 
 }  // namespace
@@ -143,13 +158,18 @@ int main() {
     struct Tool {
         const char* name;
         OperationType type;
-    } tools[] = {{"brush", OperationType::draw}, {"eraser", OperationType::remove}, {"lasso", OperationType::lasso},
-                 {"clone stamp", OperationType::cloneStamp}, {"restore", OperationType::restore}};
+    } tools[] = {{"brush", OperationType::draw},
+                 {"eraser", OperationType::remove},
+                 {"lasso", OperationType::lasso},
+                 {"clone stamp", OperationType::cloneStamp},
+                 {"restore", OperationType::restore}};
     for (const Tool& tool : tools) {
         replay(*panel, tool.type);  // warm-up: pipelines, lazily made textures
         const Timing timing = replay(*panel, tool.type);
-        std::printf("  %-12s mean %6.2f ms   worst %6.2f ms per frame, lift %6.2f ms\n", tool.name, timing.mean,
-                    timing.worst, timing.release);
+        std::printf(
+            "  %-12s mean %6.2f ms   worst %6.2f ms per frame, lift %6.2f ms; processor %6.2f ms per frame, "
+            "%6.2f ms to lift\n",
+            tool.name, timing.mean, timing.worst, timing.release, timing.processor, timing.releaseProcessor);
     }
     printStrokeEnd(*panel);
     return 0;

@@ -1,5 +1,7 @@
-// Person mask and face detection speed on one photo, against GrabCut seeded by the face (the
-// method a user would otherwise reach for in OpenCV), measured in the same run.
+// Person mask and face detection speed on one photo, measured in the same run against a memcpy
+// of the picture's bytes, OpenCV's guided filter at the picture's size (what a user would
+// otherwise call to upsample a mask along the photo's edges), and GrabCut seeded by the face
+// (the method a user would otherwise reach for in OpenCV).
 // Usage: segment PICTURE [--out MASK.png] [--side N] [--truth MASK.png] [--repeat N]
 //   --out    writes the model's person mask (white = person, the picture's size)
 //   --side   scales the picture to this long side first (e.g. 2048)
@@ -11,11 +13,13 @@
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/ximgproc/edge_filter.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,6 +68,17 @@ cv::Mat grabCutMask(const cv::Mat& rgba, const std::vector<DetectedFace>& faces)
     return person;
 }
 
+// OpenCV's guided filter over the whole picture: the mask's probability resized to the
+// picture, a grey guide, about two model pixels of radius.
+cv::Mat openCvGuidedMask(const cv::Mat& rgba, const cv::Mat& mask) {
+    cv::Mat guide, rough, filtered;
+    cv::cvtColor(rgba, guide, cv::COLOR_RGBA2GRAY);
+    mask.convertTo(rough, CV_32F, 1.0 / 255);
+    const int radius = std::max(2, 2 * std::max(rgba.cols, rgba.rows) / 256);
+    cv::ximgproc::guidedFilter(guide, rough, filtered, radius, 0.01 * 255 * 255);
+    return filtered;
+}
+
 double overlap(const cv::Mat& mask, const cv::Mat& truth) {
     const cv::Mat a = mask > 127, b = truth > 127;
     const double joined = cv::countNonZero(a | b);
@@ -109,7 +124,8 @@ int main(int argc, char** argv) {
 
     try {
         cv::Mat mask;
-        std::vector<double> inference, upsampling, total, faces, grabcut;
+        std::vector<double> inference, upsampling, total, faces, grabcut, copies, openCvFilter;
+        std::vector<unsigned char> copy(rgba.total() * rgba.elemSize());
         std::vector<DetectedFace> found;
         PersonSegmenter::personMask(rgba);  // loads the models
         FaceDetector::faces(rgba);
@@ -119,14 +135,20 @@ int main(int argc, char** argv) {
             inference.push_back(timing.inferenceMs);
             upsampling.push_back(timing.upsamplingMs);
             faces.push_back(timeMs([&] { found = FaceDetector::faces(rgba); }));
+            copies.push_back(timeMs([&] { std::memcpy(copy.data(), rgba.data, copy.size()); }));
+            openCvFilter.push_back(timeMs([&] { openCvGuidedMask(rgba, mask); }));
         }
         cv::Mat cut;
         for (int run = 0; run < std::min(repeat, 5); ++run) grabcut.push_back(timeMs([&] { cut = grabCutMask(rgba, found); }));
 
         std::printf("picture %d x %d, %zu face(s)\n", rgba.cols, rgba.rows, found.size());
+        const double copyMs = median(copies), upsamplingMs = median(upsampling);
+        std::printf("memcpy of the picture's bytes: %.2f ms\n", copyMs);
         std::printf("person mask (model): inference %.1f ms, upsampling %.1f ms, total %.1f ms\n", median(inference),
-                    median(upsampling), median(total));
-        std::printf("face detection (model): %.1f ms\n", median(faces));
+                    upsamplingMs, median(total));
+        std::printf("upsampling / memcpy %.2f; OpenCV's guided filter at the picture's size %.1f ms, upsampling / it %.3f\n",
+                    upsamplingMs / copyMs, median(openCvFilter), upsamplingMs / median(openCvFilter));
+        std::printf("face detection (model): %.1f ms, / memcpy %.2f\n", median(faces), median(faces) / copyMs);
         std::printf("person mask (GrabCut): %.1f ms, model/GrabCut time ratio %.3f\n", median(grabcut),
                     median(total) / median(grabcut));
         if (!truth.empty())

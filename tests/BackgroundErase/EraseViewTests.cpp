@@ -203,3 +203,27 @@ TEST_F(EraseCanvasTest, APanThatNeverMovesStampsNothingAndACancelledOneHidesTheL
     EXPECT_EQ(loupe->calls.back(), "hide");
     EXPECT_GT(canvas_test::markedCount(exportedMask()), 0);  // what it painted stays
 }
+
+TEST_F(EraseCanvasTest, TheScreenShowsTheViewTextureAfterEveryMoveOfBothTools) {
+    open(twoTonePicture(), {400, 600}, rightHalfErased());
+    container->setOffsetDistance(0);
+    container->setBrushSize(0.2f);
+    // Each frame copies only what the moves changed into a drawable that holds the frame shown.
+    const auto screenShowsTheView = [this] {
+        view().drawInMTKView(view());
+        RenderingResources::flush();
+        const CGImageRef shown = view().metalLayer().contents();
+        return shown && samePixels(UIImage::create(shown), toUIImage(view().finalViewTexture));
+    };
+    EXPECT_TRUE(screenShowsTheView());
+    for (OperationType tool : {OperationType::draw, OperationType::remove, OperationType::draw}) {
+        view().setDrawingMode(tool);
+        EXPECT_TRUE(screenShowsTheView()) << "after switching to " << int(tool);
+        view().beginStroke({20, 20});
+        for (CGPoint p : {CGPoint{20, 20}, CGPoint{90, 60}, CGPoint{185, 30}, CGPoint{240, -20}}) {
+            view().continueStroke(p);
+            EXPECT_TRUE(screenShowsTheView()) << "tool " << int(tool) << " at " << p.x << ", " << p.y;
+        }
+        view().endStroke({240, -20});
+    }
+}

@@ -1,14 +1,18 @@
 // The double-exposure project, canvas container, overlay gestures and chooser: identity
 // placement at full opacity, pan in clip units at any zoom, the scale limits, the turn's
-// direction, the redraw loop, gestures switched before they exist, and placeholder cells.
+// direction, the redraw loop, gestures switched before they exist, placeholder cells, and
+// overlays shown decoded at the cell's size but chosen whole.
 
 #include <gtest/gtest.h>
 
 #include "../Support/TouchSynthesis.h"
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Dispatch/RunLoop.h"
+#include "Platform/CoreGraphics/CGImageCodec.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Src/BlurAndDoubleExposure/DoubleExpoCanvasContainerView.h"
@@ -251,6 +255,46 @@ TEST(OverlayChooser, AnUnreadableOverlayKeepsTheSelection) {
     ASSERT_EQ(recorder->rows.size(), 1u);
     EXPECT_EQ(recorder->rows[0].first, 0);
     EXPECT_EQ(recorder->rows[0].second, nullptr);
+}
+
+// The cell shows the overlay decoded at the fraction of its size that still covers the cell's
+// pixels; the picture handed on when it is chosen is the whole one, read then.
+TEST(OverlayChooser, ShowsAnOverlayDecodedAtTheCellsSizeAndChoosesItWhole) {
+    const std::string folder = std::string(std::getenv("BRELLUM_HOME")) + "/overlays";
+    std::filesystem::create_directories(folder);
+    const auto jpeg = CGImageCodec::encodeJPEG(*plain(800, 600, 200, 40, 40)->cgImage(), 0.9);
+    std::ofstream(folder + "/large.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg->data()), std::streamsize(jpeg->size()));
+    auto item = DoubleExpoMetaDataModel::make(URL::fileURL(folder + "/large.jpg"), std::string("Sky"));
+    item->isProcessingFinished = true;
+    auto chooser = std::make_shared<OverlayCollectionView>(CGRect{{0, 0}, {600, 60}});
+    chooser->awakeFromNib();
+    auto recorder = std::make_shared<SelectionRecorder>();
+    chooser->overlayCollectionViewDelegate = recorder;
+    chooser->setModels({nullptr, item}, 0);
+    chooser->layoutIfNeeded();
+
+    const double side = 60 * UIScreen::main()->scale();
+    int reduction = 8;
+    while (reduction > 1 && 600 / reduction < side) reduction /= 2;
+    auto cell = std::dynamic_pointer_cast<OverlayCollectionViewCell>(chooser->cellForItem(IndexPath(1, 0)));
+    ASSERT_TRUE(cell);
+    const auto shown = cell->thumb.lock()->image();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->size().width, 800 / reduction);
+    EXPECT_EQ(shown->size().height, 600 / reduction);
+    EXPECT_TRUE(chooser->imageModelMap.empty());
+
+    chooser->didSelectItemAt(*chooser, IndexPath(1, 0));
+    ASSERT_EQ(recorder->rows.size(), 1u);
+    ASSERT_TRUE(recorder->rows[0].second);
+    EXPECT_EQ(recorder->rows[0].second->image->size().width, 800);
+    EXPECT_EQ(chooser->imageModelMap.at(item), recorder->rows[0].second);
+    // Shown again, the cell keeps the small picture it read once.
+    chooser->reloadData();
+    chooser->layoutIfNeeded();
+    cell = std::dynamic_pointer_cast<OverlayCollectionViewCell>(chooser->cellForItem(IndexPath(1, 0)));
+    EXPECT_EQ(cell->thumb.lock()->image(), shown);
 }
 
 }  // namespace

@@ -46,21 +46,29 @@ TEST_F(DoubleExposureWindowTest, TileDemoOverlayCatalogueOverlayDragOpacityAndSa
                          EXPECT_EQ(placement().rotation, 0);
                          EXPECT_FLOAT_EQ(editor()->projectModel->overlayImageModel->opacity, 1.0f);
                      }});
-    // The chooser downloads the catalogue's overlays as their cells show; the drawn one arrives.
-    const auto downloaded = [chooser]() -> std::shared_ptr<ImageModel> {
+    // The chooser downloads the catalogue's overlays as their cells show; the drawn one arrives,
+    // shown at the cell's size, and is read whole when chosen.
+    const auto catalogueItem = [chooser]() -> std::shared_ptr<DoubleExpoMetaDataModel> {
         auto strip = chooser();
         if (!strip || strip->metaDataModels.size() <= std::size_t(kCatalogueRow)) return nullptr;
-        auto item = strip->metaDataModels[kCatalogueRow];
-        auto found = strip->imageModelMap.find(item);
-        return item->isProcessingFinished && found != strip->imageModelMap.end() ? found->second : nullptr;
+        return strip->metaDataModels[kCatalogueRow];
+    };
+    const auto downloaded = [chooser, catalogueItem] {
+        auto item = catalogueItem();
+        return item && item->isProcessingFinished && chooser()->thumbnailMap.count(item);
+    };
+    const auto chosen = [chooser, catalogueItem]() -> std::shared_ptr<ImageModel> {
+        auto item = catalogueItem();
+        auto found = item ? chooser()->imageModelMap.find(item) : chooser()->imageModelMap.end();
+        return found != chooser()->imageModelMap.end() ? found->second : nullptr;
     };
     steps.push_back({"03-overlay-downloaded",
                      [downloaded, chooser] { return downloaded() && chooser()->cellForItem(IndexPath(kCatalogueRow, 0)); },
                      [this, chooser] { click(chooser()->cellForItem(IndexPath(kCatalogueRow, 0))); }});
     const auto start = std::make_shared<CGPoint>();
     steps.push_back({"04-overlay-chosen",
-                     [downloaded] {
-                         auto model = downloaded();
+                     [chosen] {
+                         auto model = chosen();
                          return model && editor()->projectModel->overlayImageModel->image == model->image &&
                                 editor()->view()->isUserInteractionEnabled();
                      },

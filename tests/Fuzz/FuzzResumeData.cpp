@@ -9,7 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t cou
     if (decoded) {
         // What decodes must survive its own round trip unchanged.
         const auto again = ResumeData::decode(decoded->encoded());
-        if (!again || again->url != decoded->url || again->offset != decoded->offset) __builtin_trap();
+        if (!again || again->url != decoded->url || again->offset != decoded->offset ||
+            again->totalLength != decoded->totalLength)
+            __builtin_trap();
     }
     return 0;
 }

@@ -1,12 +1,14 @@
 #include "Src/Inference/InpaintingModelManager.h"
 #include "tests/Inference/InferenceTestSupport.h"
 #include "tests/Services/ServicesTestSupport.h"
+#include "tests/Platform/Network/ScriptedServer.h"
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Reachability/Reachability.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Src/Inference/FileDigest.h"
+#include "Platform/Zip/ZipExtractor.h"
 #include "Src/Services/Unzipper.h"
 
 #include <gtest/gtest.h>
@@ -108,16 +110,31 @@ TEST_F(InpaintingModelManagerTest, DownloadsOneArchiveAtATimeAndChecksItsDigest)
                                                            {{"brellumMLDependencies/inpaintingModel_v6_moptimized.pth", "x"}},
                                                            Unzipper::password()));
     delegate->events.clear();
+    std::size_t unpacked = 0;
+    ZipExtractor::setWriteHook([&](std::size_t bytes) {
+        unpacked += bytes;
+        return true;
+    });
+    manager->downloadModel();
+    ASSERT_TRUE(downloadEnded());
+    ZipExtractor::setWriteHook(nullptr);
+    EXPECT_EQ(delegate->events, (Events{"start", "fail"}));
+    EXPECT_EQ(unpacked, 0u) << "the digest is checked before anything is unpacked";
+    EXPECT_FALSE(manager->isModelFileAvailable());
+    EXPECT_FALSE(fs::exists(manager->modelFilePath()));
+
+    // The right archive, over the model's ceiling, fails the same way.
+    publishModelAt(server.url("/brellumMLDependencies.zip"));
+    manager->maximumArchiveBytes = static_cast<std::int64_t>(shippedArchive.size()) - 1;
+    delegate->events.clear();
     manager->downloadModel();
     ASSERT_TRUE(downloadEnded());
     EXPECT_EQ(delegate->events, (Events{"start", "fail"}));
     EXPECT_FALSE(manager->isModelFileAvailable());
-    EXPECT_FALSE(fs::exists(manager->modelFilePath()));
 }
 
 TEST_F(InpaintingModelManagerTest, ADownloadCutByTheBackgroundResumesAndCompletesOnReturn) {
-    LoopbackServer server;
-    server.stall("/brellumMLDependencies.zip", shippedArchive);
+    ScriptedServer server(stallingFile(shippedArchive, true));
     publishModelAt(server.url("/brellumMLDependencies.zip"));
     manager->allowedSchemes.insert("http");
     manager->downloadModel();
@@ -134,9 +151,11 @@ TEST_F(InpaintingModelManagerTest, ADownloadCutByTheBackgroundResumesAndComplete
     EXPECT_TRUE(manager->isModelFileAvailable());
     EXPECT_EQ(readFile(manager->archiveURL().path()), shippedArchive);
     EXPECT_FALSE(fs::exists(quarantine));
-    const auto ranges = server.rangeHeaders();
-    ASSERT_EQ(ranges.size(), 1u);
-    EXPECT_NE(ranges[0], "bytes=0-") << "resumed, not started again";
+    const std::string resumed =
+        "GET /brellumMLDependencies.zip Range: bytes=" + std::to_string(shippedArchive.size() / 2) +
+        "- If-Range: \"v1\"";
+    EXPECT_EQ(server.summaries(), (std::vector<std::string>{"GET /brellumMLDependencies.zip", resumed}))
+        << "resumed, not started again";
 }
 
 TEST_F(InpaintingModelManagerTest, FetchesOnlySecureOrLocalAddresses) {

@@ -7,28 +7,20 @@
 #include "../Support/TouchSynthesis.h"
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Photos/PHAsset.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UISlider.h"
 #include "Src/ObjectRemoval/BrushSettingViewController.h"
+#include "Src/Shell/CommonConstants.h"
 
 #include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
-
-
-// Mean absolute difference of the colour bytes of two pictures of one size inside the area.
-double meanDifference(const UIImage& a, const UIImage& b, const CGRect& area) {
-    double sum = 0;
-    int count = 0;
-    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y) {
-        for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
-            for (int c = 0; c < 3; ++c) sum += std::abs(a.cgImage()->row(y)[x * 4 + c] - b.cgImage()->row(y)[x * 4 + c]);
-            count += 3;
-        }
-    }
-    return sum / count;
-}
 
 class EditingCloneStampTest : public EditingScreenFixture {
 protected:
@@ -39,6 +31,11 @@ protected:
         return std::static_pointer_cast<UIButton>(screen->hiddenView.lock()->subviews().at(4));
     }
     bool onScreen(const std::shared_ptr<UIView>& view) { return view && view->superview() == screen->view(); }
+    int markersOnCanvas() {
+        int count = 0;
+        for (const auto& view : drawing()->subviews()) count += std::dynamic_pointer_cast<UIImageView>(view) ? 1 : 0;
+        return count;
+    }
     int mirrorViewsOnScreen() {
         int count = 0;
         for (const auto& view : screen->view()->subviews()) count += std::dynamic_pointer_cast<MirroView>(view) ? 1 : 0;
@@ -173,10 +170,12 @@ TEST_F(EditingCloneStampTest, EveryTypeAndMirrorPaintsAndRestoreBringsThePicture
     enterCloneStamp();
     const CGRect stamped{{404, 148}, {32, 4}};
     for (ModelType type : {ModelType::classic, ModelType::slideBack, ModelType::texture}) {
-        for (std::size_t m = 0; m < 4; ++m) {
-            SCOPED_TRACE(std::to_string(static_cast<int>(type)) + " mirror " + std::to_string(m));
+        // Not indexed: this compiler's bounds check misreads an index into member pointers.
+        int m = 0;
+        for (const Choice mirror : mirrors) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(type)) + " mirror " + std::to_string(m++));
             // The mirror choice also selects the clone brush again after a restore.
-            ((*screen).*mirrors[m])();
+            ((*screen).*mirror)();
             screen->cloneTypeSelected(type);
             // Move the marker away from the stroke, then paint; restore paints the opening back.
             touches->tap(windowPoint({150, 450}));
@@ -191,6 +190,121 @@ TEST_F(EditingCloneStampTest, EveryTypeAndMirrorPaintsAndRestoreBringsThePicture
             auto restored = drawing()->exportImageAndMask().first;
             EXPECT_LT(meanDifference(*before, *restored, stamped), 3);
         }
+    }
+}
+
+// However the chooser was closed before back, the canvas belongs to the quick tool again:
+// a tap must not bring the clone stamp back.
+TEST_F(EditingCloneStampTest, AChooserClosedBeforeBackStaysClosedOnACanvasTap) {
+    open(pictureWithObject());
+    struct Case {
+        const char* name;
+        std::function<void()> close;
+    };
+    const std::vector<Case> cases = {
+        {"mirror choice", [&] { screen->mirrorBG->horizontalBtnPressed(); }},
+        {"mirror choice then brush",
+         [&] {
+             screen->mirrorBG->verticalBtnPressed();
+             screen->cloneBarBg->brushBtnPressed();
+         }},
+        {"restore", [&] { screen->cloneBarBg->restoreBtnPressed(); }},
+        {"tap outside the type popup",
+         [&] {
+             screen->showCloneTypePicker(CloneStampModel::CloneStampType::Classic, {{100, 100}, {40, 40}});
+             screen->backGroundBtn->sendActions(UIControlEventTouchUpInside);
+         }},
+        {"back with the chooser open", [] {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        enterCloneStamp();
+        screen->cloneBarBg->mirrorBtnPressed();
+        c.close();
+        screen->cloneBarBg->backBtnPressed();
+        settle();
+        touches->tap(windowPoint({60, 60}));
+        settle();
+        EXPECT_EQ(screen->currentlySelectedOperation, OperationType::quick);
+        EXPECT_EQ(drawing()->drawingMode(), std::optional<OperationType>(OperationType::quick));
+        EXPECT_FALSE(onScreen(screen->cloneBarBg));
+        EXPECT_FALSE(screen->hiddenView.lock()->isHidden());
+        EXPECT_EQ(mirrorViewsOnScreen(), 0);
+    }
+}
+
+TEST_F(EditingCloneStampTest, AQuickStrokeAfterLeavingTheCloneStampRemoves) {
+    const CGRect object{{114, 84}, {12, 12}};
+    open(pictureWithObject());
+    enterCloneStamp();
+    screen->cloneBarBg->mirrorBtnPressed();
+    screen->mirrorBG->diagonalBtnPressed();
+    screen->cloneBarBg->backBtnPressed();
+    settle();
+
+    stroke({{108, 90}, {132, 90}});
+    EXPECT_EQ(screen->currentlySelectedOperation, OperationType::quick);
+    EXPECT_GT(meanBrightness(*drawing()->exportImageAndMask().first, object), 120);
+    EXPECT_TRUE(screen->isMaskEmpty());
+}
+
+// Marks brought back by undo or redo while cloning are tinted on the view; a clone stroke
+// copies the view into the picture, so the tint must not be there. Stamps of opacity 0 paint
+// nothing: the saved picture has to be the opened one.
+TEST_F(EditingCloneStampTest, MarksRestoredWhileCloningNeverReachTheSavedPicture) {
+    // No review card after the save: it would hold the screen's presentation slot.
+    UserDefaults::standard()->set(true, CommonConstants::alreadyAskedForRatingKey());
+    const UIImageRef opened = pictureWithObject();
+    open(opened);
+    tap(screen->brushButton.lock());
+    stroke({{40, 40}, {100, 40}});
+    stroke({{40, 130}, {100, 130}});
+    enterCloneStamp();
+    screen->opacityDidChange(0);
+    // The marker away from the strokes.
+    touches->tap(windowPoint({200, 150}));
+    settle();
+
+    struct Case {
+        const char* name;
+        int undos, redos;
+    };
+    // Undo reaches the first stroke's marks; from the base state redo brings them back.
+    for (const Case& c : {Case{"undo", 1, 0}, Case{"redo", 2, 1}}) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < c.undos; ++i) screen->undoButtonPressed(*screen->undoButton.lock());
+        for (int i = 0; i < c.redos; ++i) screen->redoButtonPressed(*screen->redoButton.lock());
+        settle();
+        ASSERT_FALSE(screen->isMaskEmpty(screen->undoRedoWrapper->currentMask()));
+        EXPECT_EQ(screen->currentlySelectedOperation, OperationType::cloneStamp);
+        stroke({{40, 40}, {100, 40}});
+
+        std::set<std::string> before;
+        const auto earlier = PHAsset::fetchAssets(PHAssetMediaType::image);
+        for (const auto& asset : earlier.objects()) before.insert(asset->localIdentifier());
+        screen->didSelectSaveAsCopy();
+        settle();
+        UIImageRef saved;
+        const auto library = PHAsset::fetchAssets(PHAssetMediaType::image);
+        for (const auto& asset : library.objects())
+            if (!before.count(asset->localIdentifier())) saved = libraryPicture(*asset);
+        ASSERT_TRUE(saved);
+        EXPECT_LT(meanDifference(*opened, *saved, {{45, 37}, {50, 6}}), 1);
+        EXPECT_LE(largestDifference(*opened, *saved), 1);
+    }
+}
+
+TEST_F(EditingCloneStampTest, EachRoundLeavesAtMostOneMarkerOnTheCanvas) {
+    open(pictureWithObject());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        enterCloneStamp();
+        EXPECT_EQ(markersOnCanvas(), 1);
+        ASSERT_TRUE(drawing()->cloneStampReferenceView);
+        EXPECT_EQ(drawing()->cloneStampReferenceView->superview().get(), drawing().get());
+        screen->cloneBarBg->backBtnPressed();
+        settle();
+        EXPECT_LE(markersOnCanvas(), 1);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Photos/PHImageManager.h"
 #include "Platform/Photos/PHPhotoLibrary.h"
 #include "Platform/Reachability/Reachability.h"
 #include "Platform/UIKit/UIAlertController.h"
@@ -15,6 +16,7 @@
 #include "Platform/UIKit/UIStoryboard.h"
 #include "Platform/UIKit/UIWindow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -77,6 +79,42 @@ double EditingScreenFixture::meanBrightness(const UIImage& picture, const CGRect
         }
     }
     return count ? sum / count : 0;
+}
+
+double EditingScreenFixture::meanDifference(const UIImage& a, const UIImage& b, const CGRect& area) {
+    double sum = 0;
+    int count = 0;
+    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y) {
+        for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
+            for (int c = 0; c < 3; ++c)
+                sum += std::abs(a.cgImage()->row(y)[x * 4 + c] - b.cgImage()->row(y)[x * 4 + c]);
+            count += 3;
+        }
+    }
+    return count ? sum / count : 0;
+}
+
+int EditingScreenFixture::largestDifference(const UIImage& a, const UIImage& b) {
+    const auto& left = *a.cgImage();
+    const auto& right = *b.cgImage();
+    EXPECT_EQ(left.width(), right.width());
+    EXPECT_EQ(left.height(), right.height());
+    int largest = 0;
+    for (int y = 0; y < std::min(left.height(), right.height()); ++y)
+        for (int x = 0; x < std::min(left.width(), right.width()); ++x)
+            for (int c = 0; c < 3; ++c)
+                largest = std::max(largest, std::abs(left.row(y)[x * 4 + c] - right.row(y)[x * 4 + c]));
+    return largest;
+}
+
+UIImageRef EditingScreenFixture::libraryPicture(const PHAsset& asset) {
+    PHImageRequestOptions options;
+    options.isSynchronous = true;
+    UIImageRef shown;
+    PHImageManager::defaultManager().requestImage(asset, PHImageManagerMaximumSize, PHImageContentMode::aspectFit,
+                                                  options,
+                                                  [&](UIImageRef image, const PHImageResultInfo&) { shown = image; });
+    return shown;
 }
 
 void EditingScreenFixture::open(const UIImageRef& picture, const std::shared_ptr<PHAsset>& asset) {

@@ -27,6 +27,12 @@ protected:
     static UIImageRef pictureWithObject(int width = 240, int height = 180);
     // Mean brightness of the picture's pixels inside the rectangle.
     static double meanBrightness(const UIImage& picture, const CGRect& area);
+    // Mean absolute difference of the colour bytes of two pictures of one size inside the area.
+    static double meanDifference(const UIImage& a, const UIImage& b, const CGRect& area);
+    // The largest difference of a colour byte between two pictures of one size.
+    static int largestDifference(const UIImage& a, const UIImage& b);
+    // The asset's current version (the edit when there is one) read back from the library.
+    static UIImageRef libraryPicture(const PHAsset& asset);
     // A point of the picture in the window.
     CGPoint windowPoint(const CGPoint& picturePoint) const;
     // Drags over the canvas along picture points, then lets all queued work finish.

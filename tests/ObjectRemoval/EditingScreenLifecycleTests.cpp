@@ -218,24 +218,40 @@ TEST_F(EditingScreenLifecycleTest, ExportChoicesSaveModifyAndShareTheCanvasPictu
     open(pictureWithObject(), asset);
     // No review card after the save: it would hold the screen's presentation slot.
     UserDefaults::standard()->set(true, CommonConstants::alreadyAskedForRatingKey());
+    // A removal first: what leaves must be the canvas picture, not the opened one.
+    stroke({{108, 90}, {132, 90}});
+    const UIImageRef edited = screen->containerView.lock()->drawingView->exportImageAndMask().first;
+    const CGRect whole{{0, 0}, edited->size()};
+    ASSERT_GT(meanDifference(*pictureWithObject(), *edited, whole), 0.1);
 
     screen->didSelectSaveAsCopy();
     settle();
-    EXPECT_EQ(PHAsset::fetchAssets(PHAssetMediaType::image).count(), 2u);
+    auto assets = PHAsset::fetchAssets(PHAssetMediaType::image).objects();
+    ASSERT_EQ(assets.size(), 2u);
+    auto copy = assets.front()->localIdentifier() == asset->localIdentifier() ? assets.back() : assets.front();
+    auto saved = libraryPicture(*copy);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(largestDifference(*edited, *saved), 0);
 
     screen->didSelectModifyOriginal();
     settle();
-    auto edited = PHAsset::fetchAssets({asset->localIdentifier()}).firstObject();
-    ASSERT_TRUE(edited);
-    EXPECT_TRUE(edited->hasAdjustments());
+    auto modified = PHAsset::fetchAssets({asset->localIdentifier()}).firstObject();
+    ASSERT_TRUE(modified);
+    EXPECT_TRUE(modified->hasAdjustments());
     EXPECT_TRUE(std::filesystem::exists(libraryFolder + "/" + asset->fileName()));
+    auto rendered = libraryPicture(*modified);
+    ASSERT_TRUE(rendered);
+    // Written as JPEG: close, not exact.
+    EXPECT_LT(meanDifference(*edited, *rendered, whole), 2);
 
     screen->didSelectShare();
     settle();
     auto sheet = std::dynamic_pointer_cast<UIActivityViewController>(screen->presentedViewController());
     ASSERT_TRUE(sheet);
     ASSERT_EQ(sheet->activityItems().size(), 1u);
-    EXPECT_TRUE(std::filesystem::exists(std::any_cast<URL>(sheet->activityItems().front()).path()));
+    auto shared = UIImage::contentsOfFile(std::any_cast<URL>(sheet->activityItems().front()).path());
+    ASSERT_TRUE(shared);
+    EXPECT_LT(meanDifference(*edited, *shared, whole), 2);
 }
 
 }  // namespace

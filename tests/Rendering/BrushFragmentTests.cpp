@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Platform/Metal/MTLBlendWide.h"
 #include "Platform/Metal/MTLLibrary.h"
 #include "Platform/Metal/MTLTexture.h"
 #include "Src/Rendering/RenderingResources.h"
@@ -28,39 +29,65 @@ float referenceAlpha(const MTLTexture& brush, float u, float v) {
     return (top + (bottom - top) * fy) * (1.0f / 255.0f);
 }
 
+// Varied alphas everywhere, or a round brush: rows transparent at both ends, a transparent first
+// row, a gap inside a row, and rows wider than one four-texel load.
+MTLTexture makeBrush(bool round) {
+    const std::size_t w = round ? 13 : 7, h = round ? 9 : 5;
+    MTLTexture brush(MTLTextureDescriptor::texture2DDescriptor(MTLPixelFormat::bgra8Unorm, w, h, false));
+    for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x) {
+            const double dx = (double(x) - 6) / 6, dy = (double(y) - 4.5) / 4;
+            const bool covered = !round || (dx * dx + dy * dy < 1 && !(y == 4 && x == 7));
+            brush.row(y)[x * 4 + 3] = covered ? std::uint8_t((x * 53 + y * 97 + 11) % 255 + 1) : 0;
+        }
+    return brush;
+}
+
 }  // namespace
 
 TEST(BrushFragment, RowPathMatchesPerPixelBilinearAlpha) {
-    MTLTexture brush(MTLTextureDescriptor::texture2DDescriptor(MTLPixelFormat::bgra8Unorm, 7, 5, false));
-    for (std::size_t y = 0; y < 5; ++y)
-        for (std::size_t x = 0; x < 7; ++x) brush.row(y)[x * 4 + 3] = std::uint8_t((x * 53 + y * 97 + 11) % 256);
-    auto function = RenderingResources::shared().defaultLibrary->makeFunction("maskDrawerFragment");
-    ASSERT_NE(function, nullptr);
-    const simd_float4 color{1, 1, 1, 0.75f};
+    // Eight columns at a time where the processor can, and four at a time.
+    for (int pass = 0; pass < 4; ++pass) {
+        const bool round = pass % 2 == 1;
+        MTLBlendWide::setEnabled(pass < 2);
+        const MTLTexture brush = makeBrush(round);
+        auto function = RenderingResources::shared().defaultLibrary->makeFunction("maskDrawerFragment");
+        ASSERT_NE(function, nullptr);
+        const simd_float4 color{1, 1, 1, 0.75f};
 
-    struct Case { float u, du, v; int count; };
-    const Case cases[] = {
-        {0.01f, 1 / 257.0f, 0.5f, 257},       // a stamp row inside the brush
-        {-0.3f, 0.01f, 0.1f, 50},             // starts left of the brush
-        {0.9f, 0.013f, 0.95f, 40},            // runs past its right and bottom edges
-        {0.2f, 0.003f, -0.4f, 300},           // above it, longer than one batch
-        {0.5f, 0, 1.7f, 3},                   // one column, below it
-        {1.2f, -0.02f, 0.33f, 97},            // right to left
-        {0.37f, 0.1f, 0.61f, 1},
-    };
-    for (const Case& c : cases) {
-        const float varyings[2] = {c.u, c.v}, steps[2] = {c.du, 0};
-        MTLFragmentArguments args;
-        args.textures[0] = &brush;
-        args.buffers[0] = &color;
-        args.lengths[0] = sizeof(color);
-        MTLFragmentSpan span{0, 0, c.count, varyings, steps};
-        std::vector<simd_float4> out(std::size_t(c.count));
-        function->fragment()(args, span, out.data());
-        for (int i = 0; i < c.count; ++i) {
-            const float expected = color.w * referenceAlpha(brush, c.u + c.du * i, c.v);
-            ASSERT_EQ(out[std::size_t(i)].w, expected) << "u " << c.u << " pixel " << i;
-            ASSERT_EQ(out[std::size_t(i)].x, 1.0f);
+        struct Case {
+            float u, du, v;
+            int count;
+        };
+        const Case cases[] = {
+            {0.01f, 1 / 257.0f, 0.5f, 257},  // a stamp row inside the brush
+            {-0.3f, 0.01f, 0.1f, 50},        // starts left of the brush
+            {0.9f, 0.013f, 0.95f, 40},       // runs past its right and bottom edges
+            {0.2f, 0.003f, -0.4f, 300},      // above it, longer than one batch
+            {0.5f, 0, 1.7f, 3},              // one column, below it
+            {1.2f, -0.02f, 0.33f, 97},       // right to left
+            {0.37f, 0.1f, 0.61f, 1},
+            {0.03f, 0.0031f, 0.02f, 311},    // the transparent first row
+            {-0.05f, 1.1f / 64, 0.47f, 64},  // across the row with the gap
+            {0.98f, -0.9f / 45, 0.75f, 45},  // right to left across transparent ends
+            {0.12f, 0.0004f, 0.3f, 5},       // short, within one transparent end
+        };
+        for (const Case& c : cases) {
+            const float varyings[2] = {c.u, c.v}, steps[2] = {c.du, 0};
+            MTLFragmentArguments args;
+            args.textures[0] = &brush;
+            args.buffers[0] = &color;
+            args.lengths[0] = sizeof(color);
+            MTLFragmentSpan span{0, 0, c.count, varyings, steps};
+            std::vector<simd_float4> out(std::size_t(c.count));
+            function->fragment()(args, span, out.data());
+            for (int i = 0; i < c.count; ++i) {
+                const float expected = color.w * referenceAlpha(brush, c.u + c.du * i, c.v);
+                ASSERT_EQ(out[std::size_t(i)].w, expected)
+                    << (round ? "round" : "varied") << " u " << c.u << " pixel " << i;
+                ASSERT_EQ(out[std::size_t(i)].x, 1.0f);
+            }
         }
     }
+    MTLBlendWide::setEnabled(true);
 }

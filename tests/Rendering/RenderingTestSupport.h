@@ -59,4 +59,20 @@ inline std::string describe(const RGBA& c) {
            std::to_string(c[3]) + ")";
 }
 
+// The texture's pixel bytes, row after row, for byte-for-byte comparisons.
+inline std::vector<std::uint8_t> textureBytes(const MTLTexture& texture) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t y = 0; y < texture.height(); ++y)
+        bytes.insert(bytes.end(), texture.row(y), texture.row(y) + texture.width() * texture.bytesPerPixel());
+    return bytes;
+}
+
+// The index of the first byte that differs, or -1.
+inline long firstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size()) return 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return long(i);
+    return -1;
+}
+
 }  // namespace rendertest

@@ -7,6 +7,7 @@
 #include "Src/Services/RemoveBackgroundMetaDataModel.h"
 #include "Src/Services/Unzipper.h"
 #include "Platform/Zip/ZipExtractor.h"
+#include "tests/Platform/Network/ScriptedServer.h"
 
 #include <filesystem>
 
@@ -121,9 +122,7 @@ TEST_F(DownloaderTest, BackgroundSuspendsAndForegroundResumesByRange) {
         progress.clear();
         fs::remove_all(folder);
         fs::create_directories(folder);
-        LoopbackServer server;
-        server.setRangesSupported(rangesSupported);
-        server.stall("/Basic_2.jpg.zip", archive);
+        ScriptedServer server(stallingFile(archive, rangesSupported));
         auto downloader = Downloader::make();
         startDownload(downloader, server.url("/Basic_2.jpg.zip"));
         ASSERT_TRUE(pumpUntil([&] { return downloader->lastDownloadProgress() > 0.3f; }));
@@ -141,9 +140,10 @@ TEST_F(DownloaderTest, BackgroundSuspendsAndForegroundResumesByRange) {
         ASSERT_TRUE(pumpUntil([&] { return statuses.size() == 2; }));
         EXPECT_EQ(statuses.back(), DownloadStatus::downloadCompleted);
         EXPECT_EQ(readFile((folder / "Basic_2.jpg").string()), pictureBytes);
-        const auto ranges = server.rangeHeaders();
-        ASSERT_EQ(ranges.size(), 1u);
-        EXPECT_NE(ranges[0], "bytes=0-");
+        // One request to resume, never a refused range and a restart.
+        const std::string resumed =
+            "GET /Basic_2.jpg.zip Range: bytes=" + std::to_string(archive.size() / 2) + "- If-Range: \"v1\"";
+        EXPECT_EQ(server.summaries(), (std::vector<std::string>{"GET /Basic_2.jpg.zip", resumed}));
     }
 }
 

@@ -34,11 +34,6 @@ int LoopbackServer::hits(const std::string& path) const {
     return found == hits_.end() ? 0 : found->second;
 }
 
-std::vector<std::string> LoopbackServer::rangeHeaders() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return ranges_;
-}
-
 void LoopbackServer::respond(const std::string& path, const std::string& body, const httplib::Request& request,
                              httplib::Response& response) {
     std::size_t offset = 0;
@@ -46,11 +41,10 @@ void LoopbackServer::respond(const std::string& path, const std::string& body, c
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++hits_[path];
-        if (!range.empty()) ranges_.push_back(range);
     }
-    if (rangesSupported_ && range.rfind("bytes=", 0) == 0) offset = std::stoul(range.substr(6));
+    if (range.rfind("bytes=", 0) == 0) offset = std::stoul(range.substr(6));
     response.set_header("ETag", "\"v1\"");
-    response.set_header("Accept-Ranges", rangesSupported_ ? "bytes" : "none");
+    response.set_header("Accept-Ranges", "bytes");
     // The server library cuts a ranged answer out of the whole body itself (and says so in
     // Content-Range); cutting it here as well would send the tail of the tail.
     if (offset > 0 && offset < body.size()) response.status = 206;

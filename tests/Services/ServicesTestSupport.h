@@ -19,8 +19,8 @@ struct Request;
 struct Response;
 }
 
-// Serves files from memory on 127.0.0.1 (port 0). Range requests are honoured unless
-// ranges are switched off; a "stall" file sends half its bytes and waits until released.
+// Serves files from memory on 127.0.0.1 (port 0), honouring range requests; a "stall" file
+// sends half its bytes and waits until released. Misbehaving servers are ScriptedServer's.
 class LoopbackServer {
 public:
     LoopbackServer();
@@ -32,12 +32,10 @@ public:
     void stall(const std::string& path, std::string body);
     // Sends the first half of the body and closes the connection.
     void cut(const std::string& path, std::string body);
-    void setRangesSupported(bool supported) { rangesSupported_ = supported; }
     void release() { released_ = true; }
 
     std::string url(const std::string& path) const;
     int hits(const std::string& path) const;
-    std::vector<std::string> rangeHeaders() const;
 
 private:
     void respond(const std::string& path, const std::string& body, const httplib::Request& request,
@@ -46,11 +44,9 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
-    std::atomic<bool> rangesSupported_{true};
     std::atomic<bool> released_{false};
     mutable std::mutex mutex_;
     std::map<std::string, int> hits_;
-    std::vector<std::string> ranges_;
 };
 
 // Runs the main run loop until the condition holds or about ten seconds have passed.

@@ -3,8 +3,12 @@
 #include "Src/Rendering/Shaders/ShaderSupport.h"
 
 #include "Platform/Metal/MTLLibrary.h"
+#include "Platform/Metal/MTLRasterizer.h"
+#include "Src/Rendering/Shaders/BilinearRow.h"
+#include "Src/Rendering/Shaders/CompositeRows.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace shader;
 
@@ -33,12 +37,21 @@ public:
         if (row_) return texture_->readAt(row_ + static_cast<std::size_t>(i) * texture_->bytesPerPixel());
         return sampleAt(texture_, span_, i);
     }
+    // The lined-up texels as bgra8Unorm bytes for the byte paths; null where those do not apply.
+    const std::uint8_t* bytes() const {
+        return row_ && texture_->pixelFormat() == MTLPixelFormat::bgra8Unorm ? row_ : nullptr;
+    }
 
 private:
     const MTLTexture* texture_;
     const MTLFragmentSpan& span_;
     const std::uint8_t* row_ = nullptr;
 };
+
+// The target's bytes when a fragment may write them itself.
+std::uint8_t* directBytes(const MTLFragmentSpan& span) {
+    return MTLRasterizer::generalPathsOnly() ? nullptr : span.directTarget;
+}
 
 // The editors keep person masks black on the person: the picture stays where the mask is black.
 void maskedMetalDrawerFragment(const MTLFragmentArguments& args, const MTLFragmentSpan& span, simd_float4* out) {
@@ -51,6 +64,17 @@ void maskedMetalDrawerFragment(const MTLFragmentArguments& args, const MTLFragme
 // The source as the matrix places it; the canvas outside the quad keeps the pass's clear colour.
 void transformDrawFragment(const MTLFragmentArguments& args, const MTLFragmentSpan& span, simd_float4* out) {
     const SpanTexels source(args.textures[0], span);
+    if (std::uint8_t* target = directBytes(span)) {
+        if (const std::uint8_t* texels = source.bytes()) {
+            std::memcpy(target, texels, static_cast<std::size_t>(span.count) * 4);
+            span.wroteTarget = true;
+            return;
+        }
+        if (bilinearRow(args.textures[0], span, target)) {
+            span.wroteTarget = true;
+            return;
+        }
+    }
     for (int i = 0; i < span.count; ++i) out[i] = source[i];
 }
 
@@ -72,20 +96,43 @@ void combineDrawerFragment(const MTLFragmentArguments& args, const MTLFragmentSp
 // The sharp photo where the inverted person mask is black, the blurred one where it is white.
 void backgroundBlurFragment(const MTLFragmentArguments& args, const MTLFragmentSpan& span, simd_float4* out) {
     const SpanTexels photo(args.textures[0], span), blurred(args.textures[1], span), mask(args.textures[2], span);
+    std::uint8_t* target = directBytes(span);
+    if (target && photo.bytes() && blurred.bytes() && mask.bytes()) {
+        mixByMaskRow(photo.bytes(), blurred.bytes(), mask.bytes(), target, span.count);
+        span.wroteTarget = true;
+        return;
+    }
     for (int i = 0; i < span.count; ++i) out[i] = mix(photo[i], blurred[i], mask[i].x);
 }
 
 // Screen blend of the overlay into the person; the overlay alone around the person.
+simd_float4 doubleExpo(const simd_float4& person, const simd_float4& overlay) {
+    const simd_float4 screen{person.x + overlay.x - person.x * overlay.x, person.y + overlay.y - person.y * overlay.y,
+                             person.z + overlay.z - person.z * overlay.z, 1};
+    return mix(simd_float4{overlay.x, overlay.y, overlay.z, 1}, screen, person.w);
+}
+
+simd_float4 readBgra(const std::uint8_t* p) {
+    constexpr float k = 1.0f / 255.0f;
+    return {p[2] * k, p[1] * k, p[0] * k, p[3] * k};
+}
+
+// A pixel of a soft person edge, through the float blend.
+void doubleExpoPixel(const std::uint8_t* person, const std::uint8_t* overlay, std::uint8_t* out) {
+    const simd_float4 c = doubleExpo(readBgra(person), readBgra(overlay));
+    out[0] = MTLTexture::unorm8(c.z), out[1] = MTLTexture::unorm8(c.y);
+    out[2] = MTLTexture::unorm8(c.x), out[3] = MTLTexture::unorm8(c.w);
+}
+
 void doubleExpoDrawerFragment(const MTLFragmentArguments& args, const MTLFragmentSpan& span, simd_float4* out) {
     const SpanTexels people(args.textures[0], span), overlays(args.textures[1], span);
-    for (int i = 0; i < span.count; ++i) {
-        const simd_float4 person = people[i];
-        const simd_float4 overlay = overlays[i];
-        const simd_float4 screen{person.x + overlay.x - person.x * overlay.x,
-                                 person.y + overlay.y - person.y * overlay.y,
-                                 person.z + overlay.z - person.z * overlay.z, 1};
-        out[i] = mix(simd_float4{overlay.x, overlay.y, overlay.z, 1}, screen, person.w);
+    std::uint8_t* target = directBytes(span);
+    if (target && people.bytes() && overlays.bytes()) {
+        screenByPersonRow(people.bytes(), overlays.bytes(), target, span.count, doubleExpoPixel);
+        span.wroteTarget = true;
+        return;
     }
+    for (int i = 0; i < span.count; ++i) out[i] = doubleExpo(people[i], overlays[i]);
 }
 
 MTLShaderRegistration maskedRegistration("maskedMetalDrawerFragment", maskedMetalDrawerFragment);

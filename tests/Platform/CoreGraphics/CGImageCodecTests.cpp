@@ -86,3 +86,33 @@ TEST(CGImageCodec, PngKeepsAlphaAndJpegQualityMatters) {
     ASSERT_TRUE(low && high);
     EXPECT_LT(low->size(), high->size());
 }
+
+// A picture to show small comes out at 1/2, 1/4 or 1/8 of its size when it is a JPEG, as small
+// as keeps the shorter side at the size asked for; other formats and larger sizes decode whole.
+TEST(CGImageCodec, APictureShownSmallDecodesAtAFractionOfItsSize) {
+    cv::Mat large(480, 640, CV_8UC3, cv::Scalar(0, 0, 255));
+    large(cv::Rect(320, 0, 320, 480)).setTo(cv::Scalar(255, 0, 0));
+    const auto jpeg = withExifOrientation(encode(large, ".jpg"), 6), png = encode(large, ".png");
+    struct Case {
+        const std::vector<std::uint8_t>* bytes;
+        int minimumSide, width, height;
+    };
+    const Case cases[] = {{&jpeg, 0, 640, 480},   {&jpeg, 60, 80, 60},    {&jpeg, 61, 160, 120}, {&jpeg, 120, 160, 120},
+                          {&jpeg, 121, 320, 240}, {&jpeg, 241, 640, 480}, {&png, 60, 640, 480}};
+    for (const Case& c : cases) {
+        const auto decoded = CGImageCodec::decode(c.bytes->data(), c.bytes->size(), c.minimumSide);
+        ASSERT_TRUE(decoded) << c.minimumSide;
+        EXPECT_EQ(decoded->image->width(), c.width) << c.minimumSide;
+        EXPECT_EQ(decoded->image->height(), c.height) << c.minimumSide;
+        EXPECT_EQ(decoded->exifOrientation, c.bytes == &jpeg ? 6 : 1);
+        EXPECT_TRUE(near(pixelAt(*decoded->image, c.width / 8, c.height / 2), {255, 0, 0, 255}, 8)) << c.minimumSide;
+        EXPECT_TRUE(near(pixelAt(*decoded->image, c.width * 7 / 8, c.height / 2), {0, 0, 255, 255}, 8))
+            << c.minimumSide;
+    }
+    const auto stored = CGImageCodec::storedSize(jpeg.data(), jpeg.size());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->width, 640);
+    EXPECT_EQ(stored->height, 480);
+    const std::string text = "not a picture at all";
+    EXPECT_FALSE(CGImageCodec::storedSize(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}

@@ -12,11 +12,12 @@ namespace {
 
 std::string modelPath(const std::string& name) { return std::string(BRELLUM_MODELS_DIR) + "/" + name + ".tflite"; }
 
-// A photo of a person in front of a busy background, stretched to the model's input, with
-// channel values mapped to [low, high].
-std::vector<float> photoInput(const std::vector<int>& shape, float low, float high) {
+// A photo of a person in front of a busy background (or the given part of it), stretched to
+// the model's input, with channel values mapped to [low, high].
+std::vector<float> photoInput(const std::vector<int>& shape, float low, float high, cv::Rect2d part = {0, 0, 1, 1}) {
     cv::Mat photo = cv::imread(std::string(BRELLUM_SAMPLE_PHOTOS) + "/messi5.jpg", cv::IMREAD_COLOR);
     EXPECT_FALSE(photo.empty());
+    photo = photo(cv::Rect(cv::Rect2d(part.x * photo.cols, part.y * photo.rows, part.width * photo.cols, part.height * photo.rows)));
     cv::resize(photo, photo, cv::Size(shape[2], shape[1]), 0, 0, cv::INTER_AREA);
     cv::cvtColor(photo, photo, cv::COLOR_BGR2RGB);
     std::vector<float> values;
@@ -70,6 +71,45 @@ TEST(TFLiteModels, WholeModelsMatchTheDirectComputationOnAPhoto) {
         const std::vector<float> first(interpreter.outputData(0), interpreter.outputData(0) + expected[0].values.size());
         interpreter.invoke();
         EXPECT_TRUE(std::equal(first.begin(), first.end(), interpreter.outputData(0)));
+    }
+}
+
+// The packed convolution kernels against LibTorch's general convolution, on the whole photo and
+// on parts where the person or the face fill the input: person probabilities within one 8-bit
+// level, face regressors within a twentieth of an input pixel (under a pixel of a 2048-pixel
+// photo) and face scores within a hundredth.
+TEST(TFLiteModels, PackedKernelsAnswerAsTheGeneralConvolution) {
+    struct Case {
+        const char* name;
+        float low, high, tolerance;
+    };
+    const Case models[] = {
+        {"selfie_segmentation", 0, 1, 0.5f / 255},
+        {"selfie_segmentation_landscape", 0, 1, 0.5f / 255},
+        {"face_detection_short_range", -1, 1, 0.05f},
+        {"face_detection_full_range", -1, 1, 0.05f},
+    };
+    const cv::Rect2d parts[] = {{0, 0, 1, 1}, {0.2, 0, 0.5, 1}, {0.35, 0.2, 0.16, 0.25}, {0.6, 0.1, 0.4, 0.6}};
+    for (const Case& c : models) {
+        const auto model = TFLiteModel::fromFile(modelPath(c.name));
+        TFLiteInterpreter packed(model, 1, TFLiteKernels::packed), general(model, 1, TFLiteKernels::general);
+        for (const cv::Rect2d& part : parts) {
+            SCOPED_TRACE(std::string(c.name) + " part at " + std::to_string(part.x) + ", " + std::to_string(part.y));
+            const std::vector<float> input = photoInput(packed.inputShape(), c.low, c.high, part);
+            for (TFLiteInterpreter* interpreter : {&packed, &general}) {
+                std::copy(input.begin(), input.end(), interpreter->inputData());
+                interpreter->invoke();
+            }
+            for (size_t o = 0; o < packed.outputCount(); ++o) {
+                size_t count = 1;
+                for (int side : packed.outputShape(o)) count *= side;
+                double worst = 0;
+                for (size_t i = 0; i < count; ++i)
+                    worst = std::max(worst, std::abs(double(packed.outputData(o)[i]) - general.outputData(o)[i]));
+                // Face scores are logits: a hundredth of their sigmoid is at most 0.04 of the logit.
+                EXPECT_LE(worst, c.tolerance) << "output " << o;
+            }
+        }
     }
 }
 

@@ -1,15 +1,18 @@
 // The Gaussian blur: copies at sigma 0, keeps flat areas flat with clamped edges, spreads an edge
-// symmetrically, keeps the variance for both the exact and the box-pass sigmas, and stays
-// within a level of OpenCV's Gaussian.
+// symmetrically, keeps the variance at full resolution and on the shrunk picture, and its passes
+// stay within a level of the exact kernel over sizes, edges and strengths, in place too.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
 #include "MetalTestSupport.h"
+#include "Platform/Metal/MTLRasterizer.h"
 #include "Platform/MetalPerformanceShaders/MPSImageGaussianBlur.h"
 
 using namespace metaltest;
@@ -41,10 +44,11 @@ TEST(GaussianBlur, ClampedEdgesKeepAFlatPictureFlatZeroEdgesDarkenIt) {
     EXPECT_EQ(bytesAt(*destination, 0, 0), (std::array<std::uint8_t, 4>{100, 150, 200, 255}));
     run(5, MPSImageEdgeMode::zero, source, destination);
     EXPECT_LT(bytesAt(*destination, 0, 0)[3], 200);
-    EXPECT_EQ(bytesAt(*destination, 20, 15)[3], 255);
+    // Three sigmas from the nearest edge the zeros beyond still take a quarter of a per cent.
+    EXPECT_GE(bytesAt(*destination, 20, 15)[3], 254);
 }
 
-TEST(GaussianBlur, SpreadMatchesSigmaForKernelAndBoxPasses) {
+TEST(GaussianBlur, SpreadMatchesSigmaAtFullAndShrunkResolution) {
     for (float sigma : {1.5f, 12.0f}) {
         // A bright stripe 5 columns wide: the blurred row's variance is sigma squared plus the
         // stripe's own (25 - 1) / 12.
@@ -62,23 +66,54 @@ TEST(GaussianBlur, SpreadMatchesSigmaForKernelAndBoxPasses) {
     }
 }
 
-// Against OpenCV's exact Gaussian on a textured picture, clamped edges: the running-sum boxes
-// must pass for the real thing, for a small, a middle and the largest strength.
-TEST(GaussianBlur, MatchesOpenCVWithinOneLevel) {
-    const int width = 640, height = 480;
-    auto source = makeTexture(width, height), destination = makeTexture(width, height);
-    cv::Mat noise(height, width, CV_8UC4);
+// A textured picture with hard edges everywhere, the worst case for a shrunk blur: grain, full
+// stripes, a narrow bright column on the left edge and a transparent bottom edge.
+void texture(MTLTexture& picture) {
+    const int width = int(picture.width()), height = int(picture.height());
+    cv::Mat noise(height, width, CV_8UC4), grain;
     cv::randu(noise, 0, 256);
-    cv::Mat texture;
-    cv::GaussianBlur(noise, texture, cv::Size(0, 0), 1.0);  // grain, not pure noise
-    for (int y = 0; y < height; y += 60) cv::rectangle(texture, {0, y, width, 20}, cv::Scalar(250, 30, 30, 255), cv::FILLED);
-    for (int y = 0; y < height; ++y) std::memcpy(source->row(y), texture.ptr(y), width * 4);
-    for (float sigma : {2.0f, 25.0f, 100.0f}) {
-        run(sigma, MPSImageEdgeMode::clamp, source, destination);
-        cv::Mat expected;
-        cv::GaussianBlur(texture, expected, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
-        cv::Mat actual(height, width, CV_8UC4, destination->row(0), destination->bytesPerRow());
-        const cv::Scalar difference = cv::mean(cv::abs(cv::Mat_<cv::Vec4s>(actual) - cv::Mat_<cv::Vec4s>(expected)));
-        for (int c = 0; c < 4; ++c) EXPECT_LE(difference[c], 1.0) << "sigma " << sigma << " channel " << c;
-    }
+    cv::GaussianBlur(noise, grain, cv::Size(0, 0), 1.0);
+    for (int y = 0; y < height; y += 60)
+        cv::rectangle(grain, {0, y, width, 20}, cv::Scalar(250, 30, 30, 255), cv::FILLED);
+    for (int x = 0; x < width; x += 97) cv::rectangle(grain, {x, 0, 7, height}, cv::Scalar(0, 255, 0, 0), cv::FILLED);
+    cv::rectangle(grain, {0, 0, 3, height}, cv::Scalar(255, 255, 255, 255), cv::FILLED);
+    cv::rectangle(grain, {0, height - 2, width, 2}, cv::Scalar(0, 0, 0, 0), cv::FILLED);
+    for (int y = 0; y < height; ++y) std::memcpy(picture.row(y), grain.ptr(y), std::size_t(width) * 4);
+}
+
+int largestDifference(const MTLTexture& a, const MTLTexture& b) {
+    int largest = 0;
+    for (std::size_t y = 0; y < a.height(); ++y)
+        for (std::size_t i = 0; i < a.width() * 4; ++i)
+            largest = std::max(largest, std::abs(a.row(y)[i] - b.row(y)[i]));
+    return largest;
+}
+
+// The fixed-point passes against the exact kernel in floats (the general path), clamped edges: full
+// resolution below sigma 8, the shrunk picture from there, odd sizes, pictures smaller than the
+// kernel, and a blur onto its own source.
+TEST(GaussianBlur, PassesStayWithinALevelOfTheExactKernel) {
+    struct Case {
+        int width, height;
+        std::vector<float> sigmas;
+    };
+    const Case cases[] = {{640, 480, {0.5f, 2.0f, 3.9f, 7.9f, 8.0f, 12.0f, 25.0f}},
+                          {301, 203, {2.0f, 8.0f, 25.0f, 100.0f}},
+                          {257, 5, {1.0f, 12.0f, 100.0f}},
+                          {1, 1, {2.0f, 25.0f}},
+                          {3, 2, {0.5f, 8.0f, 100.0f}}};
+    for (const Case& c : cases)
+        for (float sigma : c.sigmas) {
+            auto source = makeTexture(c.width, c.height), fast = makeTexture(c.width, c.height);
+            auto exact = makeTexture(c.width, c.height);
+            texture(*source);
+            run(sigma, MPSImageEdgeMode::clamp, source, fast);
+            MTLRasterizer::setGeneralPathsOnly(true);
+            run(sigma, MPSImageEdgeMode::clamp, source, exact);
+            MTLRasterizer::setGeneralPathsOnly(false);
+            EXPECT_LE(largestDifference(*fast, *exact), 1) << c.width << " x " << c.height << ", sigma " << sigma;
+            run(sigma, MPSImageEdgeMode::clamp, source, source);
+            EXPECT_EQ(largestDifference(*source, *fast), 0)
+                << c.width << " x " << c.height << " in place, sigma " << sigma;
+        }
 }

@@ -253,6 +253,8 @@ TEST_F(DownloadTaskTest, ResumptionStartsOverWhenThePartialFileCannotBeContinued
         const Outcome outcome = resume(data.encoded());
         ASSERT_FALSE(outcome.result.error) << outcome.result.error->localizedDescription;
         EXPECT_TRUE(readFile(destination) == payload);  // no dump of 200 KiB on failure
+        // Without a tag and a total the kept bytes prove nothing: no range is asked for.
+        EXPECT_EQ(ranges.back(), "");
     }
     // The server's file became empty: nothing of the old partial file may survive.
     ResumeData data;
@@ -293,6 +295,21 @@ TEST_F(DownloadTaskTest, AnErrorStatusIsAFailureAndLeavesNoFile) {
     EXPECT_FALSE(outcome.result.location);
     EXPECT_FALSE(fs::exists(destination));
     EXPECT_TRUE(leftoverPartialFiles().empty());
+}
+
+TEST_F(DownloadTaskTest, ABodyPastTheCeilingFailsAndLeavesNothing) {
+    for (const char* path : {"/file", "/norange"}) {  // with a length, and chunked without one
+        SCOPED_TRACE(path);
+        Outcome outcome;
+        auto task = session.downloadTask(URLRequest(server.url(path)), handlers(outcome));
+        task->setMaximumBodyBytes(static_cast<std::int64_t>(payload.size()) - 1);
+        finish(task, outcome);
+        ASSERT_TRUE(outcome.result.error);
+        EXPECT_EQ(outcome.result.error->code, NSURLErrorDataLengthExceedsMaximum);
+        EXPECT_FALSE(outcome.result.error->dataForKey(NSURLSessionDownloadTaskResumeData));
+        EXPECT_FALSE(fs::exists(destination));
+        EXPECT_TRUE(leftoverPartialFiles().empty());
+    }
 }
 
 TEST_F(DownloadTaskTest, PlainCancelAndLateCancelYieldNoResumeData) {

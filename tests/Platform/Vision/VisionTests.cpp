@@ -1,10 +1,14 @@
 #include "Platform/CoreML/MLFeatureValue.h"
+#include "Platform/Vision/AreaResize.h"
+#include "Platform/Vision/GuidedFilter.h"
 #include "Platform/Vision/VNRequestHandler.h"
 #include "Platform/Vision/VisionModels.h"
 #include "tests/Support/SamplePhotos.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/ximgproc/edge_filter.hpp>
 
 #include <cstdio>
 #include <filesystem>
@@ -32,6 +36,69 @@ int maskAt(const CVPixelBuffer& mask, cv::Point2d where) {
 
 
 }  // namespace
+
+// The spread-out area resize gives OpenCV's bytes: model inputs from photos, odd and one-sample
+// results, every channel count, and the cases it hands back to OpenCV (whole factors,
+// enlargements, other depths).
+TEST(Vision, AreaResizeGivesOpenCvsBytes) {
+    struct Case {
+        cv::Size from, to;
+        int type;
+    };
+    const Case cases[] = {
+        {{2048, 1278}, {128, 80}, CV_8UC4},   {{2048, 1278}, {192, 120}, CV_8UC4}, {{2048, 1278}, {256, 256}, CV_8UC4},
+        {{1278, 2048}, {144, 256}, CV_8UC4},  {{1500, 1001}, {1024, 683}, CV_8UC4}, {{999, 777}, {37, 5}, CV_8UC3},
+        {{640, 481}, {1, 1}, CV_8UC1},        {{33, 700}, {7, 699}, CV_8UC2},       {{300, 200}, {300, 133}, CV_8UC4},
+        {{2048, 1278}, {1024, 639}, CV_8UC4}, {{100, 80}, {150, 40}, CV_8UC4},      {{400, 300}, {130, 70}, CV_32FC1},
+    };
+    cv::RNG random(27);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from.width) + "x" + std::to_string(c.from.height) + " to " +
+                     std::to_string(c.to.width) + "x" + std::to_string(c.to.height));
+        cv::Mat picture(c.from, c.type);
+        random.fill(picture, cv::RNG::UNIFORM, 0, 256);
+        cv::Mat expected;
+        cv::resize(picture, expected, c.to, 0, 0, cv::INTER_AREA);
+        const cv::Mat actual = areaResized(picture, c.to);
+        ASSERT_EQ(actual.size(), c.to);
+        ASSERT_EQ(actual.type(), c.type);
+        EXPECT_EQ(cv::norm(actual, expected, cv::NORM_INF), 0);
+    }
+}
+
+// The banded guided filter against OpenCV's: a photo's grey guide with a soft mask, noise, and
+// pictures narrower or shorter than the window, where the mirrored border folds more than once.
+// Results within a thousandth, masks made of them within one 8-bit level.
+TEST(Vision, GuidedFilterMatchesOpenCvs) {
+    struct Case {
+        cv::Size size;
+        int radius;
+    };
+    const Case cases[] = {{{1024, 639}, 8}, {{639, 1024}, 8}, {{257, 131}, 2}, {{100, 49}, 48}, {{5, 3}, 8}, {{1, 200}, 4}, {{64, 1}, 3}};
+    cv::RNG random(27);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width) + "x" + std::to_string(c.size.height) + " r " + std::to_string(c.radius));
+        cv::Mat guide, mask(c.size, CV_32F);
+        cv::cvtColor(personPhotoRGBA(c.size.width, c.size.height), guide, cv::COLOR_RGBA2GRAY);
+        cv::Mat noise(c.size, CV_8U);
+        random.fill(noise, cv::RNG::UNIFORM, 0, 40);
+        guide = guide / 2 + noise * 3;
+        // A soft disc of person, as the model's probability looks once enlarged.
+        for (int y = 0; y < c.size.height; ++y)
+            for (int x = 0; x < c.size.width; ++x)
+                mask.at<float>(y, x) = 1.f / (1 + std::exp(std::hypot(x - c.size.width / 2.0, y - c.size.height / 2.0) * 8.0 /
+                                                              std::max(c.size.width, c.size.height) - 2));
+        const double eps = 0.01 * 255 * 255;
+        cv::Mat expected, expectedMask, actualMask;
+        cv::ximgproc::guidedFilter(guide, mask, expected, c.radius, eps);
+        const cv::Mat actual = guidedFiltered(guide, mask, c.radius, eps);
+        ASSERT_EQ(actual.size(), c.size);
+        EXPECT_LE(cv::norm(actual, expected, cv::NORM_INF), 1e-3);
+        expected.convertTo(expectedMask, CV_8U, 255);
+        actual.convertTo(actualMask, CV_8U, 255);
+        EXPECT_LE(cv::norm(actualMask, expectedMask, cv::NORM_INF), 1);
+    }
+}
 
 TEST(Vision, RequestsWithoutBitmapFailAndKeepNoResults) {
     auto faces = std::make_shared<VNDetectFaceRectanglesRequest>();

@@ -73,7 +73,7 @@ protected:
         std::vector<std::string> found;
         if (fs::exists(destination))
             for (auto& item : fs::recursive_directory_iterator(destination))
-                found.push_back(fs::relative(item.path(), destination).string());
+                found.push_back(item.path().lexically_relative(destination).string());
         std::sort(found.begin(), found.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(found, expected);
@@ -192,6 +192,67 @@ TEST_F(ZipExtractorTest, FullDiskFailsWithoutHalfWrittenFiles) {
     ASSERT_TRUE(outcome.error.has_value());
     EXPECT_EQ(outcome.error->code, ZipError::Code::writeFailed);
     expectOnly({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZipExtractorTest, AFailedMoveInstallsNothing) {
+    const fs::path outside = root / "outside";
+    fs::create_directories(outside);
+    struct Case {
+        const char* label;
+        std::function<void()> prepare;  // what already stands in the destination
+        std::vector<std::string> left;  // all that the destination holds afterwards
+    };
+    const Case cases[] = {
+        {"a file where a folder is needed", [&] { std::ofstream(destination / "sub") << "file"; }, {"sub"}},
+        {"a link leading out", [&] { fs::create_directory_symlink(outside, destination / "sub"); }, {"sub"}},
+    };
+    const fs::path archive = makeArchive("two.zip", [](ZipWriter& zip) {
+        zip.addFile("first.txt", "first", password);
+        zip.addFile("deeper/second.txt", "second", password);
+        zip.addFile("sub/file.txt", "x", password);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(destination);
+        fs::create_directories(destination);
+        c.prepare();
+        const Outcome outcome = extract(archive, destination, true);
+        EXPECT_FALSE(outcome.succeeded);
+        ASSERT_TRUE(outcome.error.has_value());
+        expectOnly(c.left);
+        EXPECT_TRUE(fs::is_empty(outside));
+    }
+}
+
+TEST_F(ZipExtractorTest, WhatAnArchiveUnpacksToHasACeiling) {
+    const fs::path archive = makeArchive("big.zip", [](ZipWriter& zip) {
+        zip.addFile("small.txt", "small", password);
+        // Compresses to a few hundred bytes and declares its size honestly.
+        zip.addFile("big.bin", std::string(300000, 'x'), password);
+    });
+    std::size_t written = 0;
+    ZipExtractor::setWriteHook([&](std::size_t bytes) {
+        written += bytes;
+        return true;
+    });
+    Outcome outcome;
+    ZipExtractor::extract(
+        archive, destination, false, password, nullptr,
+        [&](const std::string&, bool ok, const std::optional<ZipError>& error) {
+            outcome = {true, ok, error, ""};
+        },
+        300004);
+    EXPECT_FALSE(outcome.succeeded);
+    ASSERT_TRUE(outcome.error.has_value());
+    EXPECT_EQ(outcome.error->code, ZipError::Code::tooLarge);
+    EXPECT_EQ(written, 0u) << "refused before anything was written";
+    expectOnly({});
+
+    EXPECT_TRUE(extract(archive, destination).succeeded) << "no ceiling but the caller's";
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+// Built for 256-bit vectors (see CMakeLists.txt); runs only where the processor has them.
+
+#include "Src/Rendering/Shaders/BrushAlphaLanes.h"
+
+#include "Platform/Metal/MTLBlendWide.h"
+
+bool shader::brushAlphasWide(const MTLTexture& brush, const MTLFragmentSpan& span, int start, int count,
+                             float* alphas) {
+    if (!MTLBlendWide::available()) return false;
+    BrushLanes<8>::alphas(brush, span, start, count, alphas);
+    return true;
+}
