@@ -62,4 +62,6 @@ private:
     // The contents when they are the layer's own, and the other picture with where it lags behind.
     std::shared_ptr<CGImage> shown_, spare_;
     CGRect spareStale_ = CGRect::null();
+    // How many of their pixels are not opaque, once counted.
+    std::optional<std::size_t> shownTranslucent_, spareTranslucent_;
 };
