@@ -283,6 +283,35 @@ void CAMetalLayer::presentWhole(std::shared_ptr<CGImage> image) {
     shown_ = image;
     shownTranslucent_.reset();
     frameChanged(nullptr, changed);
+    if (!spare_) makeSpareAhead();
+}
+
+void CAMetalLayer::makeSpareAhead() {
+    if (spareComing_ || !shown_) return;
+    spareComing_ = true;
+    std::weak_ptr<CALayer> weakLayer = weak_from_this();
+    // Only a spare that the layer alone holds is rewritten: the copy holds this one while it reads.
+    DispatchQueue::global()->async([weakLayer, source = std::shared_ptr<const CGImage>(shown_)]() mutable {
+        std::shared_ptr<CGImage> copy = CGImage::createUnfilled(source->width(), source->height());
+        if (copy)
+            std::memcpy(copy->mutableData(), source->data(), source->bytesPerRow() * std::size_t(source->height()));
+        // Not held while the main thread may make it the spare.
+        std::weak_ptr<const CGImage> from = source;
+        source.reset();
+        DispatchQueue::main()->async([weakLayer, from, copy]() mutable {
+            if (auto layer = std::static_pointer_cast<CAMetalLayer>(weakLayer.lock()))
+                layer->spareMade(from.lock(), std::move(copy));
+        });
+    });
+}
+
+void CAMetalLayer::spareMade(const CGImageRef& source, std::shared_ptr<CGImage> copy) {
+    spareComing_ = false;
+    // Equal to the shown picture only while that is still the one copied.
+    if (!copy || spare_ || !source || shown_ != source) return;
+    spare_ = std::move(copy);
+    spareStale_ = CGRect::null();
+    spareTranslucent_ = shownTranslucent_;
 }
 
 void CAMetalLayer::replaceContents(CGImageRef image, const CGRect& part) {

@@ -183,4 +183,39 @@ TEST_F(HostMetalLayer, PartsWithTransparentPixelsReuseTheSpareUnlessTheWholeTurn
     }
 }
 
+TEST_F(HostMetalLayer, ASpareMadeAheadOrLateLeavesTheFramesAsTheTexturesHoldThem) {
+    // Steps: 'w' presents a whole new frame, 'p' a part of one, 'i' lets the spare's copy arrive.
+    const char* cases[] = {"wipp", "wpip", "wwip", "wpwipp"};
+    for (const char* steps : cases) {
+        SCOPED_TRACE(steps);
+        auto fresh =
+            std::make_shared<MTKView>(CGRect{40, 100, kWidth / 4.0, kHeight / 4.0}, MTLCreateSystemDefaultDevice());
+        fresh->isPaused = true;
+        fresh->metalLayer().setDrawableSize({double(kWidth), double(kHeight)});
+        view->removeFromSuperview();
+        view = fresh;
+        scene->root->view()->addSubview(view);
+        for (int step = 0; steps[step]; ++step) {
+            if (steps[step] == 'i') {
+                RunLoop::main().runUntilIdle();
+                continue;
+            }
+            auto drawable = layer().nextDrawable();
+            ASSERT_TRUE(drawable);
+            const bool whole = steps[step] == 'w';
+            const CGRect part = whole ? CGRect(0, 0, kWidth, kHeight) : CGRect(30 + step * 40, 60, 50, 40);
+            fill(*drawable->texture(), part, step * 11);
+            if (!whole) drawable->setChangedRegion(regionOf(part));
+            drawable->present();
+            ASSERT_TRUE(samePixels(*layer().contents(), *CGImageFromMetalTexture(*drawable->texture())))
+                << "step " << step;
+        }
+        ASSERT_TRUE(renderer.render(scene->window));
+        HostRenderer full(390, 844, 1.0);
+        ASSERT_TRUE(full.render(scene->window));
+        EXPECT_EQ(
+            std::memcmp(renderer.pixels(), full.pixels(), renderer.bytesPerRow() * std::size_t(renderer.height())), 0);
+    }
+}
+
 }  // namespace
