@@ -69,16 +69,15 @@ void copyToTexture(const CGImage& picture, MTLTexture& texture, const Box& box) 
     });
 }
 
-// Whether every pixel of the box is opaque; rows of 4-byte pixels with alpha last.
+// How many pixels of the box are not opaque; rows of 4-byte pixels with alpha last.
 template <typename Row>
-bool opaqueInBox(Row row, const Box& box) {
+std::size_t translucentInBox(Row row, const Box& box) {
+    std::size_t count = 0;
     for (int y = box.y; y < box.y + box.height; ++y) {
         const std::uint8_t* p = row(y) + std::size_t(box.x) * 4;
-        std::uint8_t all = 255;
-        for (int x = 0; x < box.width; ++x) all &= p[x * 4 + 3];
-        if (all != 255) return false;
+        for (int x = 0; x < box.width; ++x) count += p[x * 4 + 3] != 255;
     }
-    return true;
+    return count;
 }
 
 bool samePixelsInBox(const MTLTexture& texture, const CGImage& picture, const Box& box) {
@@ -226,26 +225,35 @@ bool CAMetalLayer::presentPart(const MTLTexture& texture, const CGRect& part) {
     if (samePixelsInBox(texture, *shown_, box)) return false;
     std::shared_ptr<CGImage> target;
     CGRect redo = part;
+    std::optional<std::size_t> translucent;
     const CGRect lagging = spareStale_.isNull() ? part : spareStale_.unionWith(part);
-    // Rewritten in place only where it is opaque before and after: the compositor remembers
-    // whether a picture is opaque.
     const Box rewrite = boxOf(lagging);
-    if (spare_ && spare_.use_count() == 1 && sameSize(*spare_, texture) &&
-        opaqueInBox([&](int y) { return spare_->row(y); }, rewrite) &&
-        opaqueInBox([&](int y) { return texture.row(std::size_t(y)); }, rewrite)) {
-        // The spare lags behind in what it missed and in this part; the texture holds both.
-        target = spare_;
-        redo = lagging;
-        copyToPicture(texture, target->mutableData(), rewrite);
-    } else {
-        target = pictureOf(texture);
+    if (spare_ && spare_.use_count() == 1 && sameSize(*spare_, texture)) {
+        const std::size_t before = translucentInBox([&](int y) { return spare_->row(y); }, rewrite);
+        const std::size_t after = translucentInBox([&](int y) { return texture.row(std::size_t(y)); }, rewrite);
+        // The whole's count is needed only where the box holds pixels that are not opaque.
+        if (!spareTranslucent_ && (before || after))
+            spareTranslucent_ =
+                translucentInBox([&](int y) { return spare_->row(y); }, {0, 0, spare_->width(), spare_->height()});
+        if (spareTranslucent_) translucent = *spareTranslucent_ - before + after;
+        // Rewritten in place only while the whole stays opaque or not as it was: the compositor
+        // remembers that of a picture.
+        if (!spareTranslucent_ || (*spareTranslucent_ == 0) == (*translucent == 0)) {
+            // The spare lags behind in what it missed and in this part; the texture holds both.
+            target = spare_;
+            redo = lagging;
+            copyToPicture(texture, target->mutableData(), rewrite);
+        }
     }
+    if (!target) target = pictureOf(texture);
     // The shown picture differs from the new one in the part alone: its levels carry over.
     target->updateResampled(redo, shown_.get());
     replaceContents(target, part);
     spare_ = shown_;
+    spareTranslucent_ = shownTranslucent_;
     spareStale_ = part;
     shown_ = target;
+    shownTranslucent_ = translucent;
     return true;
 }
 
@@ -255,6 +263,7 @@ void CAMetalLayer::presentWhole(std::shared_ptr<CGImage> image) {
     if (!image) {  // a texture that makes no picture
         if (previous) setContents(nullptr);
         shown_ = spare_ = nullptr;
+        shownTranslucent_ = spareTranslucent_ = std::nullopt;
         return;
     }
     const bool comparable = previous && previous->width() == image->width() && previous->height() == image->height();
@@ -269,9 +278,40 @@ void CAMetalLayer::presentWhole(std::shared_ptr<CGImage> image) {
     else
         setContents(image);
     spare_ = previousIsOurs ? shown_ : nullptr;
+    spareTranslucent_ = previousIsOurs ? shownTranslucent_ : std::nullopt;
     spareStale_ = changed;
     shown_ = image;
+    shownTranslucent_.reset();
     frameChanged(nullptr, changed);
+    if (!spare_) makeSpareAhead();
+}
+
+void CAMetalLayer::makeSpareAhead() {
+    if (spareComing_ || !shown_) return;
+    spareComing_ = true;
+    std::weak_ptr<CALayer> weakLayer = weak_from_this();
+    // Only a spare that the layer alone holds is rewritten: the copy holds this one while it reads.
+    DispatchQueue::global()->async([weakLayer, source = std::shared_ptr<const CGImage>(shown_)]() mutable {
+        std::shared_ptr<CGImage> copy = CGImage::createUnfilled(source->width(), source->height());
+        if (copy)
+            std::memcpy(copy->mutableData(), source->data(), source->bytesPerRow() * std::size_t(source->height()));
+        // Not held while the main thread may make it the spare.
+        std::weak_ptr<const CGImage> from = source;
+        source.reset();
+        DispatchQueue::main()->async([weakLayer, from, copy]() mutable {
+            if (auto layer = std::static_pointer_cast<CAMetalLayer>(weakLayer.lock()))
+                layer->spareMade(from.lock(), std::move(copy));
+        });
+    });
+}
+
+void CAMetalLayer::spareMade(const CGImageRef& source, std::shared_ptr<CGImage> copy) {
+    spareComing_ = false;
+    // Equal to the shown picture only while that is still the one copied.
+    if (!copy || spare_ || !source || shown_ != source) return;
+    spare_ = std::move(copy);
+    spareStale_ = CGRect::null();
+    spareTranslucent_ = shownTranslucent_;
 }
 
 void CAMetalLayer::replaceContents(CGImageRef image, const CGRect& part) {

@@ -51,6 +51,10 @@ private:
     void presented(const std::shared_ptr<MTLTexture>& texture, const std::optional<MTLRegion>& region);
     bool presentPart(const MTLTexture& texture, const CGRect& part);
     void presentWhole(std::shared_ptr<CGImage> image);
+    // Copies the shown picture into a spare off the main thread, so that the first part presented
+    // after a whole one rewrites memory already paged in instead of copying the whole texture.
+    void makeSpareAhead();
+    void spareMade(const CGImageRef& source, std::shared_ptr<CGImage> copy);
     // setContents() for a picture of the contents' size that differs from them only in part.
     void replaceContents(CGImageRef image, const CGRect& part);
     void frameChanged(const MTLTexture* presented, const CGRect& changed);
@@ -62,4 +66,7 @@ private:
     // The contents when they are the layer's own, and the other picture with where it lags behind.
     std::shared_ptr<CGImage> shown_, spare_;
     CGRect spareStale_ = CGRect::null();
+    // How many of their pixels are not opaque, once counted.
+    std::optional<std::size_t> shownTranslucent_, spareTranslucent_;
+    bool spareComing_ = false;
 };

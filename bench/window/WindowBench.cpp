@@ -213,8 +213,12 @@ private:
             }
             if (RunLoop::main().now() < *until) return false;
             recording_ = nullptr;
-            std::printf("  %-34s %3zu frames: mean %6.2f ms   worst %6.2f ms\n", name.c_str(), frames->times.size(),
-                        frames->mean(), frames->worst());
+            // The first frames show the stroke's start: where a one-off cost on the first move lands.
+            double start = 0;
+            for (std::size_t i = 0; i < std::min<std::size_t>(8, frames->times.size()); ++i)
+                start = std::max(start, frames->times[i]);
+            std::printf("  %-34s %3zu frames: mean %6.2f ms   worst %6.2f ms   worst of the first 8 %6.2f ms\n",
+                        name.c_str(), frames->times.size(), frames->mean(), frames->worst(), start);
             return true;
         };
     }

@@ -27,11 +27,25 @@ void fill(MTLTexture& texture, const CGRect& box, int seed) {
         }
 }
 
+// The box's pixels at the given opacity, premultiplied.
+void fade(MTLTexture& texture, const CGRect& box, std::uint8_t alpha) {
+    for (int y = int(box.minY()); y < int(box.maxY()); ++y)
+        for (int x = int(box.minX()); x < int(box.maxX()); ++x) {
+            std::uint8_t* p = texture.row(std::size_t(y)) + std::size_t(x) * 4;
+            for (int k = 0; k < 3; ++k) p[k] = std::uint8_t(p[k] * alpha / 255);
+            p[3] = alpha;
+        }
+}
+
+MTLRegion regionOf(const CGRect& r) {
+    return MTLRegionMake2D(std::size_t(r.minX()), std::size_t(r.minY()), std::size_t(r.width()),
+                           std::size_t(r.height()));
+}
+
 bool samePixels(const CGImage& a, const CGImage& b) {
     return a.width() == b.width() && a.height() == b.height() &&
            std::memcmp(a.data(), b.data(), a.bytesPerRow() * std::size_t(a.height())) == 0;
 }
-
 
 class HostMetalLayer : public ::testing::Test {
 protected:
@@ -117,6 +131,91 @@ TEST_F(HostMetalLayer, AnUnchangedPartOrAnUnpresentedDrawableChangesNothingShown
     }
     auto next = layer().nextDrawable();
     EXPECT_TRUE(samePixels(*CGImageFromMetalTexture(*next->texture()), *shown));
+}
+
+TEST_F(HostMetalLayer, PartsWithTransparentPixelsReuseTheSpareUnlessTheWholeTurnsOpaqueOrNot) {
+    const CGRect part(120, 80, 40, 24), hole(300, 200, 30, 30);
+    const struct {
+        const char* name;
+        bool holeElsewhere;          // a transparent patch outside the part all along
+        std::uint8_t before, after;  // the part's opacity in the two presents before, and now
+        bool reused;
+    } cases[] = {
+        {"opaque stays opaque", false, 255, 255, true},
+        {"cut-out stays a cut-out", true, 255, 0, true},
+        {"translucent part changes", true, 90, 140, true},
+        {"only translucent part made opaque", false, 60, 255, false},
+        {"opaque picture gets a hole", false, 255, 0, false},
+        {"hole elsewhere, part made opaque", true, 30, 255, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto start = layer().nextDrawable();
+        fill(*start->texture(), CGRect(0, 0, kWidth, kHeight), 1);
+        if (c.holeElsewhere) fade(*start->texture(), hole, 0);
+        fade(*start->texture(), part, c.before);
+        start->present();  // a whole frame: what the layer knew of its pictures starts again
+        const CGImage* shown[4] = {layer().contents().get()};
+        for (int round = 1; round < 4; ++round) {
+            auto drawable = layer().nextDrawable();
+            ASSERT_TRUE(drawable);
+            fill(*drawable->texture(), part, round * 7);
+            fade(*drawable->texture(), part, round == 3 ? c.after : c.before);
+            drawable->setChangedRegion(regionOf(part));
+            drawable->present();
+            ASSERT_TRUE(samePixels(*layer().contents(), *CGImageFromMetalTexture(*drawable->texture())));
+            shown[round] = layer().contents().get();
+        }
+        EXPECT_EQ(shown[3] == shown[1], c.reused);
+
+        // What the window shows is what a full redraw of it shows.
+        mark();
+        renderer.render(scene->window);
+        HostRenderer fresh(390, 844, 1.0);
+        ASSERT_TRUE(fresh.render(scene->window));
+        const CGRect box = rewrittenBox();
+        for (int y = int(box.minY()); y < int(box.maxY()); ++y)
+            ASSERT_EQ(std::memcmp(renderer.pixels() + y * renderer.bytesPerRow() + int(box.minX()) * 4,
+                                  fresh.pixels() + y * fresh.bytesPerRow() + int(box.minX()) * 4,
+                                  std::size_t(box.width()) * 4),
+                      0)
+                << "row " << y;
+    }
+}
+
+TEST_F(HostMetalLayer, ASpareMadeAheadOrLateLeavesTheFramesAsTheTexturesHoldThem) {
+    // Steps: 'w' presents a whole new frame, 'p' a part of one, 'i' lets the spare's copy arrive.
+    const char* cases[] = {"wipp", "wpip", "wwip", "wpwipp"};
+    for (const char* steps : cases) {
+        SCOPED_TRACE(steps);
+        auto fresh =
+            std::make_shared<MTKView>(CGRect{40, 100, kWidth / 4.0, kHeight / 4.0}, MTLCreateSystemDefaultDevice());
+        fresh->isPaused = true;
+        fresh->metalLayer().setDrawableSize({double(kWidth), double(kHeight)});
+        view->removeFromSuperview();
+        view = fresh;
+        scene->root->view()->addSubview(view);
+        for (int step = 0; steps[step]; ++step) {
+            if (steps[step] == 'i') {
+                RunLoop::main().runUntilIdle();
+                continue;
+            }
+            auto drawable = layer().nextDrawable();
+            ASSERT_TRUE(drawable);
+            const bool whole = steps[step] == 'w';
+            const CGRect part = whole ? CGRect(0, 0, kWidth, kHeight) : CGRect(30 + step * 40, 60, 50, 40);
+            fill(*drawable->texture(), part, step * 11);
+            if (!whole) drawable->setChangedRegion(regionOf(part));
+            drawable->present();
+            ASSERT_TRUE(samePixels(*layer().contents(), *CGImageFromMetalTexture(*drawable->texture())))
+                << "step " << step;
+        }
+        ASSERT_TRUE(renderer.render(scene->window));
+        HostRenderer full(390, 844, 1.0);
+        ASSERT_TRUE(full.render(scene->window));
+        EXPECT_EQ(
+            std::memcmp(renderer.pixels(), full.pixels(), renderer.bytesPerRow() * std::size_t(renderer.height())), 0);
+    }
 }
 
 }  // namespace
