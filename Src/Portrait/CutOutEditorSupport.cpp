@@ -52,18 +52,10 @@ void sharePicture(const std::shared_ptr<UIViewController>& screen, const UIImage
     });
 }
 
-void checkOriginalAsset(const std::shared_ptr<PHAsset>& asset, std::atomic<bool>& isAssetDeleted) {
-    OriginalAssetWatch::checkAsset(asset, isAssetDeleted);
-}
-
-std::shared_ptr<PHObjectChangeDetails> changeDetailsFor(const std::shared_ptr<PHAsset>& asset, const PHChange& change) {
-    return OriginalAssetWatch::changeDetails(change, asset);
-}
-
 void applyChangeDetails(const PHObjectChangeDetails& details, const std::shared_ptr<PHAsset>& asset,
                         std::atomic<bool>& isAssetDeleted) {
     OriginalAssetWatch::applyChangeDetails(details, isAssetDeleted);
-    checkOriginalAsset(asset, isAssetDeleted);
+    OriginalAssetWatch::checkAsset(asset, isAssetDeleted);
 }
 
 std::shared_ptr<Reachability> startContentReachability(std::function<void()> reload) {

@@ -11,7 +11,6 @@
 
 class ExportManager;
 class PHAsset;
-class PHChange;
 class PHObjectChangeDetails;
 class Reachability;
 class UIButton;
@@ -33,12 +32,7 @@ void modifyOriginalAsset(UIViewController& screen, const UIImageRef& picture, co
 void sharePicture(const std::shared_ptr<UIViewController>& screen, const UIImageRef& picture,
                   ExportManager* exportManager, const std::shared_ptr<UIButton>& anchor);
 
-// The 100 × 100 probe; logs "SI::: Asset Deleted" and sets the flag, or "SI::: Asset Found".
-void checkOriginalAsset(const std::shared_ptr<PHAsset>& asset, std::atomic<bool>& isAssetDeleted);
-// The change's details for the asset, or none after "SI::: Update ChangeDetails Not Found."
-// (none without the line before system version 15).
-std::shared_ptr<PHObjectChangeDetails> changeDetailsFor(const std::shared_ptr<PHAsset>& asset, const PHChange& change);
-// On the main queue: the details decide the flag, then the probe runs again.
+// On the main queue: the details decide the flag (OriginalAssetWatch), then the probe runs again.
 void applyChangeDetails(const PHObjectChangeDetails& details, const std::shared_ptr<PHAsset>& asset,
                         std::atomic<bool>& isAssetDeleted);
 

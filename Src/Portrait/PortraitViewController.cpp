@@ -12,6 +12,7 @@
 #include "Src/BackgroundErase/EditImageBackgroundVC.h"
 #include "Src/Extensions/UIViewExtensions.h"
 #include "Src/Landing/ExportManager.h"
+#include "Src/Landing/OriginalAssetWatch.h"
 #include "Src/Portrait/CutOutEditorSupport.h"
 #include "Src/Portrait/PortraitAssetModel.h"
 #include "Src/Portrait/PortraitCanvasPanelView.h"
@@ -167,8 +168,8 @@ void PortraitViewController::backButtonPressed(UIControl&) {
 
 // On the photo library's queue.
 void PortraitViewController::photoLibraryDidChange(const PHChange& change) {
-    checkOriginalAsset(originalPhAsset, isAssetDeleted);
-    auto details = changeDetailsFor(originalPhAsset, change);
+    OriginalAssetWatch::checkAsset(originalPhAsset, isAssetDeleted);
+    auto details = OriginalAssetWatch::changeDetails(change, originalPhAsset);
     if (!details) return;
     std::weak_ptr<PortraitViewController> weak = self();
     DispatchQueue::main()->async([weak, details] {

@@ -11,6 +11,7 @@
 #include "Src/BackgroundErase/BackgroundEraseModel.h"
 #include "Src/Extensions/UIViewExtensions.h"
 #include "Src/Landing/ExportManager.h"
+#include "Src/Landing/OriginalAssetWatch.h"
 #include "Src/Portrait/CutOutEditorSupport.h"
 #include "Src/Portrait/PictureFileCache.h"
 #include "Src/Services/DataManager.h"
@@ -219,8 +220,8 @@ void SpiralViewController::crossBtnPressed(UIControl&) {
 
 // On the photo library's queue.
 void SpiralViewController::photoLibraryDidChange(const PHChange& change) {
-    checkOriginalAsset(originalPhAsset, isAssetDeleted);
-    auto details = changeDetailsFor(originalPhAsset, change);
+    OriginalAssetWatch::checkAsset(originalPhAsset, isAssetDeleted);
+    auto details = OriginalAssetWatch::changeDetails(change, originalPhAsset);
     if (!details) return;
     std::weak_ptr<SpiralViewController> weak = self();
     DispatchQueue::main()->async([weak, details] {
