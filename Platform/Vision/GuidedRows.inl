@@ -72,17 +72,56 @@ void windowSums(const T* values, int count, int span, T* __restrict scratch0, T*
     }
 }
 
+#if defined(__AVX2__)
+// Eight running totals at once, continuing from carry (the last total in every lane).
+inline __m256i runningTotals(__m256i v, __m256i carry) {
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
+    // Each half now holds its own totals; the upper half gets the lower one's last.
+    v = _mm256_add_epi32(v, _mm256_shuffle_epi32(_mm256_permute2x128_si256(v, v, 0x08), 0xFF));
+    return _mm256_add_epi32(v, carry);
+}
+
+// Running totals of four rows, eight values at a time and the rows side by side so that their
+// chains overlap: window x is prefix[x + span] - prefix[x]. In unsigned 32 bits, whose
+// wrap-around leaves each difference exact.
+void prefixSums(std::int32_t* const values[4], int count, std::int32_t* const prefixes[4]) {
+    __m256i carry[4];
+    const __m256i last = _mm256_set1_epi32(7);
+    for (int q = 0; q < 4; ++q) carry[q] = _mm256_setzero_si256(), prefixes[q][0] = 0;
+    int x = 0;
+    for (; x + 8 <= count; x += 8)
+        for (int q = 0; q < 4; ++q) {
+            const __m256i v = runningTotals(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values[q] + x)), carry[q]);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefixes[q] + x + 1), v);
+            carry[q] = _mm256_permutevar8x32_epi32(v, last);
+        }
+    for (; x < count; ++x)
+        for (int q = 0; q < 4; ++q)
+            prefixes[q][x + 1] = static_cast<std::int32_t>(static_cast<std::uint32_t>(prefixes[q][x]) + static_cast<std::uint32_t>(values[q][x]));
+}
+#endif
+
 void fitLines(std::int32_t* const sums[4], int width, int radius, float toMean, float toMeanRough, float eps,
               std::int32_t* windows[6], float* __restrict a, float* __restrict b) {
     const int padded = width + 2 * radius, span = 2 * radius + 1;
+#if defined(__AVX2__)
+    prefixSums(sums, padded, windows);
+    auto window = [span](const std::int32_t* __restrict totals, int x) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(totals[x + span]) - static_cast<std::uint32_t>(totals[x]));
+    };
+#else
     for (int q = 0; q < 4; ++q) windowSums(sums[q], padded, span, windows[4], windows[5], windows[q]);
+    auto window = [](const std::int32_t* __restrict sums, int x) { return sums[x]; };
+#endif
     const std::int32_t* __restrict wI = windows[0];
     const std::int32_t* __restrict wII = windows[1];
     const std::int32_t* __restrict wP = windows[2];
     const std::int32_t* __restrict wIP = windows[3];
     for (int x = 0; x < width; ++x) {
-        const float meanI = static_cast<float>(wI[x]) * toMean, meanII = static_cast<float>(wII[x]) * toMean;
-        const float meanP = static_cast<float>(wP[x]) * toMeanRough, meanIP = static_cast<float>(wIP[x]) * toMeanRough;
+        const float meanI = static_cast<float>(window(wI, x)) * toMean, meanII = static_cast<float>(window(wII, x)) * toMean;
+        const float meanP = static_cast<float>(window(wP, x)) * toMeanRough;
+        const float meanIP = static_cast<float>(window(wIP, x)) * toMeanRough;
         const float slope = (meanIP - meanI * meanP) / (meanII - meanI * meanI + eps);
         a[x] = slope;
         b[x] = meanP - slope * meanI;

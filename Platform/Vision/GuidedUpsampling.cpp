@@ -51,6 +51,7 @@ struct Inputs {
     int padded() const { return width + 2 * radius; }
     cv::Mat guide;  // CV_8U grey
     cv::Mat rough;  // CV_16U probability in fixed point
+    cv::Mat lines;  // CV_32F: the row's a, then its b
 };
 
 template <class T>
@@ -101,10 +102,9 @@ void makeInputs(const GuidedRows& steps, const cv::Mat& rgba, const cv::Mat& pro
 
 // What one band of rows keeps between rows; one per thread, kept between runs.
 struct BandScratch {
-    void reserve(int padded, int ringRows, int maskRows, int outWidth) {
+    void reserve(int padded, int maskRows, int outWidth) {
         for (auto& v : sums) v.assign(padded, 0);
-        for (auto& v : windows) v.resize(padded);
-        lines.resize(static_cast<size_t>(ringRows) * 2 * padded);
+        for (auto& v : windows) v.resize(padded + 1);
         sumA.assign(padded, 0.f), sumB.assign(padded, 0.f);
         for (auto& v : means) v.resize(padded);
         mask.resize(static_cast<size_t>(maskRows) * padded);
@@ -113,7 +113,6 @@ struct BandScratch {
     }
     std::vector<std::int32_t> sums[4];     // column sums of guide, guide², rough, guide · rough, padded
     std::vector<std::int32_t> windows[6];  // their window sums across, and two rows of scratch
-    std::vector<float> lines;              // ring of a and b rows, padded
     std::vector<float> sumA, sumB, means[4];  // column sums of a and b; scratch for their windows
     std::vector<std::uint8_t> mask;  // the band's mask rows at the working size
     std::vector<std::int32_t> upper, lower;  // mask rows enlarged across
@@ -170,39 +169,40 @@ void enlargeBand(const GuidedRows& steps, BandScratch& s, int width, int y0, int
     }
 }
 
-// Mask rows [y0, y1] (one more for the enlargement, inside the picture) of working rows into
-// s.mask: each row of lines a, b once its windows' column sums are complete, each mask row once
-// its window of lines is.
-void maskBand(const GuidedRows& steps, const Inputs& in, int y0, int maskEnd, float eps, BandScratch& s) {
-    const int h = in.height, w = in.width, r = in.radius, n = in.padded(), ringRows = 2 * r + 2;
+// Rows [y0, y1) of lines a, b: each fits the rough mask in its windows, from column sums that
+// slide down the band.
+void lineBand(const GuidedRows& steps, Inputs& in, int y0, int y1, float eps, BandScratch& s) {
+    const int h = in.height, w = in.width, r = in.radius, n = in.padded();
     const float toMean = 1.f / static_cast<float>((2 * r + 1) * (2 * r + 1)), toMeanRough = toMean / kProbabilityOne;
-    const int lineBegin = std::max(0, y0 - r), lineEnd = std::min(h, maskEnd + r);
     std::int32_t* sums[4] = {s.sums[0].data(), s.sums[1].data(), s.sums[2].data(), s.sums[3].data()};
     std::int32_t* windows[6];
-    float* means[4];
     for (int q = 0; q < 6; ++q) windows[q] = s.windows[q].data();
-    for (int q = 0; q < 4; ++q) means[q] = s.means[q].data();
     auto guide = [&](int y) { return in.guide.ptr<std::uint8_t>(mirrored(y, h)); };
     auto rough = [&](int y) { return in.rough.ptr<std::uint16_t>(mirrored(y, h)); };
-    auto lineA = [&](int y) { return s.lines.data() + static_cast<size_t>(mirrored(y, h) % ringRows) * 2 * n; };
-    for (int k = -r; k <= r; ++k) steps.moveColumnSums(guide(lineBegin + k), rough(lineBegin + k), nullptr, nullptr, n, sums);
-    int next = y0;
-    for (int t = lineBegin; t < lineEnd; ++t) {
-        if (t > lineBegin) steps.moveColumnSums(guide(t + r), rough(t + r), guide(t - r - 1), rough(t - r - 1), n, sums);
-        float* a = lineA(t);
+    for (int k = -r; k <= r; ++k) steps.moveColumnSums(guide(y0 + k), rough(y0 + k), nullptr, nullptr, n, sums);
+    for (int y = y0; y < y1; ++y) {
+        if (y > y0) steps.moveColumnSums(guide(y + r), rough(y + r), guide(y - r - 1), rough(y - r - 1), n, sums);
+        float* a = in.lines.ptr<float>(y);
         float* b = a + n;
         steps.fitLines(sums, w, r, toMean, toMeanRough, eps, windows, a + r, b + r);
         mirrorPads(a, w, r), mirrorPads(b, w, r);
-        // Mask rows whose windows of lines are complete.
-        for (; next < maskEnd && std::min(h - 1, next + r) <= t; ++next) {
-            if (next == y0)
-                for (int k = -r; k <= r; ++k) steps.moveLineSums(lineA(y0 + k), lineA(y0 + k) + n, nullptr, nullptr, n, s.sumA.data(), s.sumB.data());
-            else
-                steps.moveLineSums(lineA(next + r), lineA(next + r) + n, lineA(next - r - 1), lineA(next - r - 1) + n, n,
-                                   s.sumA.data(), s.sumB.data());
-            steps.applyLines(s.sumA.data(), s.sumB.data(), in.guide.ptr<std::uint8_t>(next) + r, w, r, toMean, means,
-                             s.mask.data() + static_cast<size_t>(next - y0) * w);
-        }
+    }
+}
+
+// Mask rows [y0, maskEnd) into s.mask: the mean line of each window applied to the guide.
+void maskBand(const GuidedRows& steps, const Inputs& in, int y0, int maskEnd, BandScratch& s) {
+    const int h = in.height, w = in.width, r = in.radius, n = in.padded();
+    const float toMean = 1.f / static_cast<float>((2 * r + 1) * (2 * r + 1));
+    float* means[4];
+    for (int q = 0; q < 4; ++q) means[q] = s.means[q].data();
+    auto lineA = [&](int y) { return in.lines.ptr<float>(mirrored(y, h)); };
+    for (int k = -r; k <= r; ++k) steps.moveLineSums(lineA(y0 + k), lineA(y0 + k) + n, nullptr, nullptr, n, s.sumA.data(), s.sumB.data());
+    for (int y = y0; y < maskEnd; ++y) {
+        if (y > y0)
+            steps.moveLineSums(lineA(y + r), lineA(y + r) + n, lineA(y - r - 1), lineA(y - r - 1) + n, n, s.sumA.data(),
+                               s.sumB.data());
+        steps.applyLines(s.sumA.data(), s.sumB.data(), in.guide.ptr<std::uint8_t>(y) + r, w, r, toMean, means,
+                         s.mask.data() + static_cast<size_t>(y - y0) * w);
     }
 }
 
@@ -242,14 +242,24 @@ cv::Mat upsampled(const cv::Mat& rgba, const cv::Mat& probability, cv::Size work
     const Enlargement enlargement(working, rgba.size());
     const bool enlarge = working != rgba.size();
     const int h = in.height, w = in.width;
-    const int bands = std::min(h, cv::getNumThreads() * 2);
+    in.lines.create(h, 2 * in.padded(), CV_32F);
+    // Bands short enough to keep every worker busy to the end, long enough that sliding sums
+    // start (2 radius + 1 rows each) a small part of their work.
+    const int bands = std::max(1, std::min(h / std::max(16, 4 * radius), 4 * cv::getNumThreads()));
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+        thread_local BandScratch s;
+        for (int band = range.start; band < range.end; ++band) {
+            s.reserve(in.padded(), 0, 0);
+            lineBand(steps, in, h * band / bands, h * (band + 1) / bands, static_cast<float>(eps), s);
+        }
+    });
     cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
         thread_local BandScratch s;
         for (int band = range.start; band < range.end; ++band) {
             const int y0 = h * band / bands, y1 = h * (band + 1) / bands;
             const int maskEnd = std::min(h, y1 + 1);  // one row past the band's for the enlargement
-            s.reserve(in.padded(), 2 * radius + 2, maskEnd - y0, out.cols);
-            maskBand(steps, in, y0, maskEnd, static_cast<float>(eps), s);
+            s.reserve(in.padded(), maskEnd - y0, out.cols);
+            maskBand(steps, in, y0, maskEnd, s);
             if (enlarge) enlargeBand(steps, s, w, y0, y1, enlargement, out);
             else
                 for (int y = y0; y < y1; ++y) std::copy_n(s.mask.data() + static_cast<size_t>(y - y0) * w, w, out.ptr<std::uint8_t>(y));

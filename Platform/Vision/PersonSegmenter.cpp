@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -21,6 +22,12 @@ constexpr double kFilterEpsilon = 0.01 * 255 * 255;
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double processorMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 cv::Mat probabilityOf(const cv::Mat& rgba) {
@@ -49,6 +56,7 @@ cv::Mat personMask(const cv::Mat& rgba, Timing* timing) {
     if (timing) timing->inferenceMs = millisecondsSince(start);
 
     start = std::chrono::steady_clock::now();
+    const double processorStart = timing ? processorMilliseconds() : 0;
     const double scale = std::min(1.0, static_cast<double>(kFilterSide) / std::max(rgba.cols, rgba.rows));
     const cv::Size working(std::max(1, static_cast<int>(rgba.cols * scale)), std::max(1, static_cast<int>(rgba.rows * scale)));
     // About two model pixels of context on each side of an edge.
@@ -56,7 +64,10 @@ cv::Mat personMask(const cv::Mat& rgba, Timing* timing) {
     // A grey guide: a third of the colour guide's cost, and hair and shoulders still stand out
     // from the background by brightness in nearly every photo.
     cv::Mat mask = GuidedUpsampling::upsampled(rgba, probability, working, radius, kFilterEpsilon);
-    if (timing) timing->upsamplingMs = millisecondsSince(start);
+    if (timing) {
+        timing->upsamplingMs = millisecondsSince(start);
+        timing->upsamplingProcessorMs = processorMilliseconds() - processorStart;
+    }
     return mask;
 }
 
