@@ -52,14 +52,21 @@ struct Inputs {
     cv::Mat guide;  // CV_8U grey
     cv::Mat rough;  // CV_16U probability in fixed point
     cv::Mat lines;  // CV_32F: the row's a, then its b
+    std::vector<int> pads;  // padSources
 };
 
+// Where the pads of a row of `width` samples with `radius` on both sides copy from.
+std::vector<int> padSources(int width, int radius) {
+    std::vector<int> sources;
+    for (int j = 0; j < radius; ++j) sources.push_back(radius + mirrored(j - radius, width));
+    for (int j = 0; j < radius; ++j) sources.push_back(radius + mirrored(width + j, width));
+    return sources;
+}
+
 template <class T>
-void mirrorPads(T* row, int width, int radius) {
-    for (int j = 0; j < radius; ++j) {
-        row[j] = row[radius + mirrored(j - radius, width)];
-        row[radius + width + j] = row[radius + mirrored(width + j, width)];
-    }
+void mirrorPads(T* row, int width, const std::vector<int>& sources) {
+    const int radius = static_cast<int>(sources.size()) / 2;
+    for (int j = 0; j < radius; ++j) row[j] = row[sources[j]], row[radius + width + j] = row[sources[radius + j]];
 }
 
 void greyRow(const std::uint8_t* rgba, int width, std::uint8_t* out) {
@@ -67,7 +74,16 @@ void greyRow(const std::uint8_t* rgba, int width, std::uint8_t* out) {
         out[x] = static_cast<std::uint8_t>((rgba[0] * 9798 + rgba[1] * 19235 + rgba[2] * 3735 + (1 << 14)) >> 15);
 }
 
-void makeInputs(const GuidedRows& steps, const cv::Mat& rgba, const cv::Mat& probability, cv::Size working, Inputs& in) {
+// Runs band(begin, end) over `bands` bands of [0, height) on all cores.
+template <class Band>
+void overBands(int height, int bands, const Band& band) {
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+        for (int b = range.start; b < range.end; ++b) band(height * b / bands, height * (b + 1) / bands);
+    });
+}
+
+void makeInputs(const GuidedRows& steps, const cv::Mat& rgba, const cv::Mat& probability, cv::Size working, int bands,
+                Inputs& in) {
     const int w = working.width, r = in.radius;
     in.guide.create(working.height, in.padded(), CV_8U);
     in.rough.create(working.height, in.padded(), CV_16U);
@@ -75,10 +91,10 @@ void makeInputs(const GuidedRows& steps, const cv::Mat& rgba, const cv::Mat& pro
     // Other reductions keep OpenCV's area weights, made whole first.
     const cv::Mat reduced = same || halved ? cv::Mat() : areaResized(rgba, working);
     const LinearTaps across(probability.cols, w), down(probability.rows, working.height);
-    cv::parallel_for_(cv::Range(0, working.height), [&](const cv::Range& rows) {
+    overBands(working.height, bands, [&](int begin, int end) {
         // The probability rows these rows read, enlarged across once.
         thread_local std::vector<float> enlarged;
-        const int first = down.first[rows.start], last = down.second[rows.end - 1];
+        const int first = down.first[begin], last = down.second[end - 1];
         enlarged.resize(static_cast<size_t>(last - first + 1) * w);
         for (int y = first; y <= last; ++y) {
             const float* p = probability.ptr<float>(y);
@@ -86,16 +102,16 @@ void makeInputs(const GuidedRows& steps, const cv::Mat& rgba, const cv::Mat& pro
             for (int x = 0; x < w; ++x)
                 e[x] = p[across.first[x]] * (1.f - across.weight[x]) + p[across.second[x]] * across.weight[x];
         }
-        for (int y = rows.start; y < rows.end; ++y) {
+        for (int y = begin; y < end; ++y) {
             std::uint8_t* g = in.guide.ptr<std::uint8_t>(y);
             if (halved) steps.halvedGrey(rgba.ptr<std::uint8_t>(2 * y), rgba.ptr<std::uint8_t>(2 * y + 1), w, g + r);
             else greyRow((same ? rgba : reduced).ptr<std::uint8_t>(y), w, g + r);
-            mirrorPads(g, w, r);
+            mirrorPads(g, w, in.pads);
             std::uint16_t* p = in.rough.ptr<std::uint16_t>(y);
             steps.roughRow(enlarged.data() + static_cast<size_t>(down.first[y] - first) * w,
                            enlarged.data() + static_cast<size_t>(down.second[y] - first) * w, down.weight[y], w,
                            kProbabilityOne, p + r);
-            mirrorPads(p, w, r);
+            mirrorPads(p, w, in.pads);
         }
     });
 }
@@ -185,7 +201,7 @@ void lineBand(const GuidedRows& steps, Inputs& in, int y0, int y1, float eps, Ba
         float* a = in.lines.ptr<float>(y);
         float* b = a + n;
         steps.fitLines(sums, w, r, toMean, toMeanRough, eps, windows, a + r, b + r);
-        mirrorPads(a, w, r), mirrorPads(b, w, r);
+        mirrorPads(a, w, in.pads), mirrorPads(b, w, in.pads);
     }
 }
 
@@ -236,34 +252,30 @@ cv::Mat upsampled(const cv::Mat& rgba, const cv::Mat& probability, cv::Size work
     thread_local Inputs kept;  // the caller's; the workers read it through this reference
     Inputs& in = kept;
     in.width = working.width, in.height = working.height, in.radius = radius;
-    makeInputs(steps, rgba, probability, working, in);
+    in.pads = padSources(working.width, radius);
+    // Bands short enough to keep every worker busy to the end, long enough that sliding sums
+    // start (2 radius + 1 rows each) a small part of their work.
+    const int bands = std::max(1, std::min(working.height / std::max(16, 4 * radius), 4 * cv::getNumThreads()));
+    makeInputs(steps, rgba, probability, working, bands, in);
 
     cv::Mat out(rgba.size(), CV_8U);
     const Enlargement enlargement(working, rgba.size());
     const bool enlarge = working != rgba.size();
     const int h = in.height, w = in.width;
     in.lines.create(h, 2 * in.padded(), CV_32F);
-    // Bands short enough to keep every worker busy to the end, long enough that sliding sums
-    // start (2 radius + 1 rows each) a small part of their work.
-    const int bands = std::max(1, std::min(h / std::max(16, 4 * radius), 4 * cv::getNumThreads()));
-    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+    overBands(h, bands, [&](int y0, int y1) {
         thread_local BandScratch s;
-        for (int band = range.start; band < range.end; ++band) {
-            s.reserve(in.padded(), 0, 0);
-            lineBand(steps, in, h * band / bands, h * (band + 1) / bands, static_cast<float>(eps), s);
-        }
+        s.reserve(in.padded(), 0, 0);
+        lineBand(steps, in, y0, y1, static_cast<float>(eps), s);
     });
-    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+    overBands(h, bands, [&](int y0, int y1) {
         thread_local BandScratch s;
-        for (int band = range.start; band < range.end; ++band) {
-            const int y0 = h * band / bands, y1 = h * (band + 1) / bands;
-            const int maskEnd = std::min(h, y1 + 1);  // one row past the band's for the enlargement
-            s.reserve(in.padded(), maskEnd - y0, out.cols);
-            maskBand(steps, in, y0, maskEnd, s);
-            if (enlarge) enlargeBand(steps, s, w, y0, y1, enlargement, out);
-            else
-                for (int y = y0; y < y1; ++y) std::copy_n(s.mask.data() + static_cast<size_t>(y - y0) * w, w, out.ptr<std::uint8_t>(y));
-        }
+        const int maskEnd = std::min(h, y1 + 1);  // one row past the band's for the enlargement
+        s.reserve(in.padded(), maskEnd - y0, out.cols);
+        maskBand(steps, in, y0, maskEnd, s);
+        if (enlarge) enlargeBand(steps, s, w, y0, y1, enlargement, out);
+        else
+            for (int y = y0; y < y1; ++y) std::copy_n(s.mask.data() + static_cast<size_t>(y - y0) * w, w, out.ptr<std::uint8_t>(y));
     });
     return out;
 }
