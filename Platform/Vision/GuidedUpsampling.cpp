@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -36,13 +37,13 @@ struct LinearTaps {
             first.push_back(s);
             second.push_back(std::min(s + 1, sourceSize - 1));
             weight.push_back(f);
-            first16.push_back(cv::saturate_cast<std::int16_t>((1.f - f) * (1 << kWeightBits)));
-            second16.push_back(cv::saturate_cast<std::int16_t>(f * (1 << kWeightBits)));
+            firstFixed.push_back(cv::saturate_cast<std::int16_t>((1.f - f) * (1 << kWeightBits)));
+            secondFixed.push_back(cv::saturate_cast<std::int16_t>(f * (1 << kWeightBits)));
         }
     }
     std::vector<int> first, second;
     std::vector<float> weight;
-    std::vector<std::int32_t> first16, second16;  // the weights as the 8-bit resize rounds them
+    std::vector<std::int32_t> firstFixed, secondFixed;  // the weights as the 8-bit resize rounds them
 };
 
 // The working-size inputs of the filter, each row with `radius` mirrored samples on both sides.
@@ -137,14 +138,16 @@ struct BandScratch {
 
 struct Enlargement {
     Enlargement(cv::Size from, cv::Size to)
-        : across(from.width, to.width), down(from.height, to.height), doubled(to.width == 2 * from.width && to.height == 2 * from.height) {}
+        : from(from), to(to), across(from.width, to.width), down(from.height, to.height),
+          doubled(to.width == 2 * from.width && to.height == 2 * from.height) {}
+    cv::Size from, to;
     LinearTaps across, down;
     bool doubled;  // exactly twice the size: OpenCV's weights are quarters
 };
 
 void enlargeAcross(const std::uint8_t* row, const LinearTaps& across, std::int32_t* out) {
     for (int x = 0; x < static_cast<int>(across.first.size()); ++x)
-        out[x] = row[across.first[x]] * across.first16[x] + row[across.second[x]] * across.second16[x];
+        out[x] = row[across.first[x]] * across.firstFixed[x] + row[across.second[x]] * across.secondFixed[x];
 }
 
 // Output rows whose upper source row is in [y0, y1), from the band's mask rows starting at y0.
@@ -171,11 +174,11 @@ void enlargeBand(const GuidedRows& steps, BandScratch& s, int width, int y0, int
         }
         std::uint8_t* o = out.ptr<std::uint8_t>(Y);
         if (e.doubled) {
-            steps.doubledDown(s.upper16.data(), s.lower16.data(), e.down.second16[Y] >> (kWeightBits - 2), out.cols, o);
+            steps.doubledDown(s.upper16.data(), s.lower16.data(), e.down.secondFixed[Y] >> (kWeightBits - 2), out.cols, o);
             continue;
         }
         // OpenCV's rounding: see doubledDown.
-        const std::int32_t w0 = e.down.first16[Y], w1 = e.down.second16[Y];
+        const std::int32_t w0 = e.down.firstFixed[Y], w1 = e.down.secondFixed[Y];
         const std::int32_t *u = s.upper.data(), *l = s.lower.data();
         if (w1 == 0)
             for (int x = 0; x < out.cols; ++x) o[x] = static_cast<std::uint8_t>((u[x] + (1 << 10) - 1) >> kWeightBits);
@@ -259,7 +262,11 @@ cv::Mat upsampled(const cv::Mat& rgba, const cv::Mat& probability, cv::Size work
     makeInputs(steps, rgba, probability, working, bands, in);
 
     cv::Mat out(rgba.size(), CV_8U);
-    const Enlargement enlargement(working, rgba.size());
+    // The same photo sizes come again and again: the enlargement's taps are kept.
+    thread_local std::unique_ptr<Enlargement> keptEnlargement;
+    if (!keptEnlargement || keptEnlargement->from != working || keptEnlargement->to != rgba.size())
+        keptEnlargement = std::make_unique<Enlargement>(working, rgba.size());
+    const Enlargement& enlargement = *keptEnlargement;
     const bool enlarge = working != rgba.size();
     const int h = in.height, w = in.width;
     in.lines.create(h, 2 * in.padded(), CV_32F);
