@@ -9,16 +9,52 @@ namespace {
 
 inline int roundedMeanOfFour(int a, int b, int c, int d) { return (a + b + c + d + 2) >> 2; }
 
+// cv::cvtColor's weights and rounding for RGB to grey.
+inline std::uint8_t greyOf(int red, int green, int blue) {
+    return static_cast<std::uint8_t>((red * 9798 + green * 19235 + blue * 3735 + (1 << 14)) >> 15);
+}
+
+#if defined(__AVX2__)
+// Eight grey values from sixteen pixels of each row: the samples of neighbouring pixels are
+// paired and summed as 16-bit values, then the two rows added, rounded and weighed.
+inline __m128i halvedGreyOfEight(const std::uint8_t* top, const std::uint8_t* bottom) {
+    // Per 128-bit half: R0 R1 G0 G1 B0 B1 A0 A1 R2 R3 ...
+    const __m256i pairs = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3, 7, 8,
+                                           12, 9, 13, 10, 14, 11, 15);
+    const __m256i ones = _mm256_set1_epi8(1), two = _mm256_set1_epi16(2);
+    const __m256i weights = _mm256_setr_epi16(9798, 19235, 3735, 0, 9798, 19235, 3735, 0, 9798, 19235, 3735, 0, 9798,
+                                              19235, 3735, 0);
+    __m256i weighed[2];
+    for (int half = 0; half < 2; ++half) {
+        auto pairSums = [&](const std::uint8_t* row) {
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 32 * half));
+            return _mm256_maddubs_epi16(_mm256_shuffle_epi8(bytes, pairs), ones);
+        };
+        const __m256i means = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(pairSums(top), pairSums(bottom)), two), 2);
+        weighed[half] = _mm256_madd_epi16(means, weights);  // red and green, then blue, of each pixel
+    }
+    // Pixels 0 1 4 5 | 2 3 6 7, put in order, rounded and narrowed to bytes.
+    __m256i grey = _mm256_hadd_epi32(weighed[0], weighed[1]);
+    grey = _mm256_permutevar8x32_epi32(grey, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+    grey = _mm256_srli_epi32(_mm256_add_epi32(grey, _mm256_set1_epi32(1 << 14)), 15);
+    const __m256i words = _mm256_packus_epi32(grey, grey);
+    const __m256i bytes = _mm256_packus_epi16(words, words);
+    return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0)));
+}
+#endif
+
 void halvedGrey(const std::uint8_t* __restrict top, const std::uint8_t* __restrict bottom, int width,
                 std::uint8_t* __restrict out) {
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+#if defined(__AVX2__)
+    for (; x + 8 <= width; x += 8)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), halvedGreyOfEight(top + 8 * x, bottom + 8 * x));
+#endif
+    for (; x < width; ++x) {
         const std::uint8_t* t = top + 8 * x;
         const std::uint8_t* b = bottom + 8 * x;
-        const int red = roundedMeanOfFour(t[0], t[4], b[0], b[4]);
-        const int green = roundedMeanOfFour(t[1], t[5], b[1], b[5]);
-        const int blue = roundedMeanOfFour(t[2], t[6], b[2], b[6]);
-        // cv::cvtColor's weights and rounding for RGB to grey.
-        out[x] = static_cast<std::uint8_t>((red * 9798 + green * 19235 + blue * 3735 + (1 << 14)) >> 15);
+        out[x] = greyOf(roundedMeanOfFour(t[0], t[4], b[0], b[4]), roundedMeanOfFour(t[1], t[5], b[1], b[5]),
+                        roundedMeanOfFour(t[2], t[6], b[2], b[6]));
     }
 }
 
