@@ -221,9 +221,14 @@ void doubledDown(const std::uint16_t* __restrict upper, const std::uint16_t* __r
         for (int x = 0; x < count; ++x) out[x] = static_cast<std::uint8_t>((upper[x] + 1) >> 2);
         return;
     }
-    const int upperQuarters = 4 - lowerQuarters;
-    for (int x = 0; x < count; ++x)
-        out[x] = static_cast<std::uint8_t>((((upperQuarters * upper[x]) >> 2) + ((lowerQuarters * lower[x]) >> 2) + 2) >> 2);
+    // Everything fits 16 bits (4 · 1020), so sixteen values go through per AVX2 instruction.
+    const std::uint16_t upperQuarters = static_cast<std::uint16_t>(4 - lowerQuarters);
+    const std::uint16_t lowerWeight = static_cast<std::uint16_t>(lowerQuarters);
+    for (int x = 0; x < count; ++x) {
+        const std::uint16_t u = static_cast<std::uint16_t>(upperQuarters * upper[x]) >> 2;
+        const std::uint16_t l = static_cast<std::uint16_t>(lowerWeight * lower[x]) >> 2;
+        out[x] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(u + l + 2) >> 2);
+    }
 }
 
 }  // namespace

@@ -256,9 +256,11 @@ cv::Mat upsampled(const cv::Mat& rgba, const cv::Mat& probability, cv::Size work
     Inputs& in = kept;
     in.width = working.width, in.height = working.height, in.radius = radius;
     in.pads = padSources(working.width, radius);
-    // Bands short enough to keep every worker busy to the end, long enough that sliding sums
-    // start (2 radius + 1 rows each) a small part of their work.
-    const int bands = std::max(1, std::min(working.height / std::max(16, 4 * radius), 4 * cv::getNumThreads()));
+    // A few bands per thread, the same number for each, so that every worker stays busy to the
+    // end; each long enough that its sliding sums start (2 radius + 1 rows) a small part of its work.
+    const int threads = std::max(1, cv::getNumThreads());
+    const int perThread = std::max(1, std::min(4, working.height / (threads * std::max(16, 4 * radius))));
+    const int bands = std::min(working.height, threads * perThread);
     makeInputs(steps, rgba, probability, working, bands, in);
 
     cv::Mat out(rgba.size(), CV_8U);
