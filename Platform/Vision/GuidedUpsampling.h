@@ -9,8 +9,9 @@ namespace GuidedUpsampling {
 
 // CV_8U mask of rgba's size (CV_8UC4) from probability (CV_32FC1, values in [0, 1]), filtered
 // at `working` (at most the picture's size) with box windows of (2 radius + 1)² samples and
-// regularisation eps in squared 8-bit guide units. One pass makes the guide, one the rest, over
-// bands of rows on all cores; nothing of the working size but the guide is kept.
+// regularisation eps in squared 8-bit guide units. Three passes over bands of rows on all cores:
+// the grey guide and the enlarged probability, the lines that fit them, and the mask with its
+// enlargement; the buffers are kept between runs.
 cv::Mat upsampled(const cv::Mat& rgba, const cv::Mat& probability, cv::Size working, int radius, double eps);
 // With the row steps for AVX2 or for any processor (tests compare both).
 cv::Mat upsampled(const cv::Mat& rgba, const cv::Mat& probability, cv::Size working, int radius, double eps, bool wide);
