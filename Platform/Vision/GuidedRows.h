@@ -8,6 +8,8 @@
 struct GuidedRows {
     // Grey of OpenCV's area reduction by two (rounded mean of four samples) of two RGBA rows.
     void (*halvedGrey)(const std::uint8_t* top, const std::uint8_t* bottom, int width, std::uint8_t* out);
+    // Grey of an RGBA row, as cv::cvtColor makes it.
+    void (*grey)(const std::uint8_t* rgba, int width, std::uint8_t* out);
     // Rough mask row between two rows of the probability enlarged across, in fixed point.
     void (*roughRow)(const float* upper, const float* lower, float lowerWeight, int width, int one, std::uint16_t* out);
     // Column sums of guide, guide², rough and guide · rough move down: row `in` enters, `out`

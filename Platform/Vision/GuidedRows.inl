@@ -58,6 +58,10 @@ void halvedGrey(const std::uint8_t* __restrict top, const std::uint8_t* __restri
     }
 }
 
+void grey(const std::uint8_t* __restrict rgba, int width, std::uint8_t* __restrict out) {
+    for (int x = 0; x < width; ++x) out[x] = greyOf(rgba[4 * x], rgba[4 * x + 1], rgba[4 * x + 2]);
+}
+
 void moveColumnSums(const std::uint8_t* __restrict guideIn, const std::uint16_t* __restrict roughIn,
                     const std::uint8_t* __restrict guideOut, const std::uint16_t* __restrict roughOut, int count,
                     std::int32_t* sums[4]) {
@@ -233,4 +237,4 @@ void doubledDown(const std::uint16_t* __restrict upper, const std::uint16_t* __r
 
 }  // namespace
 
-extern const GuidedRows rows = {halvedGrey, roughRow, moveColumnSums, fitLines, moveLineSums, applyLines, doubledAcross, doubledDown};
+extern const GuidedRows rows = {halvedGrey, grey, roughRow, moveColumnSums, fitLines, moveLineSums, applyLines, doubledAcross, doubledDown};

@@ -70,11 +70,6 @@ void mirrorPads(T* row, int width, const std::vector<int>& sources) {
     for (int j = 0; j < radius; ++j) row[j] = row[sources[j]], row[radius + width + j] = row[sources[radius + j]];
 }
 
-void greyRow(const std::uint8_t* rgba, int width, std::uint8_t* out) {
-    for (int x = 0; x < width; ++x, rgba += 4)
-        out[x] = static_cast<std::uint8_t>((rgba[0] * 9798 + rgba[1] * 19235 + rgba[2] * 3735 + (1 << 14)) >> 15);
-}
-
 // Runs band(begin, end) over `bands` bands of [0, height) on all cores.
 template <class Band>
 void overBands(int height, int bands, const Band& band) {
@@ -106,7 +101,7 @@ void makeInputs(const GuidedRows& steps, const cv::Mat& rgba, const cv::Mat& pro
         for (int y = begin; y < end; ++y) {
             std::uint8_t* g = in.guide.ptr<std::uint8_t>(y);
             if (halved) steps.halvedGrey(rgba.ptr<std::uint8_t>(2 * y), rgba.ptr<std::uint8_t>(2 * y + 1), w, g + r);
-            else greyRow((same ? rgba : reduced).ptr<std::uint8_t>(y), w, g + r);
+            else steps.grey((same ? rgba : reduced).ptr<std::uint8_t>(y), w, g + r);
             mirrorPads(g, w, in.pads);
             std::uint16_t* p = in.rough.ptr<std::uint16_t>(y);
             steps.roughRow(enlarged.data() + static_cast<size_t>(down.first[y] - first) * w,

@@ -65,15 +65,15 @@ TEST(GuidedUpsampling, FusedPassesMatchTheStepByStepPath) {
         cv::Mat differing;
         cv::absdiff(portable, expected, differing);
         EXPECT_LE(cv::countNonZero(differing), std::max<int>(2, static_cast<int>(portable.total() / 200)));
-        if (GuidedRowsWide::available())
-            EXPECT_EQ(cv::norm(GuidedUpsampling::upsampled(rgba, probability, c.working, c.radius, eps, true), portable,
-                               cv::NORM_INF),
-                      0);
+        if (GuidedRowsWide::available()) {
+            const cv::Mat wide = GuidedUpsampling::upsampled(rgba, probability, c.working, c.radius, eps, true);
+            EXPECT_EQ(cv::norm(wide, portable, cv::NORM_INF), 0);
+        }
     }
 }
 
-// The row steps that round as OpenCV does, against OpenCV itself: the area reduction by two
-// followed by grey, and the enlargement by two of a mask, over random bytes and every width
+// The row steps that round as OpenCV does, against OpenCV itself: grey, the area reduction by
+// two followed by grey, and the enlargement by two of a mask, over random bytes and every width
 // from one to past a vector.
 TEST(GuidedUpsampling, RowStepsRoundAsOpenCv) {
     cv::RNG random(5);
@@ -88,6 +88,10 @@ TEST(GuidedUpsampling, RowStepsRoundAsOpenCv) {
             cv::Mat halved(1, width, CV_8U);
             rows->halvedGrey(rgba.ptr<std::uint8_t>(0), rgba.ptr<std::uint8_t>(1), width, halved.data);
             EXPECT_EQ(cv::norm(halved, grey, cv::NORM_INF), 0);
+            cv::Mat wholeGrey, ours(1, 2 * width, CV_8U);
+            cv::cvtColor(rgba.row(0), wholeGrey, cv::COLOR_RGBA2GRAY);
+            rows->grey(rgba.ptr<std::uint8_t>(0), 2 * width, ours.data);
+            EXPECT_EQ(cv::norm(ours, wholeGrey, cv::NORM_INF), 0);
 
             cv::Mat mask(3, width, CV_8U), doubled;
             random.fill(mask, cv::RNG::UNIFORM, 0, 256);
