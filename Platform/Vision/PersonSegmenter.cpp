@@ -1,12 +1,13 @@
 #include "Platform/Vision/PersonSegmenter.h"
 
 #include "Platform/Vision/AreaResize.h"
-#include "Platform/Vision/GuidedFilter.h"
+#include "Platform/Vision/GuidedUpsampling.h"
 #include "Platform/Vision/VisionModels.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -21,6 +22,12 @@ constexpr double kFilterEpsilon = 0.01 * 255 * 255;
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double processorMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 cv::Mat probabilityOf(const cv::Mat& rgba) {
@@ -49,20 +56,18 @@ cv::Mat personMask(const cv::Mat& rgba, Timing* timing) {
     if (timing) timing->inferenceMs = millisecondsSince(start);
 
     start = std::chrono::steady_clock::now();
+    const double processorStart = timing ? processorMilliseconds() : 0;
     const double scale = std::min(1.0, static_cast<double>(kFilterSide) / std::max(rgba.cols, rgba.rows));
     const cv::Size working(std::max(1, static_cast<int>(rgba.cols * scale)), std::max(1, static_cast<int>(rgba.rows * scale)));
-    cv::Mat guide = areaResized(rgba, working), rough;
-    // A grey guide: a third of the colour guide's cost, and hair and shoulders still stand
-    // out from the background by brightness in nearly every photo.
-    cv::cvtColor(guide, guide, cv::COLOR_RGBA2GRAY);
-    cv::resize(probability, rough, working, 0, 0, cv::INTER_LINEAR);
     // About two model pixels of context on each side of an edge.
     const int radius = std::max(2, 2 * std::max(working.width, working.height) / std::max(probability.cols, probability.rows));
-    const cv::Mat filtered = guidedFiltered(guide, rough, radius, kFilterEpsilon);
-    cv::Mat mask;
-    filtered.convertTo(mask, CV_8U, 255);  // saturates below 0 and above 1
-    if (working != rgba.size()) cv::resize(mask, mask, rgba.size(), 0, 0, cv::INTER_LINEAR);
-    if (timing) timing->upsamplingMs = millisecondsSince(start);
+    // A grey guide: a third of the colour guide's cost, and hair and shoulders still stand out
+    // from the background by brightness in nearly every photo.
+    cv::Mat mask = GuidedUpsampling::upsampled(rgba, probability, working, radius, kFilterEpsilon);
+    if (timing) {
+        timing->upsamplingMs = millisecondsSince(start);
+        timing->upsamplingProcessorMs = processorMilliseconds() - processorStart;
+    }
     return mask;
 }
 

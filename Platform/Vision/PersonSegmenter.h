@@ -9,6 +9,7 @@ namespace PersonSegmenter {
 
 struct Timing {
     double inferenceMs = 0, upsamplingMs = 0;
+    double upsamplingProcessorMs = 0;  // processor time of every thread of the process meanwhile
 };
 
 // CV_8U mask of the RGBA picture's size, 255 on the person. Throws MLModelError when the

@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
 
     try {
         cv::Mat mask;
-        std::vector<double> inference, upsampling, total, faces, grabcut, copies, openCvFilter;
+        std::vector<double> inference, upsampling, upsamplingProcessor, total, faces, grabcut, copies, openCvFilter;
         std::vector<unsigned char> copy(rgba.total() * rgba.elemSize());
         std::vector<DetectedFace> found;
         PersonSegmenter::personMask(rgba);  // loads the models
@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
             total.push_back(timeMs([&] { mask = PersonSegmenter::personMask(rgba, &timing); }));
             inference.push_back(timing.inferenceMs);
             upsampling.push_back(timing.upsamplingMs);
+            upsamplingProcessor.push_back(timing.upsamplingProcessorMs);
             faces.push_back(timeMs([&] { found = FaceDetector::faces(rgba); }));
             copies.push_back(timeMs([&] { std::memcpy(copy.data(), rgba.data, copy.size()); }));
             openCvFilter.push_back(timeMs([&] { openCvGuidedMask(rgba, mask); }));
@@ -144,8 +145,9 @@ int main(int argc, char** argv) {
         std::printf("picture %d x %d, %zu face(s)\n", rgba.cols, rgba.rows, found.size());
         const double copyMs = median(copies), upsamplingMs = median(upsampling);
         std::printf("memcpy of the picture's bytes: %.2f ms\n", copyMs);
-        std::printf("person mask (model): inference %.1f ms, upsampling %.1f ms, total %.1f ms\n", median(inference),
+        std::printf("person mask (model): inference %.1f ms, upsampling %.2f ms, total %.1f ms\n", median(inference),
                     upsamplingMs, median(total));
+        std::printf("upsampling processor time (all threads) %.2f ms\n", median(upsamplingProcessor));
         std::printf("upsampling / memcpy %.2f; OpenCV's guided filter at the picture's size %.1f ms, upsampling / it %.3f\n",
                     upsamplingMs / copyMs, median(openCvFilter), upsamplingMs / median(openCvFilter));
         std::printf("face detection (model): %.1f ms, / memcpy %.2f\n", median(faces), median(faces) / copyMs);
