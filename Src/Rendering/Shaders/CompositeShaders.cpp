@@ -7,6 +7,7 @@
 #include "Src/Rendering/Shaders/BilinearRow.h"
 #include "Src/Rendering/Shaders/CompositeRows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -62,6 +63,7 @@ void maskedMetalDrawerFragment(const MTLFragmentArguments& args, const MTLFragme
 }
 
 // The source as the matrix places it; the canvas outside the quad keeps the pass's clear colour.
+// Buffer 0, when bound, holds the source's texels in blocks (copyToTexelBlocks) to read them from.
 void transformDrawFragment(const MTLFragmentArguments& args, const MTLFragmentSpan& span, simd_float4* out) {
     const SpanTexels source(args.textures[0], span);
     if (std::uint8_t* target = directBytes(span)) {
@@ -70,7 +72,10 @@ void transformDrawFragment(const MTLFragmentArguments& args, const MTLFragmentSp
             span.wroteTarget = true;
             return;
         }
-        if (bilinearRow(args.textures[0], span, target)) {
+        const MTLTexture* texture = args.textures[0];
+        const bool blocked =
+            texture && args.lengths[0] > 0 && args.lengths[0] == texelBlocksLength(texture->width(), texture->height());
+        if (bilinearRow(texture, span, target, blocked ? static_cast<const std::uint8_t*>(args.buffers[0]) : nullptr)) {
             span.wroteTarget = true;
             return;
         }
@@ -135,11 +140,40 @@ void doubleExpoDrawerFragment(const MTLFragmentArguments& args, const MTLFragmen
     for (int i = 0; i < span.count; ++i) out[i] = doubleExpo(people[i], overlays[i]);
 }
 
+// The opacity, blend and present passes of a double-exposure frame at once, over the placed overlay
+// that the placement pass has just left in the target (read back as programmable blending does):
+// where the three passes would read their textures one texel per pixel, the bytes they would
+// write, copied to the screen (texture 1) as well when there is one. A span read otherwise is
+// left alone and counted in buffer 1, for the frame to be drawn pass by pass.
+void doubleExpoFrameFragment(const MTLFragmentArguments& args, const MTLFragmentSpan& span, simd_float4*) {
+    span.wroteTarget = true;
+    const MTLTexture* cutout = args.textures[0];
+    MTLTexture* screen = const_cast<MTLTexture*>(args.textures[1]);
+    std::size_t x, y;
+    if (!span.directTarget || !cutout || !oneToOneTexels(span, cutout->width(), cutout->height(), x, y) ||
+        x != std::size_t(span.x) || y != std::size_t(span.y)) {
+        if (args.lengths[1] >= sizeof(int))
+            __atomic_add_fetch(static_cast<int*>(const_cast<void*>(args.buffers[1])), 1, __ATOMIC_RELAXED);
+        return;
+    }
+    const float opacity = fragmentFloat(args, 0, 1.0f);
+    constexpr int kPiece = 64;  // pixels faded at a time, in a buffer that stays in the first cache
+    std::uint8_t faded[kPiece * 4];
+    for (int i = 0; i < span.count; i += kPiece) {
+        const int n = std::min(kPiece, span.count - i);
+        std::uint8_t* canvas = span.directTarget + i * 4;
+        scaleBytes(canvas, faded, n * 4, opacity);
+        screenByPersonRow(cutout->row(y) + (x + i) * 4, faded, canvas, n, doubleExpoPixel);
+        if (screen) std::memcpy(screen->row(y) + (x + i) * 4, canvas, static_cast<std::size_t>(n) * 4);
+    }
+}
+
 MTLShaderRegistration maskedRegistration("maskedMetalDrawerFragment", maskedMetalDrawerFragment);
 MTLShaderRegistration transformRegistration("transformDrawFragment", transformDrawFragment);
 MTLShaderRegistration combineVertexRegistration("combineDrawerVertex", combineDrawerVertex, 2);
 MTLShaderRegistration combineFragmentRegistration("combineDrawerFragment", combineDrawerFragment);
 MTLShaderRegistration blurRegistration("backgroundBlurFragment", backgroundBlurFragment);
 MTLShaderRegistration doubleExpoRegistration("doubleExpoDrawerFragment", doubleExpoDrawerFragment);
+MTLShaderRegistration doubleExpoFrameRegistration("doubleExpoFrameFragment", doubleExpoFrameFragment);
 
 }  // namespace

@@ -1,0 +1,72 @@
+#include "Src/BlurAndDoubleExposure/DoubleExpoFrameDrawer.h"
+
+#include <cstring>
+
+#include "Platform/Metal/MTLRasterizer.h"
+#include "Src/BlurAndDoubleExposure/DoubleExpoMetalDrawer.h"
+#include "Src/Rendering/BasicDrawer.h"
+#include "Src/Rendering/DrawerPipeline.h"
+#include "Src/Rendering/RenderingResources.h"
+#include "Src/Rendering/Shaders/BilinearRow.h"
+
+namespace {
+bool sameSize(const MTLTexture& a, const MTLTexture& b) { return a.width() == b.width() && a.height() == b.height(); }
+bool bytes(const MTLTexture& texture) { return texture.pixelFormat() == MTLPixelFormat::bgra8Unorm; }
+}  // namespace
+
+const std::shared_ptr<MTLRenderPipelineState>& DoubleExpoFrameDrawer::pipelineState() {
+    static const auto state = DrawerPipeline::makeRender(RenderingResources::shared().standardVertexFunction,
+                                                         "doubleExpoFrameFragment", DrawerBlending::off);
+    return state;
+}
+
+bool DoubleExpoFrameDrawer::applies(const MTLTexture& overlay, const MTLTexture& cutout, const MTLTexture& canvas,
+                                    const MTLTexture* screen) {
+    if (MTLRasterizer::generalPathsOnly() || !pipelineState() || !TransformDrawer::pipelineState() ||
+        !BasicDrawer::pipelineState() || !DoubleExpoMetalDrawer::pipelineState())
+        return false;
+    if (!bytes(overlay) || !bytes(cutout) || !bytes(canvas) || !sameSize(cutout, canvas)) return false;
+    return !screen || (bytes(*screen) && sameSize(*screen, canvas));
+}
+
+const std::shared_ptr<MTLBuffer>& DoubleExpoFrameDrawer::blocksOf(const std::shared_ptr<MTLTexture>& overlay) {
+    if (blockedOverlay_.lock() != overlay) {
+        const std::size_t length = shader::texelBlocksLength(overlay->width(), overlay->height());
+        if (!overlayBlocks_ || overlayBlocks_->length() != length)
+            overlayBlocks_ = RenderingResources::shared().device->makeBuffer(length);
+        shader::copyToTexelBlocks(*overlay, static_cast<std::uint8_t*>(overlayBlocks_->contents()));
+        blockedOverlay_ = overlay;
+    }
+    return overlayBlocks_;
+}
+
+bool DoubleExpoFrameDrawer::draw(const std::shared_ptr<MTLTexture>& overlay, const GLKMatrix4& matrix,
+                                 const std::shared_ptr<MTLTexture>& cutout, float opacity,
+                                 const std::shared_ptr<MTLTexture>& canvas, const std::shared_ptr<MTLTexture>& screen) {
+    if (!filteredSpans_) filteredSpans_ = RenderingResources::shared().device->makeBuffer(sizeof(int));
+    std::memset(filteredSpans_->contents(), 0, sizeof(int));
+    auto buffer = DrawerPipeline::newCommandBuffer();
+    // The placement pass, as the transform drawer encodes it, into the canvas itself; the next pass
+    // joins it band by band, reading the placed overlay back while it is still in the cache.
+    auto placement = DrawerPipeline::beginPass(buffer, canvas, MTLLoadAction::clear);
+    placement->setRenderPipelineState(TransformDrawer::pipelineState());
+    DrawerPipeline::bindQuad(*placement, {}, {});
+    placement->setVertexBytes(matrix.m, sizeof(matrix.m), 2);
+    placement->setFragmentTexture(overlay, 0);
+    // A turned overlay reads its texels across many rows for each row it draws.
+    if (matrix.m[1] != 0 || matrix.m[4] != 0) placement->setFragmentBuffer(blocksOf(overlay), 0, 0);
+    DrawerPipeline::drawQuad(*placement);
+    auto encoder = DrawerPipeline::beginPass(buffer, canvas, MTLLoadAction::load);
+    encoder->setRenderPipelineState(pipelineState());
+    DrawerPipeline::bindQuad(*encoder, {}, {});
+    encoder->setFragmentTexture(cutout, 0);
+    encoder->setFragmentTexture(screen, 1);
+    encoder->setFragmentBytes(&opacity, sizeof(opacity), 0);
+    encoder->setFragmentBuffer(filteredSpans_, 0, 1);
+    DrawerPipeline::drawQuad(*encoder);
+    buffer->commit();
+    buffer->waitUntilCompleted();
+    int filtered;
+    std::memcpy(&filtered, filteredSpans_->contents(), sizeof filtered);
+    return filtered == 0;
+}
