@@ -172,7 +172,11 @@ TEST(CompositeBytes, DoubleExposureFrameInOnePassGivesTheBytesOfTheFourPasses) {
     const float opacities[] = {1.0f, 0.5f, 0.13f};
     for (const Size& c : canvases) {
         const auto photo = makePicture(c, [](int x, int y, int ch) { return ch == 3 ? 255 : noise(x, y, ch); });
-        const auto mask = makePicture(c, [](int x, int y, int ch) { return ch == 3 ? 255 : level(x, y); });
+        // Every mask level on some rows, on the others person and background in runs long enough
+        // for whole vectors of each.
+        const auto mask = makePicture(c, [](int x, int y, int ch) {
+            return ch == 3 ? 255 : y % 3 == 0 ? level(x, y) : (x / 19 + y) % 2 ? 0 : 255;
+        });
         const Size overlays[] = {c, {40, 90}, {300, 200}};
         for (const Size& o : overlays) {
             auto model = std::make_shared<DoubleExpoModel>(

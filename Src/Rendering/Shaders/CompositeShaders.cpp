@@ -156,16 +156,8 @@ void doubleExpoFrameFragment(const MTLFragmentArguments& args, const MTLFragment
             __atomic_add_fetch(static_cast<int*>(const_cast<void*>(args.buffers[1])), 1, __ATOMIC_RELAXED);
         return;
     }
-    const float opacity = fragmentFloat(args, 0, 1.0f);
-    constexpr int kPiece = 64;  // pixels faded at a time, in a buffer that stays in the first cache
-    std::uint8_t faded[kPiece * 4];
-    for (int i = 0; i < span.count; i += kPiece) {
-        const int n = std::min(kPiece, span.count - i);
-        std::uint8_t* canvas = span.directTarget + i * 4;
-        scaleBytes(canvas, faded, n * 4, opacity);
-        screenByPersonRow(cutout->row(y) + (x + i) * 4, faded, canvas, n, doubleExpoPixel);
-        if (screen) std::memcpy(screen->row(y) + (x + i) * 4, canvas, static_cast<std::size_t>(n) * 4);
-    }
+    fadeAndScreenRow(cutout->row(y) + x * 4, span.directTarget, screen ? screen->row(y) + x * 4 : nullptr, span.count,
+                     fragmentFloat(args, 0, 1.0f), doubleExpoPixel);
 }
 
 MTLShaderRegistration maskedRegistration("maskedMetalDrawerFragment", maskedMetalDrawerFragment);
