@@ -30,16 +30,12 @@ void DoubleExpoMetalCanvasView::composeFrame(const std::shared_ptr<MTLTexture>& 
     const auto matrix = overlay->transformation->matrix(projectModel->originalImageModel->aspectRatio(), overlay->aspectRatio());
     const auto& source = overlay->textureMTL();
     const auto& person = cutout->textureMTL();
-    // The screen is written in the same pass when it lines up with the canvas.
-    const bool screenInPass = screen && DoubleExpoFrameDrawer::applies(*source, *person, *canvasTexture, screen.get());
     if (framesInOnePass_ && DoubleExpoFrameDrawer::applies(*source, *person, *canvasTexture, nullptr)) {
-        if (frameDrawer_.draw(source, matrix, person, overlay->opacity, canvasTexture, screenInPass ? screen : nullptr)) {
-            if (screen && !screenInPass) basicDrawer.draw(canvasTexture, screen, drawable, {}, {}, nullptr, 1.0f);
-            else if (drawable) {
-                auto buffer = DrawerPipeline::newCommandBuffer();
-                buffer->present(drawable);
-                buffer->commit();
-            }
+        // The screen is written in the same pass when it lines up with the canvas.
+        const bool screenInPass = screen && DoubleExpoFrameDrawer::applies(*source, *person, *canvasTexture, screen.get());
+        const float opacity = overlay->opacity;
+        if (frameDrawer_.draw(source, matrix, person, opacity, canvasTexture, screenInPass ? screen : nullptr)) {
+            presentFrame(screenInPass ? nullptr : screen, drawable);
             return;
         }
         framesInOnePass_ = false;  // the same sizes filter the same spans every frame
@@ -47,7 +43,18 @@ void DoubleExpoMetalCanvasView::composeFrame(const std::shared_ptr<MTLTexture>& 
     transformDrawer.draw(source, matrix, transformedOverlayTexture);
     basicDrawer.draw(transformedOverlayTexture, opacityTexture, nullptr, {}, {}, nullptr, overlay->opacity);
     doubleExpoDrawer.draw(person, opacityTexture, canvasTexture);
-    if (screen) basicDrawer.draw(canvasTexture, screen, drawable, {}, {}, nullptr, 1.0f);
+    presentFrame(screen, drawable);
+}
+
+void DoubleExpoMetalCanvasView::presentFrame(const std::shared_ptr<MTLTexture>& screen,
+                                             const std::shared_ptr<MTLDrawable>& drawable) {
+    if (screen) {
+        basicDrawer.draw(canvasTexture, screen, drawable, {}, {}, nullptr, 1.0f);
+    } else if (drawable) {
+        auto buffer = DrawerPipeline::newCommandBuffer();
+        buffer->present(drawable);
+        buffer->commit();
+    }
 }
 
 void DoubleExpoMetalCanvasView::draw() {

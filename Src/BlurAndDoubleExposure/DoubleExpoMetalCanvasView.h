@@ -37,6 +37,9 @@ public:
     virtual UIImageRef renderedImage();
 
 private:
+    // The present pass into screen; with no screen left to draw into, the drawable's presentation alone.
+    void presentFrame(const std::shared_ptr<MTLTexture>& screen, const std::shared_ptr<MTLDrawable>& drawable);
+
     DoubleExpoFrameDrawer frameDrawer_;
     bool framesInOnePass_ = true;  // until a frame of this canvas shows the passes would filter
 };

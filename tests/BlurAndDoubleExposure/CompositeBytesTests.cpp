@@ -53,7 +53,8 @@ std::vector<std::uint8_t> bytesOf(const MTLTexture& texture) {
 }
 
 // The first byte where two byte runs differ, as a message; empty when they are the same.
-std::string firstDifference(const std::vector<std::uint8_t>& general, const std::vector<std::uint8_t>& fast, int width) {
+std::string firstDifference(const std::vector<std::uint8_t>& general, const std::vector<std::uint8_t>& fast,
+                            int width) {
     if (general.size() != fast.size()) return "sizes differ";
     for (std::size_t i = 0; i < general.size(); ++i)
         if (general[i] != fast[i])
@@ -87,7 +88,8 @@ UIImageRef makePicture(const Size& size, const std::function<int(int, int, int)>
     std::vector<std::uint8_t> pixels(std::size_t(size.width) * size.height * 4);
     for (int y = 0; y < size.height; ++y)
         for (int x = 0; x < size.width; ++x)
-            for (int c = 0; c < 4; ++c) pixels[(std::size_t(y) * size.width + x) * 4 + c] = std::uint8_t(bytes(x, y, c));
+            for (int c = 0; c < 4; ++c)
+                pixels[(std::size_t(y) * size.width + x) * 4 + c] = std::uint8_t(bytes(x, y, c));
     return UIImage::create(CGImage::create(size.width, size.height, std::move(pixels)));
 }
 
@@ -218,7 +220,8 @@ TEST(CompositeBytes, DoubleExposureFrameInOnePassGivesTheBytesOfTheFourPasses) {
 TEST(CompositeBytes, AFrameOfACommonSizeIsDrawnInOnePass) {
     const Size c{64, 40};
     auto overlay = makeTexture(c.width, c.height, noise);
-    auto cutout = makeTexture(c.width, c.height, [](int x, int y, int ch) { return premultiplied(x, y, ch, level(x, y)); });
+    auto cutout =
+        makeTexture(c.width, c.height, [](int x, int y, int ch) { return premultiplied(x, y, ch, level(x, y)); });
     auto canvas = RenderingResources::makeEmptyTexture(c.width, c.height);
     TransformationModel placement;
     placement.rotation = 0.5;

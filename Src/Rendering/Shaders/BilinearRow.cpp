@@ -103,7 +103,8 @@ void copyToTexelBlocks(const MTLTexture& texture, std::uint8_t* blocks) {
             for (int y = by * kTexelBlock; y < std::min(height, (by + 1) * kTexelBlock); ++y) {
                 std::uint8_t* into = blocks + by * blockRow + (y % kTexelBlock) * kTexelBlock * 4;
                 for (int x = 0; x < width; x += kTexelBlock, into += kTexelBlock * kTexelBlock * 4)
-                    std::memcpy(into, texture.row(std::size_t(y)) + x * 4, std::size_t(std::min(kTexelBlock, width - x)) * 4);
+                    std::memcpy(into, texture.row(std::size_t(y)) + x * 4,
+                                std::size_t(std::min(kTexelBlock, width - x)) * 4);
             }
     });
 }
@@ -115,7 +116,8 @@ bool bilinearRow(const MTLTexture* texture, const MTLFragmentSpan& span, std::ui
         return false;
     int i = 0;
     const std::size_t stride = texture->bytesPerRow();
-    const std::size_t extent = blocks ? texelBlocksLength(texture->width(), texture->height()) : stride * texture->height();
+    const std::size_t extent =
+        blocks ? texelBlocksLength(texture->width(), texture->height()) : stride * texture->height();
     if (bilinearRowWideAvailable() && stride % 4 == 0 && extent < (std::size_t(1) << 31)) {
         i = span.count / 8 * 8;
         bilinearRowWide(blocks ? blocks : texture->row(0), stride, blocks ? blocksAcross(texture->width()) : 0,

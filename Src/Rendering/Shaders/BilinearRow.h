@@ -9,10 +9,10 @@
 
 namespace shader {
 
-// A copy of a texture's texels in blocks of 16 x 16, each block's rows one after another, the blocks
-// row by row: a turned row of pixels then reads its texels from a few blocks' pages instead of a
-// page per texel row, as a GPU's tiled textures do.
-constexpr int kTexelBlock = 16;
+// A copy of a texture's texels in blocks of 32 x 32 (a page each), each block's rows one after
+// another, the blocks row by row: a turned row of pixels then reads its texels from a few pages
+// instead of a page per texel row, as a GPU's tiled textures do.
+constexpr int kTexelBlock = 32;
 std::size_t texelBlocksLength(std::size_t width, std::size_t height);
 // Fills blocks (texelBlocksLength bytes) from a bgra8Unorm texture, rows in parallel.
 void copyToTexelBlocks(const MTLTexture& texture, std::uint8_t* blocks);

@@ -46,6 +46,8 @@ inline __m256i toByte(__m256 v, int byte) {
     return _mm256_slli_epi32(_mm256_cvttps_epi32(scaled), 8 * byte);
 }
 
+// Blocks of 32 x 32 texels (kTexelBlock), one page each.
+constexpr int kBlockShift = 5, kBlockMask = 31;
 
 // Where texels (x, y) lie, in texels from the first: rows + columns.
 struct Layout {
@@ -53,12 +55,13 @@ struct Layout {
     bool blocks;
     __m256i rows(__m256i y) const {
         if (!blocks) return _mm256_mullo_epi32(y, rowLength);
-        const __m256i inBlock = _mm256_slli_epi32(_mm256_and_si256(y, _mm256_set1_epi32(15)), 4);
-        return _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(y, 4), rowLength), inBlock);
+        const __m256i inBlock = _mm256_slli_epi32(_mm256_and_si256(y, _mm256_set1_epi32(kBlockMask)), kBlockShift);
+        return _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(y, kBlockShift), rowLength), inBlock);
     }
     __m256i columns(__m256i x) const {
         if (!blocks) return x;
-        return _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(x, 4), 8), _mm256_and_si256(x, _mm256_set1_epi32(15)));
+        const __m256i block = _mm256_slli_epi32(_mm256_srli_epi32(x, kBlockShift), 2 * kBlockShift);
+        return _mm256_add_epi32(block, _mm256_and_si256(x, _mm256_set1_epi32(kBlockMask)));
     }
 };
 
@@ -67,8 +70,8 @@ struct Layout {
 void shader::bilinearRowWide(const std::uint8_t* texels, std::size_t stride, int blocksPerRow, int width, int height,
                              float u, float v, float du, float dv, int count, std::uint8_t* out) {
     const int* base = reinterpret_cast<const int*>(texels);
-    const Layout layout{_mm256_set1_epi32(blocksPerRow ? blocksPerRow * 256 : static_cast<int>(stride / 4)),
-                        blocksPerRow != 0};
+    const int rowLength = blocksPerRow ? blocksPerRow << (2 * kBlockShift) : static_cast<int>(stride / 4);
+    const Layout layout{_mm256_set1_epi32(rowLength), blocksPerRow != 0};
     const __m256 one = _mm256_set1_ps(1.0f);
     for (int i = 0; i < count; i += 8) {
         const __m256 lane = _mm256_setr_ps(float(i), float(i + 1), float(i + 2), float(i + 3), float(i + 4),

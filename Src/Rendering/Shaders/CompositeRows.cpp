@@ -134,8 +134,9 @@ void fadeAndScreenRow(const std::uint8_t* person, std::uint8_t* canvas, std::uin
     std::uint8_t faded[kPiece * 4];
     for (int i = 0; i < count;) {
         // Eight pixels at a time up to a soft person edge, which the piece after it takes.
-        if (wide) i += fadeAndScreenRowWide(person + i * 4, canvas + i * 4, screen ? screen + i * 4 : nullptr,
-                                            (count - i) / 8 * 8, opacity);
+        if (wide)
+            i += fadeAndScreenRowWide(person + i * 4, canvas + i * 4, screen ? screen + i * 4 : nullptr,
+                                      (count - i) / 8 * 8, opacity);
         const int n = std::min(wide ? 8 : kPiece, count - i);
         if (n <= 0) break;
         const std::size_t at = std::size_t(i) * 4;

@@ -41,8 +41,8 @@ inline __m256i screen(__m256i person, __m256i overlay) {
 
 }  // namespace
 
-int shader::fadeAndScreenRowWide(const std::uint8_t* person, std::uint8_t* canvas, std::uint8_t* screenBytes,
-                                 int count, float opacity) {
+int shader::fadeAndScreenRowWide(const std::uint8_t* person, std::uint8_t* canvas, std::uint8_t* screenBytes, int count,
+                                 float opacity) {
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 0;
     for (; i < count; i += 8) {
