@@ -12,6 +12,19 @@
 namespace {
 bool sameSize(const MTLTexture& a, const MTLTexture& b) { return a.width() == b.width() && a.height() == b.height(); }
 bool bytes(const MTLTexture& texture) { return texture.pixelFormat() == MTLPixelFormat::bgra8Unorm; }
+
+// Whether the matrix takes the standard quad's corners onto the canvas's corners.
+bool coversCanvas(const GLKMatrix4& matrix) {
+    const float* m = matrix.m;
+    int corners = 0;
+    for (float x : {-1.0f, 1.0f})
+        for (float y : {-1.0f, 1.0f}) {
+            const float cx = m[0] * x + m[4] * y + m[12], cy = m[1] * x + m[5] * y + m[13], w = m[3] * x + m[7] * y + m[15];
+            if (w != 1 || (cx != -1 && cx != 1) || (cy != -1 && cy != 1)) return false;
+            corners |= 1 << ((cx > 0 ? 1 : 0) + (cy > 0 ? 2 : 0));
+        }
+    return corners == 0xF;
+}
 }  // namespace
 
 const std::shared_ptr<MTLRenderPipelineState>& DoubleExpoFrameDrawer::pipelineState() {
@@ -20,9 +33,16 @@ const std::shared_ptr<MTLRenderPipelineState>& DoubleExpoFrameDrawer::pipelineSt
     return state;
 }
 
+const std::shared_ptr<MTLRenderPipelineState>& DoubleExpoFrameDrawer::clearPipelineState() {
+    static const auto state = DrawerPipeline::makeRender(RenderingResources::shared().standardVertexFunction,
+                                                         "doubleExpoClearFragment", DrawerBlending::off);
+    return state;
+}
+
 bool DoubleExpoFrameDrawer::applies(const MTLTexture& overlay, const MTLTexture& cutout, const MTLTexture& canvas,
                                     const MTLTexture* screen) {
-    if (MTLRasterizer::generalPathsOnly() || !pipelineState() || !TransformDrawer::pipelineState() ||
+    if (MTLRasterizer::generalPathsOnly() || !pipelineState() || !clearPipelineState() ||
+        !TransformDrawer::pipelineState() ||
         !BasicDrawer::pipelineState() || !DoubleExpoMetalDrawer::pipelineState())
         return false;
     if (!bytes(overlay) || !bytes(cutout) || !bytes(canvas) || !sameSize(cutout, canvas)) return false;
@@ -48,7 +68,15 @@ bool DoubleExpoFrameDrawer::draw(const std::shared_ptr<MTLTexture>& overlay, con
     auto buffer = DrawerPipeline::newCommandBuffer();
     // The placement pass, as the transform drawer encodes it, into the canvas itself; the next pass
     // joins it band by band, reading the placed overlay back while it is still in the cache.
-    auto placement = DrawerPipeline::beginPass(buffer, canvas, MTLLoadAction::clear);
+    // Where the overlay leaves part of the canvas, the placement pass's clear goes band by band too.
+    const bool covers = coversCanvas(matrix);
+    if (!covers) {
+        auto clear = DrawerPipeline::beginPass(buffer, canvas, MTLLoadAction::dontCare);
+        clear->setRenderPipelineState(clearPipelineState());
+        DrawerPipeline::bindQuad(*clear, {}, {});
+        DrawerPipeline::drawQuad(*clear);
+    }
+    auto placement = DrawerPipeline::beginPass(buffer, canvas, covers ? MTLLoadAction::clear : MTLLoadAction::load);
     placement->setRenderPipelineState(TransformDrawer::pipelineState());
     DrawerPipeline::bindQuad(*placement, {}, {});
     placement->setVertexBytes(matrix.m, sizeof(matrix.m), 2);

@@ -24,6 +24,7 @@ public:
               const std::shared_ptr<MTLTexture>& screen);
 
     static const std::shared_ptr<MTLRenderPipelineState>& pipelineState();
+    static const std::shared_ptr<MTLRenderPipelineState>& clearPipelineState();
 
 private:
     // The overlay's texels in blocks for turned placements, made again for each new overlay texture

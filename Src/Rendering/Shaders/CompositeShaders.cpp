@@ -140,6 +140,18 @@ void doubleExpoDrawerFragment(const MTLFragmentArguments& args, const MTLFragmen
     for (int i = 0; i < span.count; ++i) out[i] = doubleExpo(people[i], overlays[i]);
 }
 
+// Opaque black, the placement pass's clear colour, laid band by band ahead of the placement when a
+// double-exposure frame is drawn in one pass and the overlay leaves part of the canvas uncovered.
+void doubleExpoClearFragment(const MTLFragmentArguments&, const MTLFragmentSpan& span, simd_float4* out) {
+    if (!span.directTarget) {
+        for (int i = 0; i < span.count; ++i) out[i] = {0, 0, 0, 1};
+        return;
+    }
+    constexpr std::uint8_t kBlack[4] = {0, 0, 0, 255};
+    for (int i = 0; i < span.count; ++i) std::memcpy(span.directTarget + i * 4, kBlack, 4);
+    span.wroteTarget = true;
+}
+
 // The opacity, blend and present passes of a double-exposure frame at once, over the placed overlay
 // that the placement pass has just left in the target (read back as programmable blending does):
 // where the three passes would read their textures one texel per pixel, the bytes they would
@@ -166,6 +178,7 @@ MTLShaderRegistration combineVertexRegistration("combineDrawerVertex", combineDr
 MTLShaderRegistration combineFragmentRegistration("combineDrawerFragment", combineDrawerFragment);
 MTLShaderRegistration blurRegistration("backgroundBlurFragment", backgroundBlurFragment);
 MTLShaderRegistration doubleExpoRegistration("doubleExpoDrawerFragment", doubleExpoDrawerFragment);
+MTLShaderRegistration doubleExpoClearRegistration("doubleExpoClearFragment", doubleExpoClearFragment);
 MTLShaderRegistration doubleExpoFrameRegistration("doubleExpoFrameFragment", doubleExpoFrameFragment);
 
 }  // namespace
