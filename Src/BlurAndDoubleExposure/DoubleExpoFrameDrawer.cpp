@@ -13,17 +13,24 @@ namespace {
 bool sameSize(const MTLTexture& a, const MTLTexture& b) { return a.width() == b.width() && a.height() == b.height(); }
 bool bytes(const MTLTexture& texture) { return texture.pixelFormat() == MTLPixelFormat::bgra8Unorm; }
 
-// Whether the matrix takes the standard quad's corners onto the canvas's corners.
-bool coversCanvas(const GLKMatrix4& matrix) {
+enum class Coverage { part, whole, texelForPixel };
+
+// How the matrix places the standard quad: over part of the canvas, over all of it, or corner on
+// corner, where an overlay of the canvas's size lies texel for pixel.
+Coverage coverageOf(const GLKMatrix4& matrix) {
     const float* m = matrix.m;
     int corners = 0;
+    bool inPlace = true;
     for (float x : {-1.0f, 1.0f})
         for (float y : {-1.0f, 1.0f}) {
-            const float cx = m[0] * x + m[4] * y + m[12], cy = m[1] * x + m[5] * y + m[13], w = m[3] * x + m[7] * y + m[15];
-            if (w != 1 || (cx != -1 && cx != 1) || (cy != -1 && cy != 1)) return false;
+            const float cx = m[0] * x + m[4] * y + m[12], cy = m[1] * x + m[5] * y + m[13];
+            const float w = m[3] * x + m[7] * y + m[15];
+            if (w != 1 || (cx != -1 && cx != 1) || (cy != -1 && cy != 1)) return Coverage::part;
             corners |= 1 << ((cx > 0 ? 1 : 0) + (cy > 0 ? 2 : 0));
+            inPlace = inPlace && cx == x && cy == y;
         }
-    return corners == 0xF;
+    if (corners != 0xF) return Coverage::part;
+    return inPlace ? Coverage::texelForPixel : Coverage::whole;
 }
 }  // namespace
 
@@ -66,29 +73,35 @@ bool DoubleExpoFrameDrawer::draw(const std::shared_ptr<MTLTexture>& overlay, con
     if (!filteredSpans_) filteredSpans_ = RenderingResources::shared().device->makeBuffer(sizeof(int));
     std::memset(filteredSpans_->contents(), 0, sizeof(int));
     auto buffer = DrawerPipeline::newCommandBuffer();
-    // The placement pass, as the transform drawer encodes it, into the canvas itself; the next pass
-    // joins it band by band, reading the placed overlay back while it is still in the cache.
+    Coverage coverage = coverageOf(matrix);
+    if (coverage == Coverage::texelForPixel && !sameSize(*overlay, *canvas)) coverage = Coverage::whole;
     // Where the overlay leaves part of the canvas, the placement pass's clear goes band by band too.
-    const bool covers = coversCanvas(matrix);
-    if (!covers) {
+    if (coverage == Coverage::part) {
         auto clear = DrawerPipeline::beginPass(buffer, canvas, MTLLoadAction::dontCare);
         clear->setRenderPipelineState(clearPipelineState());
         DrawerPipeline::bindQuad(*clear, {}, {});
         DrawerPipeline::drawQuad(*clear);
     }
-    auto placement = DrawerPipeline::beginPass(buffer, canvas, covers ? MTLLoadAction::clear : MTLLoadAction::load);
-    placement->setRenderPipelineState(TransformDrawer::pipelineState());
-    DrawerPipeline::bindQuad(*placement, {}, {});
-    placement->setVertexBytes(matrix.m, sizeof(matrix.m), 2);
-    placement->setFragmentTexture(overlay, 0);
-    // A turned overlay reads its texels across many rows for each row it draws.
-    if (matrix.m[1] != 0 || matrix.m[4] != 0) placement->setFragmentBuffer(blocksOf(overlay), 0, 0);
-    DrawerPipeline::drawQuad(*placement);
+    // The placement pass, as the transform drawer encodes it, into the canvas itself; the next pass
+    // joins it band by band, reading the placed overlay back while it is still in the cache. Placed
+    // texel for pixel, the overlay is read as it is instead.
+    if (coverage != Coverage::texelForPixel) {
+        const auto load = coverage == Coverage::whole ? MTLLoadAction::clear : MTLLoadAction::load;
+        auto placement = DrawerPipeline::beginPass(buffer, canvas, load);
+        placement->setRenderPipelineState(TransformDrawer::pipelineState());
+        DrawerPipeline::bindQuad(*placement, {}, {});
+        placement->setVertexBytes(matrix.m, sizeof(matrix.m), 2);
+        placement->setFragmentTexture(overlay, 0);
+        // A turned overlay reads its texels across many rows for each row it draws.
+        if (matrix.m[1] != 0 || matrix.m[4] != 0) placement->setFragmentBuffer(blocksOf(overlay), 0, 0);
+        DrawerPipeline::drawQuad(*placement);
+    }
     auto encoder = DrawerPipeline::beginPass(buffer, canvas, MTLLoadAction::load);
     encoder->setRenderPipelineState(pipelineState());
     DrawerPipeline::bindQuad(*encoder, {}, {});
     encoder->setFragmentTexture(cutout, 0);
     encoder->setFragmentTexture(screen, 1);
+    if (coverage == Coverage::texelForPixel) encoder->setFragmentTexture(overlay, 2);
     encoder->setFragmentBytes(&opacity, sizeof(opacity), 0);
     encoder->setFragmentBuffer(filteredSpans_, 0, 1);
     DrawerPipeline::drawQuad(*encoder);

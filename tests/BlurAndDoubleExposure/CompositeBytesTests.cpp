@@ -179,7 +179,7 @@ TEST(CompositeBytes, DoubleExposureFrameInOnePassGivesTheBytesOfTheFourPasses) {
         const auto mask = makePicture(c, [](int x, int y, int ch) {
             return ch == 3 ? 255 : y % 3 == 0 ? level(x, y) : (x / 19 + y) % 2 ? 0 : 255;
         });
-        const Size overlays[] = {c, {40, 90}, {300, 200}};
+        const Size overlays[] = {c, {c.width * 2, c.height * 2}, {40, 90}, {300, 200}};
         for (const Size& o : overlays) {
             auto model = std::make_shared<DoubleExpoModel>(
                 photo, mask, makePicture(o, [](int x, int y, int ch) { return ch == 3 ? 255 : noise(y, x, ch); }));

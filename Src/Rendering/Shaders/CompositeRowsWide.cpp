@@ -41,13 +41,13 @@ inline __m256i screen(__m256i person, __m256i overlay) {
 
 }  // namespace
 
-int shader::fadeAndScreenRowWide(const std::uint8_t* person, std::uint8_t* canvas, std::uint8_t* screenBytes, int count,
-                                 float opacity) {
+int shader::fadeAndScreenRowWide(const std::uint8_t* person, const std::uint8_t* placed, std::uint8_t* canvas,
+                                 std::uint8_t* screenBytes, int count, float opacity) {
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 0;
     for (; i < count; i += 8) {
         const __m256i people = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(person + i * 4));
-        const __m256i overlay = fade(canvas + i * 4, opacity);
+        const __m256i overlay = fade(placed + i * 4, opacity);
         __m256i out;
         if (_mm256_testz_si256(people, alpha)) {
             out = overlay;
@@ -65,6 +65,8 @@ int shader::fadeAndScreenRowWide(const std::uint8_t* person, std::uint8_t* canva
 
 #elif defined(__x86_64__)
 
-int shader::fadeAndScreenRowWide(const std::uint8_t*, std::uint8_t*, std::uint8_t*, int, float) { return 0; }
+int shader::fadeAndScreenRowWide(const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::uint8_t*, int, float) {
+    return 0;
+}
 
 #endif

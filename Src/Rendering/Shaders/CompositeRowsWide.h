@@ -11,11 +11,13 @@ namespace shader {
 bool compositeRowsWideAvailable();
 // Pixels [0, count) (count a multiple of 8), as fadeAndScreenRow gives them, up to the first eight
 // whose person alphas are not all 0 or all 255; returns how many were done.
-int fadeAndScreenRowWide(const std::uint8_t* person, std::uint8_t* canvas, std::uint8_t* screen, int count,
-                         float opacity);
+int fadeAndScreenRowWide(const std::uint8_t* person, const std::uint8_t* placed, std::uint8_t* canvas,
+                         std::uint8_t* screen, int count, float opacity);
 #else
 inline bool compositeRowsWideAvailable() { return false; }
-inline int fadeAndScreenRowWide(const std::uint8_t*, std::uint8_t*, std::uint8_t*, int, float) { return 0; }
+inline int fadeAndScreenRowWide(const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::uint8_t*, int, float) {
+    return 0;
+}
 #endif
 
 }  // namespace shader

@@ -153,14 +153,16 @@ void doubleExpoClearFragment(const MTLFragmentArguments&, const MTLFragmentSpan&
 }
 
 // The opacity, blend and present passes of a double-exposure frame at once, over the placed overlay
-// that the placement pass has just left in the target (read back as programmable blending does):
-// where the three passes would read their textures one texel per pixel, the bytes they would
-// write, copied to the screen (texture 1) as well when there is one. A span read otherwise is
-// left alone and counted in buffer 1, for the frame to be drawn pass by pass.
+// that the placement pass has just left in the target (read back as programmable blending does),
+// or, for an overlay placed texel for pixel, over the overlay itself (texture 2): where the three
+// passes would read their textures one texel per pixel, the bytes they would write, copied to the
+// screen (texture 1) as well when there is one. A span read otherwise is left alone and counted in
+// buffer 1, for the frame to be drawn pass by pass.
 void doubleExpoFrameFragment(const MTLFragmentArguments& args, const MTLFragmentSpan& span, simd_float4*) {
     span.wroteTarget = true;
     const MTLTexture* cutout = args.textures[0];
     MTLTexture* screen = const_cast<MTLTexture*>(args.textures[1]);
+    const MTLTexture* overlay = args.textures[2];
     std::size_t x, y;
     if (!span.directTarget || !cutout || !oneToOneTexels(span, cutout->width(), cutout->height(), x, y) ||
         x != std::size_t(span.x) || y != std::size_t(span.y)) {
@@ -168,8 +170,9 @@ void doubleExpoFrameFragment(const MTLFragmentArguments& args, const MTLFragment
             __atomic_add_fetch(static_cast<int*>(const_cast<void*>(args.buffers[1])), 1, __ATOMIC_RELAXED);
         return;
     }
-    fadeAndScreenRow(cutout->row(y) + x * 4, span.directTarget, screen ? screen->row(y) + x * 4 : nullptr, span.count,
-                     fragmentFloat(args, 0, 1.0f), doubleExpoPixel);
+    const std::uint8_t* placed = overlay ? overlay->row(y) + x * 4 : span.directTarget;
+    fadeAndScreenRow(cutout->row(y) + x * 4, placed, span.directTarget, screen ? screen->row(y) + x * 4 : nullptr,
+                     span.count, fragmentFloat(args, 0, 1.0f), doubleExpoPixel);
 }
 
 MTLShaderRegistration maskedRegistration("maskedMetalDrawerFragment", maskedMetalDrawerFragment);
