@@ -148,7 +148,9 @@ void doubleExpoClearFragment(const MTLFragmentArguments&, const MTLFragmentSpan&
         return;
     }
     constexpr std::uint8_t kBlack[4] = {0, 0, 0, 255};
-    for (int i = 0; i < span.count; ++i) std::memcpy(span.directTarget + i * 4, kBlack, 4);
+    std::uint32_t black;
+    std::memcpy(&black, kBlack, 4);
+    std::fill_n(reinterpret_cast<std::uint32_t*>(span.directTarget), span.count, black);
     span.wroteTarget = true;
 }
 
