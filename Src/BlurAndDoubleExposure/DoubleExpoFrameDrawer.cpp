@@ -49,8 +49,7 @@ const std::shared_ptr<MTLRenderPipelineState>& DoubleExpoFrameDrawer::clearPipel
 bool DoubleExpoFrameDrawer::applies(const MTLTexture& overlay, const MTLTexture& cutout, const MTLTexture& canvas,
                                     const MTLTexture* screen) {
     if (MTLRasterizer::generalPathsOnly() || !pipelineState() || !clearPipelineState() ||
-        !TransformDrawer::pipelineState() ||
-        !BasicDrawer::pipelineState() || !DoubleExpoMetalDrawer::pipelineState())
+        !TransformDrawer::pipelineState() || !BasicDrawer::pipelineState() || !DoubleExpoMetalDrawer::pipelineState())
         return false;
     if (!bytes(overlay) || !bytes(cutout) || !bytes(canvas) || !sameSize(cutout, canvas)) return false;
     return !screen || (bytes(*screen) && sameSize(*screen, canvas));

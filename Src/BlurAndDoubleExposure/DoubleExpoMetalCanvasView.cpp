@@ -32,7 +32,8 @@ void DoubleExpoMetalCanvasView::composeFrame(const std::shared_ptr<MTLTexture>& 
     const auto& person = cutout->textureMTL();
     if (framesInOnePass_ && DoubleExpoFrameDrawer::applies(*source, *person, *canvasTexture, nullptr)) {
         // The screen is written in the same pass when it lines up with the canvas.
-        const bool screenInPass = screen && DoubleExpoFrameDrawer::applies(*source, *person, *canvasTexture, screen.get());
+        const bool screenInPass =
+            screen && DoubleExpoFrameDrawer::applies(*source, *person, *canvasTexture, screen.get());
         const float opacity = overlay->opacity;
         if (frameDrawer_.draw(source, matrix, person, opacity, canvasTexture, screenInPass ? screen : nullptr)) {
             presentFrame(screenInPass ? nullptr : screen, drawable);

@@ -37,7 +37,7 @@ public:
     virtual UIImageRef renderedImage();
 
 private:
-    // The present pass into screen; with no screen left to draw into, the drawable's presentation alone.
+    // The present pass into screen; with no screen left to draw into, the drawable's presentation.
     void presentFrame(const std::shared_ptr<MTLTexture>& screen, const std::shared_ptr<MTLDrawable>& drawable);
 
     DoubleExpoFrameDrawer frameDrawer_;

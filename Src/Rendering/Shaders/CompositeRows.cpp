@@ -127,8 +127,8 @@ bool compositeRowsWideAvailable() {
 }
 #endif
 
-void fadeAndScreenRow(const std::uint8_t* person, const std::uint8_t* placed, std::uint8_t* canvas, std::uint8_t* screen,
-                      int count, float opacity, PixelBlend between) {
+void fadeAndScreenRow(const std::uint8_t* person, const std::uint8_t* placed, std::uint8_t* canvas,
+                      std::uint8_t* screen, int count, float opacity, PixelBlend between) {
     const bool wide = compositeRowsWideAvailable();
     constexpr int kPiece = 64;  // pixels faded at a time, into a buffer that stays in the first cache
     std::uint8_t faded[kPiece * 4];
