@@ -119,20 +119,20 @@ int main() {
            }), copyMs);
     report("blur renderedImage", timeMs([&] { canvas.renderedImage(); }), copyMs);
 
-    // A double-exposure frame: placement, opacity, blend and present, at rest and turned.
+    // A double-exposure frame: placement, opacity, blend and present (in one pass where the
+    // textures line up, as here), at rest and turned.
     auto project = std::make_shared<DoubleExpoModel>(pattern(false), pattern(true), pattern(false));
     DoubleExpoMetalCanvasView expo(project);
     auto& placement = *project->overlayImageModel->transformation;
     const auto frame = [&] {
-        expo.composeFrame();
-        expo.basicDrawer.draw(expo.canvasTexture, screen, nullptr);
+        expo.composeFrame(screen);
         RenderingResources::flush();
     };
     report("double-exposure frame, identity", timeMs(frame), copyMs);
     placement.rotation = M_PI / 6;
     placement.scale = {0.7, 0.7};
     report("double-exposure frame, 30 deg, scale 0.7", timeMs(frame), copyMs);
-    // Where the turned frame's time goes, pass by pass.
+    // The turned frame as the four passes draw it one after another, where the one pass does not apply.
     const auto overlay = project->overlayImageModel;
     const auto matrix = placement.matrix(project->originalImageModel->aspectRatio(), overlay->aspectRatio());
     const auto pass = [&](const char* name, const std::function<void()>& draw) {
@@ -142,16 +142,16 @@ int main() {
                }),
                copyMs);
     };
-    pass("  placement pass",
+    pass("  pass by pass: placement",
          [&] { expo.transformDrawer.draw(overlay->textureMTL(), matrix, expo.transformedOverlayTexture); });
-    pass("  opacity pass", [&] {
+    pass("  pass by pass: opacity", [&] {
         expo.basicDrawer.draw(expo.transformedOverlayTexture, expo.opacityTexture, nullptr, {}, {}, nullptr,
                               overlay->opacity);
     });
-    pass("  blend pass", [&] {
+    pass("  pass by pass: blend", [&] {
         expo.doubleExpoDrawer.draw(project->maskedImageModel->textureMTL(), expo.opacityTexture, expo.canvasTexture);
     });
-    pass("  present pass", [&] { expo.basicDrawer.draw(expo.canvasTexture, screen, nullptr); });
+    pass("  pass by pass: present", [&] { expo.basicDrawer.draw(expo.canvasTexture, screen, nullptr); });
     report("double-exposure renderedImage", timeMs([&] { expo.renderedImage(); }), copyMs);
 
     // The chooser's first display of a 2048-pixel overlay: a fresh chooser reads and decodes it

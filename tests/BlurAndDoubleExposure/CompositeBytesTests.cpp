@@ -12,6 +12,9 @@
 
 #include "Platform/Metal/MTLRasterizer.h"
 #include "Src/BlurAndDoubleExposure/BackgroundBlur.h"
+#include "Platform/CoreGraphics/CGImage.h"
+#include "Src/BlurAndDoubleExposure/DoubleExpoFrameDrawer.h"
+#include "Src/BlurAndDoubleExposure/DoubleExpoMetalCanvasView.h"
 #include "Src/BlurAndDoubleExposure/DoubleExpoMetalDrawer.h"
 #include "Src/Rendering/RenderingResources.h"
 #include "Src/Rendering/TransformDrawer.h"
@@ -49,6 +52,18 @@ std::vector<std::uint8_t> bytesOf(const MTLTexture& texture) {
     return bytes;
 }
 
+// The first byte where two byte runs differ, as a message; empty when they are the same.
+std::string firstDifference(const std::vector<std::uint8_t>& general, const std::vector<std::uint8_t>& fast,
+                            int width) {
+    if (general.size() != fast.size()) return "sizes differ";
+    for (std::size_t i = 0; i < general.size(); ++i)
+        if (general[i] != fast[i])
+            return "pixel " + std::to_string(i / 4 % width) + ", " + std::to_string(i / 4 / width) + " byte " +
+                   std::to_string(i % 4) + " is " + std::to_string(fast[i]) + ", the general path gives " +
+                   std::to_string(general[i]);
+    return {};
+}
+
 // Runs draw into a fresh target on the general paths, then on the fast ones, and compares.
 void expectSameBytes(int width, int height, const std::function<void(const Texture&)>& draw, const std::string& name) {
     const auto render = [&](bool general) {
@@ -60,18 +75,36 @@ void expectSameBytes(int width, int height, const std::function<void(const Textu
         return bytesOf(*target);
     };
     const auto general = render(true), fast = render(false);
-    ASSERT_EQ(general.size(), fast.size());
-    for (std::size_t i = 0; i < general.size(); ++i)
-        if (general[i] != fast[i]) {
-            ADD_FAILURE() << name << ": pixel " << i / 4 % width << ", " << i / 4 / width << " byte " << i % 4 << " is "
-                          << int(fast[i]) << ", the general path gives " << int(general[i]);
-            return;
-        }
+    const std::string difference = firstDifference(general, fast, width);
+    if (!difference.empty()) ADD_FAILURE() << name << ": " << difference;
 }
 
 struct Size {
     int width, height;
 };
+
+// A picture (r, g, b, a in memory) made by bytes(x, y, channel).
+UIImageRef makePicture(const Size& size, const std::function<int(int, int, int)>& bytes) {
+    std::vector<std::uint8_t> pixels(std::size_t(size.width) * size.height * 4);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            for (int c = 0; c < 4; ++c)
+                pixels[(std::size_t(y) * size.width + x) * 4 + c] = std::uint8_t(bytes(x, y, c));
+    return UIImage::create(CGImage::create(size.width, size.height, std::move(pixels)));
+}
+
+struct Placement {
+    const char* name;
+    double rotation, scale, x, y;
+};
+
+const Placement kPlacements[] = {{"identity", 0, 1, 0, 0},
+                                 {"30 degrees at 0.7", M_PI / 6, 0.7, 0, 0},
+                                 {"turned back and moved", -1.75, 1.3, 0.4, -0.2},
+                                 {"half turn", M_PI, 1, 0, 0},
+                                 {"enlarged 5 times", 0.1, 5, 0, 0},
+                                 {"shrunk to a tenth", 0, 0.1, 0.3, 0.3},
+                                 {"moved off the canvas", 0.3, 1, 3, 0}};
 
 // One pixel, fewer than four, a span just under, at and over the rasteriser's 256, and a block.
 const Size kSizes[] = {{1, 1}, {3, 2}, {7, 5}, {255, 2}, {256, 3}, {259, 3}, {64, 40}};
@@ -113,23 +146,12 @@ TEST(CompositeBytes, DoubleExposureBlendScreensLikeTheGeneralPath) {
 }
 
 TEST(CompositeBytes, PlacedOverlayIsSampledLikeTheGeneralPath) {
-    struct Placement {
-        const char* name;
-        double rotation, scale, x, y;
-    };
-    const Placement placements[] = {{"identity", 0, 1, 0, 0},
-                                    {"30 degrees at 0.7", M_PI / 6, 0.7, 0, 0},
-                                    {"turned back and moved", -1.75, 1.3, 0.4, -0.2},
-                                    {"half turn", M_PI, 1, 0, 0},
-                                    {"enlarged 5 times", 0.1, 5, 0, 0},
-                                    {"shrunk to a tenth", 0, 0.1, 0.3, 0.3},
-                                    {"moved off the canvas", 0.3, 1, 3, 0}};
     // The overlay the canvas's size, another aspect, tiny and larger than the canvas.
     const Size overlays[] = {{64, 40}, {40, 90}, {7, 5}, {300, 200}};
     const Size canvases[] = {{64, 40}, {259, 33}};
     for (const Size& canvas : canvases)
         for (const Size& o : overlays)
-            for (const Placement& p : placements) {
+            for (const Placement& p : kPlacements) {
                 auto overlay = makeTexture(o.width, o.height, noise);
                 TransformationModel placement;
                 placement.rotation = p.rotation;
@@ -142,4 +164,69 @@ TEST(CompositeBytes, PlacedOverlayIsSampledLikeTheGeneralPath) {
                     [&](const Texture& target) { TransformDrawer().draw(overlay, matrix, target); },
                     std::string("placement ") + p.name + ", overlay " + sizeName(o) + " on " + sizeName(canvas));
             }
+}
+
+// The frame drawn in one pass against the canvas's four passes on the general paths: the canvas and
+// the screen, over canvas sizes (some of which the passes filter, so the frame falls back to them),
+// overlays of the canvas's aspect and others, placements, opacities and a screen of another size.
+TEST(CompositeBytes, DoubleExposureFrameInOnePassGivesTheBytesOfTheFourPasses) {
+    const Size canvases[] = {{64, 40}, {259, 33}, {7, 5}, {300, 17}};
+    const float opacities[] = {1.0f, 0.5f, 0.13f};
+    for (const Size& c : canvases) {
+        const auto photo = makePicture(c, [](int x, int y, int ch) { return ch == 3 ? 255 : noise(x, y, ch); });
+        // Every mask level on some rows, on the others person and background in runs long enough
+        // for whole vectors of each.
+        const auto mask = makePicture(c, [](int x, int y, int ch) {
+            return ch == 3 ? 255 : y % 3 == 0 ? level(x, y) : (x / 19 + y) % 2 ? 0 : 255;
+        });
+        const Size overlays[] = {c, {c.width * 2, c.height * 2}, {40, 90}, {300, 200}};
+        for (const Size& o : overlays) {
+            auto model = std::make_shared<DoubleExpoModel>(
+                photo, mask, makePicture(o, [](int x, int y, int ch) { return ch == 3 ? 255 : noise(y, x, ch); }));
+            DoubleExpoMetalCanvasView canvas(model);
+            const Size screens[] = {c, {c.width + 3, c.height + 1}};
+            for (const Placement& p : kPlacements)
+                for (float opacity : opacities)
+                    for (const Size& s : screens) {
+                        auto& placement = *model->overlayImageModel->transformation;
+                        placement.rotation = p.rotation;
+                        placement.scale = {p.scale, p.scale};
+                        placement.translation = {p.x, p.y};
+                        model->overlayImageModel->opacity = opacity;
+                        const auto render = [&](bool general) {
+                            auto screen = makeTexture(s.width, s.height, [](int, int, int) { return 77; });
+                            MTLRasterizer::setGeneralPathsOnly(general);
+                            canvas.composeFrame(screen);
+                            RenderingResources::flush();
+                            MTLRasterizer::setGeneralPathsOnly(false);
+                            return std::make_pair(bytesOf(*canvas.canvasTexture), bytesOf(*screen));
+                        };
+                        const auto general = render(true), fast = render(false);
+                        const std::string name = std::string(p.name) + ", overlay " + sizeName(o) + " on " +
+                                                 sizeName(c) + ", opacity " + std::to_string(opacity) + ", screen " +
+                                                 sizeName(s);
+                        const std::string canvasDifference = firstDifference(general.first, fast.first, c.width);
+                        const std::string screenDifference = firstDifference(general.second, fast.second, s.width);
+                        if (!canvasDifference.empty() || !screenDifference.empty()) {
+                            ADD_FAILURE() << name << ": canvas " << canvasDifference << "; screen " << screenDifference;
+                            return;
+                        }
+                    }
+        }
+    }
+}
+
+// The one-pass frame does draw the usual canvases (the table above would pass by falling back).
+TEST(CompositeBytes, AFrameOfACommonSizeIsDrawnInOnePass) {
+    const Size c{64, 40};
+    auto overlay = makeTexture(c.width, c.height, noise);
+    auto cutout =
+        makeTexture(c.width, c.height, [](int x, int y, int ch) { return premultiplied(x, y, ch, level(x, y)); });
+    auto canvas = RenderingResources::makeEmptyTexture(c.width, c.height);
+    TransformationModel placement;
+    placement.rotation = 0.5;
+    for (const GLKMatrix4& matrix : {GLKMatrix4Identity, placement.matrix(1.6f, 1.6f)}) {
+        ASSERT_TRUE(DoubleExpoFrameDrawer::applies(*overlay, *cutout, *canvas, nullptr));
+        EXPECT_TRUE(DoubleExpoFrameDrawer().draw(overlay, matrix, cutout, 0.5f, canvas, nullptr));
+    }
 }

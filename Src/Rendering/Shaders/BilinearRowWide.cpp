@@ -46,12 +46,32 @@ inline __m256i toByte(__m256 v, int byte) {
     return _mm256_slli_epi32(_mm256_cvttps_epi32(scaled), 8 * byte);
 }
 
+// Blocks of 32 x 32 texels (kTexelBlock), one page each.
+constexpr int kBlockShift = 5, kBlockMask = 31;
+
+// Where texels (x, y) lie, in texels from the first: rows + columns.
+struct Layout {
+    __m256i rowLength;  // texels per row, or per row of blocks
+    bool blocks;
+    __m256i rows(__m256i y) const {
+        if (!blocks) return _mm256_mullo_epi32(y, rowLength);
+        const __m256i inBlock = _mm256_slli_epi32(_mm256_and_si256(y, _mm256_set1_epi32(kBlockMask)), kBlockShift);
+        return _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(y, kBlockShift), rowLength), inBlock);
+    }
+    __m256i columns(__m256i x) const {
+        if (!blocks) return x;
+        const __m256i block = _mm256_slli_epi32(_mm256_srli_epi32(x, kBlockShift), 2 * kBlockShift);
+        return _mm256_add_epi32(block, _mm256_and_si256(x, _mm256_set1_epi32(kBlockMask)));
+    }
+};
+
 }  // namespace
 
-void shader::bilinearRowWide(const std::uint8_t* texels, std::size_t stride, int width, int height, float u, float v,
-                             float du, float dv, int count, std::uint8_t* out) {
+void shader::bilinearRowWide(const std::uint8_t* texels, std::size_t stride, int blocksPerRow, int width, int height,
+                             float u, float v, float du, float dv, int count, std::uint8_t* out) {
     const int* base = reinterpret_cast<const int*>(texels);
-    const __m256i rowLength = _mm256_set1_epi32(static_cast<int>(stride / 4));
+    const int rowLength = blocksPerRow ? blocksPerRow << (2 * kBlockShift) : static_cast<int>(stride / 4);
+    const Layout layout{_mm256_set1_epi32(rowLength), blocksPerRow != 0};
     const __m256 one = _mm256_set1_ps(1.0f);
     for (int i = 0; i < count; i += 8) {
         const __m256 lane = _mm256_setr_ps(float(i), float(i + 1), float(i + 2), float(i + 3), float(i + 4),
@@ -62,11 +82,12 @@ void shader::bilinearRowWide(const std::uint8_t* texels, std::size_t stride, int
             texelPairs(_mm256_sub_ps(_mm256_mul_ps(us, _mm256_set1_ps(float(width))), _mm256_set1_ps(0.5f)), width);
         const Axis y =
             texelPairs(_mm256_sub_ps(_mm256_mul_ps(vs, _mm256_set1_ps(float(height))), _mm256_set1_ps(0.5f)), height);
-        const __m256i top = _mm256_mullo_epi32(y.first, rowLength), bottom = _mm256_mullo_epi32(y.second, rowLength);
-        const __m256i a = gather(base, _mm256_add_epi32(top, x.first));
-        const __m256i b = gather(base, _mm256_add_epi32(top, x.second));
-        const __m256i c = gather(base, _mm256_add_epi32(bottom, x.first));
-        const __m256i d = gather(base, _mm256_add_epi32(bottom, x.second));
+        const __m256i top = layout.rows(y.first), bottom = layout.rows(y.second);
+        const __m256i left = layout.columns(x.first), right = layout.columns(x.second);
+        const __m256i a = gather(base, _mm256_add_epi32(top, left));
+        const __m256i b = gather(base, _mm256_add_epi32(top, right));
+        const __m256i c = gather(base, _mm256_add_epi32(bottom, left));
+        const __m256i d = gather(base, _mm256_add_epi32(bottom, right));
         const __m256 fx = x.fraction, fy = y.fraction;
         const __m256 gx = _mm256_sub_ps(one, fx), gy = _mm256_sub_ps(one, fy);
         const __m256 wa = _mm256_mul_ps(gx, gy), wb = _mm256_mul_ps(fx, gy), wc = _mm256_mul_ps(gx, fy),
@@ -85,7 +106,7 @@ void shader::bilinearRowWide(const std::uint8_t* texels, std::size_t stride, int
 
 #elif defined(__x86_64__)
 
-void shader::bilinearRowWide(const std::uint8_t*, std::size_t, int, int, float, float, float, float, int,
+void shader::bilinearRowWide(const std::uint8_t*, std::size_t, int, int, int, float, float, float, float, int,
                              std::uint8_t*) {}
 
 #endif

@@ -12,12 +12,13 @@ namespace shader {
 bool bilinearRowWideAvailable();
 // Pixels [0, count) (count a multiple of 8) of a span whose texture coordinates start at (u, v)
 // and step by (du, dv), sampled from bgra8Unorm texels whose rows lie stride bytes apart (a
-// multiple of 4, under 2^31 bytes in all), into out.
-void bilinearRowWide(const std::uint8_t* texels, std::size_t stride, int width, int height, float u, float v, float du,
-                     float dv, int count, std::uint8_t* out);
+// multiple of 4, under 2^31 bytes in all), or, when blocksPerRow is not 0, laid out in blocks
+// (copyToTexelBlocks), blocksPerRow to a row of blocks (under 2^31 bytes too), into out.
+void bilinearRowWide(const std::uint8_t* texels, std::size_t stride, int blocksPerRow, int width, int height, float u,
+                     float v, float du, float dv, int count, std::uint8_t* out);
 #else
 inline bool bilinearRowWideAvailable() { return false; }
-inline void bilinearRowWide(const std::uint8_t*, std::size_t, int, int, float, float, float, float, int,
+inline void bilinearRowWide(const std::uint8_t*, std::size_t, int, int, int, float, float, float, float, int,
                             std::uint8_t*) {}
 #endif
 

@@ -1,6 +1,10 @@
 #include "Src/Rendering/Shaders/CompositeRows.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "Src/Rendering/Shaders/CompositeRowsWide.h"
+#include "Src/Rendering/Shaders/ShaderSupport.h"
 
 namespace shader {
 
@@ -114,6 +118,33 @@ void screenByPersonRow(const std::uint8_t* person, const std::uint8_t* overlay, 
         }
     }
     for (; i < count; ++i) screenPixel(person + i * 4, overlay + i * 4, out + i * 4, between);
+}
+
+#if defined(__x86_64__)
+bool compositeRowsWideAvailable() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
+
+void fadeAndScreenRow(const std::uint8_t* person, const std::uint8_t* placed, std::uint8_t* canvas,
+                      std::uint8_t* screen, int count, float opacity, PixelBlend between) {
+    const bool wide = compositeRowsWideAvailable();
+    constexpr int kPiece = 64;  // pixels faded at a time, into a buffer that stays in the first cache
+    std::uint8_t faded[kPiece * 4];
+    for (int i = 0; i < count;) {
+        // Eight pixels at a time up to a soft person edge, which the piece after it takes.
+        if (wide)
+            i += fadeAndScreenRowWide(person + i * 4, placed + i * 4, canvas + i * 4, screen ? screen + i * 4 : nullptr,
+                                      (count - i) / 8 * 8, opacity);
+        const int n = std::min(wide ? 8 : kPiece, count - i);
+        if (n <= 0) break;
+        const std::size_t at = std::size_t(i) * 4;
+        scaleBytes(placed + at, faded, n * 4, opacity);
+        screenByPersonRow(person + at, faded, canvas + at, n, between);
+        if (screen) std::memcpy(screen + at, canvas + at, std::size_t(n) * 4);
+        i += n;
+    }
 }
 
 }  // namespace shader

@@ -17,4 +17,10 @@ using PixelBlend = void (*)(const std::uint8_t* person, const std::uint8_t* over
 void screenByPersonRow(const std::uint8_t* person, const std::uint8_t* overlay, std::uint8_t* out, int count,
                        PixelBlend between);
 
+// A double-exposure frame's row: the placed overlay faded by the opacity (rounded as the basic
+// drawer's copy does), screened into the person as screenByPersonRow does, written to canvas (which
+// may be where placed is) and copied to screen when there is one.
+void fadeAndScreenRow(const std::uint8_t* person, const std::uint8_t* placed, std::uint8_t* canvas,
+                      std::uint8_t* screen, int count, float opacity, PixelBlend between);
+
 }  // namespace shader

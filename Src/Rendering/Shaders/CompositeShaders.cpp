@@ -7,6 +7,7 @@
 #include "Src/Rendering/Shaders/BilinearRow.h"
 #include "Src/Rendering/Shaders/CompositeRows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -62,6 +63,7 @@ void maskedMetalDrawerFragment(const MTLFragmentArguments& args, const MTLFragme
 }
 
 // The source as the matrix places it; the canvas outside the quad keeps the pass's clear colour.
+// Buffer 0, when bound, holds the source's texels in blocks (copyToTexelBlocks) to read them from.
 void transformDrawFragment(const MTLFragmentArguments& args, const MTLFragmentSpan& span, simd_float4* out) {
     const SpanTexels source(args.textures[0], span);
     if (std::uint8_t* target = directBytes(span)) {
@@ -70,7 +72,10 @@ void transformDrawFragment(const MTLFragmentArguments& args, const MTLFragmentSp
             span.wroteTarget = true;
             return;
         }
-        if (bilinearRow(args.textures[0], span, target)) {
+        const MTLTexture* texture = args.textures[0];
+        const bool blocked =
+            texture && args.lengths[0] > 0 && args.lengths[0] == texelBlocksLength(texture->width(), texture->height());
+        if (bilinearRow(texture, span, target, blocked ? static_cast<const std::uint8_t*>(args.buffers[0]) : nullptr)) {
             span.wroteTarget = true;
             return;
         }
@@ -135,11 +140,50 @@ void doubleExpoDrawerFragment(const MTLFragmentArguments& args, const MTLFragmen
     for (int i = 0; i < span.count; ++i) out[i] = doubleExpo(people[i], overlays[i]);
 }
 
+// Opaque black, the placement pass's clear colour, laid band by band ahead of the placement when a
+// double-exposure frame is drawn in one pass and the overlay leaves part of the canvas uncovered.
+void doubleExpoClearFragment(const MTLFragmentArguments&, const MTLFragmentSpan& span, simd_float4* out) {
+    if (!span.directTarget) {
+        for (int i = 0; i < span.count; ++i) out[i] = {0, 0, 0, 1};
+        return;
+    }
+    constexpr std::uint8_t kBlack[4] = {0, 0, 0, 255};
+    std::uint32_t black;
+    std::memcpy(&black, kBlack, 4);
+    std::fill_n(reinterpret_cast<std::uint32_t*>(span.directTarget), span.count, black);
+    span.wroteTarget = true;
+}
+
+// The opacity, blend and present passes of a double-exposure frame at once, over the placed overlay
+// that the placement pass has just left in the target (read back as programmable blending does),
+// or, for an overlay placed texel for pixel, over the overlay itself (texture 2): where the three
+// passes would read their textures one texel per pixel, the bytes they would write, copied to the
+// screen (texture 1) as well when there is one. A span read otherwise is left alone and counted in
+// buffer 1, for the frame to be drawn pass by pass.
+void doubleExpoFrameFragment(const MTLFragmentArguments& args, const MTLFragmentSpan& span, simd_float4*) {
+    span.wroteTarget = true;
+    const MTLTexture* cutout = args.textures[0];
+    MTLTexture* screen = const_cast<MTLTexture*>(args.textures[1]);
+    const MTLTexture* overlay = args.textures[2];
+    std::size_t x, y;
+    if (!span.directTarget || !cutout || !oneToOneTexels(span, cutout->width(), cutout->height(), x, y) ||
+        x != std::size_t(span.x) || y != std::size_t(span.y)) {
+        if (args.lengths[1] >= sizeof(int))
+            __atomic_add_fetch(static_cast<int*>(const_cast<void*>(args.buffers[1])), 1, __ATOMIC_RELAXED);
+        return;
+    }
+    const std::uint8_t* placed = overlay ? overlay->row(y) + x * 4 : span.directTarget;
+    fadeAndScreenRow(cutout->row(y) + x * 4, placed, span.directTarget, screen ? screen->row(y) + x * 4 : nullptr,
+                     span.count, fragmentFloat(args, 0, 1.0f), doubleExpoPixel);
+}
+
 MTLShaderRegistration maskedRegistration("maskedMetalDrawerFragment", maskedMetalDrawerFragment);
 MTLShaderRegistration transformRegistration("transformDrawFragment", transformDrawFragment);
 MTLShaderRegistration combineVertexRegistration("combineDrawerVertex", combineDrawerVertex, 2);
 MTLShaderRegistration combineFragmentRegistration("combineDrawerFragment", combineDrawerFragment);
 MTLShaderRegistration blurRegistration("backgroundBlurFragment", backgroundBlurFragment);
 MTLShaderRegistration doubleExpoRegistration("doubleExpoDrawerFragment", doubleExpoDrawerFragment);
+MTLShaderRegistration doubleExpoClearRegistration("doubleExpoClearFragment", doubleExpoClearFragment);
+MTLShaderRegistration doubleExpoFrameRegistration("doubleExpoFrameFragment", doubleExpoFrameFragment);
 
 }  // namespace

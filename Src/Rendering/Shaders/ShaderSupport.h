@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the shader functions of the application.
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -15,6 +16,30 @@ inline simd_float4 mix(simd_float4 a, simd_float4 b, float t) { return a * (1 - 
 
 // Varying k of the span at its i-th pixel (computed, not accumulated, to avoid drift).
 inline float varying(const MTLFragmentSpan& span, int k, int i) { return span.varyings[k] + span.steps[k] * i; }
+
+// Whether the span reads a width x height texture one texel per pixel, at texel centres exactly,
+// where bilinear filtering is a copy; (x, y) is then the texel of its first pixel.
+inline bool oneToOneTexels(const MTLFragmentSpan& span, std::size_t width, std::size_t height, std::size_t& x,
+                           std::size_t& y) {
+    const float tx = span.varyings[0] * static_cast<float>(width) - 0.5f;
+    const float ty = span.varyings[1] * static_cast<float>(height) - 0.5f;
+    if (!(span.steps[1] == 0 && span.steps[0] * static_cast<float>(width) == 1.0f && tx == std::floor(tx) &&
+          ty == std::floor(ty) && tx >= 0 && ty >= 0 && static_cast<std::size_t>(tx) + span.count <= width &&
+          static_cast<std::size_t>(ty) < height))
+        return false;
+    x = static_cast<std::size_t>(tx), y = static_cast<std::size_t>(ty);
+    return true;
+}
+
+// count bytes of premultiplied texels times an opacity, as the basic drawer's copy applies it.
+inline void scaleBytes(const std::uint8_t* from, std::uint8_t* to, int count, float alpha) {
+    if (alpha == 1.0f) {
+        std::memcpy(to, from, static_cast<std::size_t>(count));
+        return;
+    }
+    const float k = alpha < 0 ? 0 : (alpha > 1 ? 1 : alpha);
+    for (int i = 0; i < count; ++i) to[i] = static_cast<std::uint8_t>(from[i] * k + 0.5f);
+}
 
 template <typename T>
 inline T bufferValue(const void* buffer, std::size_t index = 0) {

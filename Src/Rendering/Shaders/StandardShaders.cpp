@@ -31,22 +31,11 @@ void basicDrawerFragment(const MTLFragmentArguments& args, const MTLFragmentSpan
         for (int i = 0; i < span.count; ++i) out[i] = {};
         return;
     }
-    const float tx = span.varyings[0] * static_cast<float>(source->width()) - 0.5f;
-    const float ty = span.varyings[1] * static_cast<float>(source->height()) - 0.5f;
-    const bool oneToOne = span.steps[1] == 0 && span.steps[0] * static_cast<float>(source->width()) == 1.0f &&
-                          tx == std::floor(tx) && ty == std::floor(ty) && tx >= 0 && ty >= 0 &&
-                          static_cast<std::size_t>(tx) + span.count <= source->width() &&
-                          static_cast<std::size_t>(ty) < source->height();
+    std::size_t tx, ty;
     // One texel per pixel at texel centres: bilinear filtering reduces to a copy of the row.
-    if (oneToOne && span.directTarget && source->pixelFormat() == MTLPixelFormat::bgra8Unorm) {
-        const std::uint8_t* from = source->row(static_cast<std::size_t>(ty)) + static_cast<std::size_t>(tx) * 4;
-        if (alpha == 1.0f) {
-            std::memcpy(span.directTarget, from, static_cast<std::size_t>(span.count) * 4);
-        } else {
-            const float k = alpha < 0 ? 0 : (alpha > 1 ? 1 : alpha);
-            for (int i = 0; i < span.count * 4; ++i)
-                span.directTarget[i] = static_cast<std::uint8_t>(from[i] * k + 0.5f);
-        }
+    if (span.directTarget && source->pixelFormat() == MTLPixelFormat::bgra8Unorm &&
+        oneToOneTexels(span, source->width(), source->height(), tx, ty)) {
+        scaleBytes(source->row(ty) + tx * 4, span.directTarget, span.count * 4, alpha);
         span.wroteTarget = true;
         return;
     }
