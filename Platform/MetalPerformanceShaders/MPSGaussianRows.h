@@ -1,7 +1,7 @@
 #pragma once
-// The Gaussian at full resolution for small sigmas: per output row, the column filter over the
-// source rows into a 16-bit line, then the row filter of that line, two pixels per instruction.
-// Every byte is read from memory once; rows run in bands over the row pool.
+// The Gaussian at full resolution for small sigmas, in 8.8 fixed point. Each band of rows keeps a
+// ring of row-filtered lines: every source row is widened and filtered along once, and each output
+// row is the column filter over the ring. Bands run over the row pool.
 
 #include "Platform/MetalPerformanceShaders/MPSGaussianTaps.h"
 #include "Platform/MetalPerformanceShaders/MPSImagePlane.h"

@@ -1,0 +1,26 @@
+#pragma once
+// The full-resolution Gaussian's steps thirty-two values at a time, for processors with
+// AVX-512 (BW): built on x86-64 only, in a file of their own compiled for it and called only when
+// the processor has it. Counts are multiples of 32; otherwise as MPSGaussianRowsWide.
+
+#include <cstdint>
+
+namespace MPSGaussianRowsWide512 {
+
+#if defined(__x86_64__)
+// Outside the AVX-512 file: asking must not run AVX-512 code.
+bool available();
+void widen(const std::uint8_t* bytes, int count, std::uint16_t* words);
+void rows(const std::uint16_t* line, const std::uint16_t* weights, int radius, int count, std::uint16_t* out);
+void columnsToBytes(const std::uint16_t* centre, const std::uint16_t* const* above,
+                    const std::uint16_t* const* below, const std::uint16_t* weights, int radius, int count,
+                    std::uint8_t* out);
+#else
+inline bool available() { return false; }
+inline void widen(const std::uint8_t*, int, std::uint16_t*) {}
+inline void rows(const std::uint16_t*, const std::uint16_t*, int, int, std::uint16_t*) {}
+inline void columnsToBytes(const std::uint16_t*, const std::uint16_t* const*, const std::uint16_t* const*,
+                           const std::uint16_t*, int, int, std::uint8_t*) {}
+#endif
+
+}  // namespace MPSGaussianRowsWide512
