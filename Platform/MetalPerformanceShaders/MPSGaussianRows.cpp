@@ -22,31 +22,58 @@ Ring& ringOfThread() {
     return ring;
 }
 
-void intoLine(const MPSImagePlane& source, int y, std::uint16_t* line) { widen(source.row(y), source.width * 4, line); }
+// Pixels [x0 - radius, x1 + radius) of source row y as words, the picture's edge pixels standing
+// for those beyond it.
+void paddedSegment(const MPSImagePlane& source, int y, int x0, int x1, int radius, std::uint16_t* padded) {
+    const int left = std::max(0, x0 - radius), right = std::min(source.width, x1 + radius);
+    std::uint16_t* at = padded + (left - (x0 - radius)) * 4;
+    widen(source.row(y) + left * 4, (right - left) * 4, at);
+    for (std::uint16_t* p = padded; p < at; p += 4) std::memcpy(p, at, 8);
+    const std::uint16_t* last = at + (right - left - 1) * 4;
+    for (std::uint16_t* p = at + (right - left) * 4; p < padded + (x1 - x0 + 2 * radius) * 4; p += 4) std::memcpy(p, last, 8);
+}
 
-// Rows [y0, y1) of the destination. The ring holds the row-filtered lines of source rows
-// y - radius .. y + radius (clamped) for the row y being written.
-void blurBand(const MPSImagePlane& source, const MPSImagePlane& destination, const std::vector<std::uint16_t>& w, int y0, int y1) {
-    const int radius = static_cast<int>(w.size()) - 1, values = source.width * 4, slots = 2 * radius + 1;
+// Columns [x0, x1) of rows [y0, y1) of the destination. The ring holds the row-filtered lines of
+// source rows y - radius .. y + radius (clamped) for the row y being written.
+void blurTile(const MPSImagePlane& source, const MPSImagePlane& destination, const std::vector<std::uint16_t>& w,
+              int x0, int x1, int y0, int y1) {
+    const int radius = static_cast<int>(w.size()) - 1, values = (x1 - x0) * 4, slots = 2 * radius + 1;
     // Lines a cache line apart in their offsets from a page, or the ring's lines would all fall
     // in the same sets of the first-level cache.
     const std::size_t stride = (static_cast<std::size_t>(values) + 31) / 32 * 32 + 32;
     Ring& ring = ringOfThread();
-    ring.padded.resize(static_cast<std::size_t>(source.width + 2 * radius) * 4);
-    ring.lines.resize(static_cast<std::size_t>(slots) * stride);
+    ring.padded.resize(static_cast<std::size_t>(x1 - x0 + 2 * radius) * 4);
+    ring.lines.resize(static_cast<std::size_t>(slots) * stride + 32);
     ring.above.resize(static_cast<std::size_t>(radius) + 1);
     ring.below.resize(ring.above.size());
-    const auto line = [&](int sy) { return ring.lines.data() + static_cast<std::size_t>((sy + slots) % slots) * stride; };
+    // Lines start on a cache line: no vector load of the column filter is split.
+    std::uint16_t* lines = ring.lines.data() + (64 - reinterpret_cast<std::uintptr_t>(ring.lines.data()) % 64) % 64 / 2;
+    const auto line = [&](int sy) { return lines + static_cast<std::size_t>((sy - y0 + radius) % slots) * stride; };
     for (int sy = y0 - radius; sy < y1 + radius; ++sy) {
-        const int from = std::clamp(sy, 0, source.height - 1);
-        intoLine(source, from, ring.padded.data() + radius * 4);
-        padEdges(ring.padded.data(), source.width, radius);
-        rowFilter(ring.padded.data() + radius * 4, w.data(), radius, values, line(sy - y0 + radius));
+        paddedSegment(source, std::clamp(sy, 0, source.height - 1), x0, x1, radius, ring.padded.data());
+        // The segment two rows on is fetched meanwhile: the rows of a tile lie a whole row apart.
+        const std::uint8_t* ahead = source.row(std::clamp(sy + 2, 0, source.height - 1));
+        for (int x = std::max(0, x0 - radius) * 4; x < std::min(source.width, x1 + radius) * 4; x += 64)
+            __builtin_prefetch(ahead + x);
+        rowFilter(ring.padded.data() + radius * 4, w.data(), radius, values, line(sy));
         const int y = sy - radius;
         if (y < y0) continue;
-        for (int j = 1; j <= radius; ++j) ring.above[j] = line(y - j - y0 + radius), ring.below[j] = line(y + j - y0 + radius);
-        columnFilter(line(y - y0 + radius), ring.above.data(), ring.below.data(), w.data(), radius, values,
-                     destination.row(y));
+        for (int j = 1; j <= radius; ++j) ring.above[j] = line(y - j), ring.below[j] = line(y + j);
+        columnFilter(line(y), ring.above.data(), ring.below.data(), w.data(), radius, values,
+                     destination.row(y) + x0 * 4);
+    }
+}
+
+// The band in tiles narrow enough that the ring stays in the first-level cache.
+void blurBand(const MPSImagePlane& source, const MPSImagePlane& destination, const std::vector<std::uint16_t>& w,
+              int y0, int y1) {
+    const int slots = 2 * static_cast<int>(w.size()) - 1;
+    const int tile = std::max(64, 4096 / slots / 8 * 8);
+    const int tiles = (source.width + tile - 1) / tile;
+    for (int t = 0; t < tiles; ++t) {
+        // Even tiles: no sliver at the end.
+        const int x0 = source.width * t / tiles, x1 = source.width * (t + 1) / tiles;
+        blurTile(source, destination, w, x0, x1, y0, y1);
     }
 }
 
@@ -54,7 +81,10 @@ void blurBand(const MPSImagePlane& source, const MPSImagePlane& destination, con
 
 void MPSGaussianRows::blur(const MPSImagePlane& source, const MPSImagePlane& destination, const SymmetricTaps& taps) {
     const std::vector<std::uint16_t> w = taps.fixedPoint();
-    // Bands long enough that the ring's start-up (2 radius lines) stays small beside them.
-    const int band = std::max(16, 6 * taps.radius());
+    // Bands long enough that the ring's start-up (2 radius lines) stays small beside them, the
+    // same number for every thread.
+    const int threads = MTLParallel::concurrency(), least = std::max(16, 12 * taps.radius());
+    const int perThread = std::max(1, source.height / (threads * least));
+    const int band = (source.height + threads * perThread - 1) / (threads * perThread);
     MTLParallel::forRows(0, source.height, band, [&](int y0, int y1) { blurBand(source, destination, w, y0, y1); });
 }

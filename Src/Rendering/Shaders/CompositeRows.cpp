@@ -2,9 +2,20 @@
 
 #include <cstring>
 
+#include "Src/Rendering/Shaders/CompositeRowsWide.h"
+
 namespace shader {
 
+#if defined(__x86_64__)
+bool compositeRowsWideAvailable() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
+
 namespace {
+
+bool wideRowsAllowed = true;
 
 typedef std::uint8_t Bytes8 __attribute__((vector_size(8)));
 typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
@@ -73,9 +84,15 @@ void screenPixel(const std::uint8_t* person, const std::uint8_t* overlay, std::u
 
 }  // namespace
 
+void allowWideCompositeRows(bool allowed) { wideRowsAllowed = allowed; }
+
 void mixByMaskRow(const std::uint8_t* photo, const std::uint8_t* blurred, const std::uint8_t* mask, std::uint8_t* out,
                   int count) {
     int i = 0;
+    if (wideRowsAllowed && compositeRowsWideAvailable()) {
+        i = count / 8 * 8;
+        mixByMaskRowWide(photo, blurred, mask, out, i);
+    }
     for (; i + 4 <= count; i += 4) {
         const std::size_t at = std::size_t(i) * 4;
         // Most of a mask is the person or the background: a plain copy of one picture.
