@@ -64,27 +64,23 @@ void blurTile(const MPSImagePlane& source, const MPSImagePlane& destination, con
     }
 }
 
-// The band in tiles narrow enough that the ring stays in the first-level cache.
-void blurBand(const MPSImagePlane& source, const MPSImagePlane& destination, const std::vector<std::uint16_t>& w,
-              int y0, int y1) {
-    const int slots = 2 * static_cast<int>(w.size()) - 1;
-    const int tile = std::max(64, 4096 / slots / 8 * 8);
-    const int tiles = (source.width + tile - 1) / tile;
-    for (int t = 0; t < tiles; ++t) {
-        // Even tiles: no sliver at the end.
-        const int x0 = source.width * t / tiles, x1 = source.width * (t + 1) / tiles;
-        blurTile(source, destination, w, x0, x1, y0, y1);
-    }
-}
-
 }  // namespace
 
 void MPSGaussianRows::blur(const MPSImagePlane& source, const MPSImagePlane& destination, const SymmetricTaps& taps) {
     const std::vector<std::uint16_t> w = taps.fixedPoint();
-    // Bands long enough that the ring's start-up (2 radius lines) stays small beside them, the
-    // same number for every thread.
-    const int threads = MTLParallel::concurrency(), least = std::max(16, 12 * taps.radius());
-    const int perThread = std::max(1, source.height / (threads * least));
-    const int band = (source.height + threads * perThread - 1) / (threads * perThread);
-    MTLParallel::forRows(0, source.height, band, [&](int y0, int y1) { blurBand(source, destination, w, y0, y1); });
+    // Tiles narrow enough that the ring stays in the first-level cache, bands long enough that its
+    // start-up (2 radius lines) stays small beside them; the pool shares out the tiles, so a late
+    // thread leaves little undone.
+    const int slots = 2 * taps.radius() + 1, least = std::max(16, 12 * taps.radius());
+    const int tile = std::max(64, 4096 / slots / 8 * 8);
+    const int tiles = (source.width + tile - 1) / tile;
+    const int bands = std::max(1, source.height / least);
+    MTLParallel::forRows(0, bands * tiles, 1, [&](int i0, int i1) {
+        for (int i = i0; i < i1; ++i) {
+            const int band = i / tiles, t = i % tiles;
+            // Even tiles and bands: no sliver at the end.
+            blurTile(source, destination, w, source.width * t / tiles, source.width * (t + 1) / tiles,
+                     source.height * band / bands, source.height * (band + 1) / bands);
+        }
+    });
 }
