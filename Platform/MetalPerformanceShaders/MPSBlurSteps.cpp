@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #include "Platform/MetalPerformanceShaders/MPSGaussianRowsWide.h"
@@ -58,6 +59,13 @@ inline unsigned columnSum1(const std::uint16_t* centre, const std::uint16_t* con
 }  // namespace
 
 void limitStepWidth(int values) { widest = values; }
+
+std::uint16_t* paddedLine(std::vector<std::uint16_t>& storage, int width, int radius) {
+    const std::size_t pad = static_cast<std::size_t>(radius + 7) / 8 * 32;  // words
+    storage.resize(static_cast<std::size_t>(width) * 4 + 2 * pad + 32);
+    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(storage.data() + pad) % 64 / 2;
+    return storage.data() + pad + (misaligned ? 32 - misaligned : 0);
+}
 
 void padEdges(std::uint16_t* padded, int width, int radius) {
     std::uint16_t* first = padded + radius * 4;

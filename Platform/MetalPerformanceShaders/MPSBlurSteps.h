@@ -4,6 +4,7 @@
 // fixed point, a weight a fraction in 1/65536; a pair's weight applies to the mean of its two taps.
 
 #include <cstdint>
+#include <vector>
 
 namespace mps {
 
@@ -11,6 +12,9 @@ namespace mps {
 // far as the processor has them. Tests narrow it to hold each width to the portable steps.
 void limitStepWidth(int values);
 
+// Room in storage for a line of width pixels with radius pixels (rounded up to 8) before and after
+// it, the line starting a cache line: where it starts. The widest row filter reads it aligned.
+std::uint16_t* paddedLine(std::vector<std::uint16_t>& storage, int width, int radius);
 // A line of width pixels with radius pixels before and after it: those take the edge pixels.
 void padEdges(std::uint16_t* padded, int width, int radius);
 // Bytes to 8.8 fixed point.

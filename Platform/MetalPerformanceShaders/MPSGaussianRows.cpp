@@ -42,7 +42,7 @@ void blurTile(const MPSImagePlane& source, const MPSImagePlane& destination, con
     // in the same sets of the first-level cache.
     const std::size_t stride = (static_cast<std::size_t>(values) + 31) / 32 * 32 + 32;
     Ring& ring = ringOfThread();
-    ring.padded.resize(static_cast<std::size_t>(x1 - x0 + 2 * radius) * 4);
+    std::uint16_t* padded = paddedLine(ring.padded, x1 - x0, radius);
     ring.lines.resize(static_cast<std::size_t>(slots) * stride + 32);
     ring.above.resize(static_cast<std::size_t>(radius) + 1);
     ring.below.resize(ring.above.size());
@@ -50,12 +50,12 @@ void blurTile(const MPSImagePlane& source, const MPSImagePlane& destination, con
     std::uint16_t* lines = ring.lines.data() + (64 - reinterpret_cast<std::uintptr_t>(ring.lines.data()) % 64) % 64 / 2;
     const auto line = [&](int sy) { return lines + static_cast<std::size_t>((sy - y0 + radius) % slots) * stride; };
     for (int sy = y0 - radius; sy < y1 + radius; ++sy) {
-        paddedSegment(source, std::clamp(sy, 0, source.height - 1), x0, x1, radius, ring.padded.data());
+        paddedSegment(source, std::clamp(sy, 0, source.height - 1), x0, x1, radius, padded - radius * 4);
         // The segment two rows on is fetched meanwhile: the rows of a tile lie a whole row apart.
         const std::uint8_t* ahead = source.row(std::clamp(sy + 2, 0, source.height - 1));
         for (int x = std::max(0, x0 - radius) * 4; x < std::min(source.width, x1 + radius) * 4; x += 64)
             __builtin_prefetch(ahead + x);
-        rowFilter(ring.padded.data() + radius * 4, w.data(), radius, values, line(sy));
+        rowFilter(padded, w.data(), radius, values, line(sy));
         const int y = sy - radius;
         if (y < y0) continue;
         for (int j = 1; j <= radius; ++j) ring.above[j] = line(y - j), ring.below[j] = line(y + j);

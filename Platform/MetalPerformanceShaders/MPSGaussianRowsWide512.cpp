@@ -57,6 +57,44 @@ inline Sums<N> rowSums(const std::uint16_t* line, const std::uint16_t* weights, 
     return s;
 }
 
+using RowsFunction = void (*)(const std::uint16_t*, const std::uint16_t*, int, std::uint16_t*);
+
+// Tap j of the row filter on aligned vectors: v[Q + k] holds the values at 32 k from the one
+// being filtered; the taps j pixels (64-bit lanes) left and right are shifted out of them.
+template <int J, int R, int Q>
+inline __m512i rowTaps(__m512i sum, const __m512i* v, const std::uint16_t* weights) {
+    if constexpr (J > R) {
+        return sum;
+    } else {
+        constexpr int q = (J + 7) / 8, r = J / 8;
+        // The zero-masked form with every lane kept: the same instruction, minus a false warning of GCC 12.
+        const __m512i left = _mm512_maskz_alignr_epi64(0xFF, v[Q - q + 1], v[Q - q], 8 * q - J);
+        const __m512i right = _mm512_maskz_alignr_epi64(0xFF, v[Q + r + 1], v[Q + r], J - 8 * r);
+        sum = _mm512_add_epi16(sum, _mm512_mulhi_epu16(_mm512_avg_epu16(left, right), weight(weights[J])));
+        return rowTaps<J + 1, R, Q>(sum, v, weights);
+    }
+}
+
+// The row filter of radius R from aligned loads only: no load straddles two cache lines.
+template <int R>
+void alignedRows(const std::uint16_t* line, const std::uint16_t* weights, int count, std::uint16_t* out) {
+    constexpr int Q = (R + 7) / 8;
+    for (int n = 0; n < count; n += 32) {
+        __m512i v[2 * Q + 2];
+        for (int k = 0; k < 2 * Q + 2; ++k) v[k] = _mm512_load_si512(line + n + 32 * (k - Q));
+        const __m512i sum = _mm512_mulhi_epu16(v[Q], weight(weights[0]));
+        _mm512_storeu_si512(out + n, rowTaps<1, R, Q>(sum, v, weights));
+    }
+}
+
+template <int... R>
+struct AlignedRows {
+    static constexpr RowsFunction forRadius[] = {nullptr, &alignedRows<R>...};
+};
+
+using AlignedRowsTable = AlignedRows<1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
+                                     24, 25, 26, 27, 28, 29, 30, 31, 32>;
+
 }  // namespace
 
 void MPSGaussianRowsWide512::widen(const std::uint8_t* bytes, int count, std::uint16_t* words) {
@@ -68,6 +106,8 @@ void MPSGaussianRowsWide512::widen(const std::uint8_t* bytes, int count, std::ui
 
 void MPSGaussianRowsWide512::rows(const std::uint16_t* line, const std::uint16_t* weights, int radius, int count,
                                   std::uint16_t* out) {
+    if (reinterpret_cast<std::uintptr_t>(line) % 64 == 0 && radius <= kAlignedRadius)
+        return AlignedRowsTable::forRadius[radius](line, weights, count, out);
     int n = 0;
     for (; n + 64 <= count; n += 64) {
         const Sums<2> s = rowSums<2>(line, weights, radius, n);

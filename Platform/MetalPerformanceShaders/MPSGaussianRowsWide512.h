@@ -11,6 +11,9 @@ namespace MPSGaussianRowsWide512 {
 // Outside the AVX-512 file: asking must not run AVX-512 code.
 bool available();
 void widen(const std::uint8_t* bytes, int count, std::uint16_t* words);
+// A line whose first value starts a cache line, with radius rounded up to 8 pixels of padding on
+// both sides (as paddedLine makes it), is filtered from aligned loads up to this radius.
+constexpr int kAlignedRadius = 32;
 void rows(const std::uint16_t* line, const std::uint16_t* weights, int radius, int count, std::uint16_t* out);
 void columnsToBytes(const std::uint16_t* centre, const std::uint16_t* const* above,
                     const std::uint16_t* const* below, const std::uint16_t* weights, int radius, int count,

@@ -108,11 +108,11 @@ void shrinkAlong(const MPSImagePlane& source, const Tent& tent, const std::vecto
     MTLParallel::forRows(top, bottom + 1, 1, [&](int j0, int j1) {
         thread_local std::vector<std::uint16_t> line, padded;
         line.resize(static_cast<std::size_t>(source.width) * 4);
-        padded.resize(static_cast<std::size_t>(small.width + 2 * radius) * 4);
+        std::uint16_t* centre = paddedLine(padded, small.width, radius);
         for (int j = j0; j < j1; ++j) {
-            shrinkRow(source, tent, small, j, line.data(), padded.data() + radius * 4);
-            padEdges(padded.data(), small.width, radius);
-            rowFilter(padded.data() + radius * 4, w.data(), radius, small.width * 4, small.row(j));
+            shrinkRow(source, tent, small, j, line.data(), centre);
+            padEdges(centre - radius * 4, small.width, radius);
+            rowFilter(centre, w.data(), radius, small.width * 4, small.row(j));
         }
     });
     const std::size_t bytes = static_cast<std::size_t>(small.width) * 4 * sizeof(std::uint16_t);
