@@ -125,8 +125,11 @@ void columnFilter(const std::uint16_t* centre, const std::uint16_t* const* above
 }
 
 void weightedRows(const std::uint8_t* const* rows, const std::uint16_t* w, int taps, int count, std::uint16_t* out) {
-    int n = wideCount(count);
-    MPSGaussianRowsWide::weightedRows(rows, w, taps, n, out);
+    int n = widestCount(count);
+    MPSGaussianRowsWide512::weightedRows(rows, w, taps, n, out);
+    const int from = n;
+    n = wideCount(count, n);
+    MPSGaussianRowsWide::weightedRows(rows, w, taps, from, n, out);
     // Each product's dropped fraction is half a unit on average: the sums start with it.
     for (; n + 8 <= count; n += 8) {
         Words8 sum = splat(static_cast<std::uint16_t>(taps / 2));
@@ -141,8 +144,11 @@ void weightedRows(const std::uint8_t* const* rows, const std::uint16_t* w, int t
 }
 
 void mixRows(const std::uint16_t* top, const std::uint16_t* bottom, std::uint16_t w, int count, std::uint8_t* out) {
-    int n = wideCount(count);
-    MPSGaussianRowsWide::mixRows(top, bottom, w, n, out);
+    int n = widestCount(count);
+    MPSGaussianRowsWide512::mixRows(top, bottom, w, n, out);
+    const int from = n;
+    n = wideCount(count, n);
+    MPSGaussianRowsWide::mixRows(top + from, bottom + from, w, n - from, out + from);
     const std::uint16_t up = static_cast<std::uint16_t>(0xFFFF - w);
     for (; n + 8 <= count; n += 8)
         storeBytes(out + n, mulhi(loadWords(top + n), splat(up)) + mulhi(loadWords(bottom + n), splat(w)));

@@ -121,10 +121,10 @@ void MPSGaussianRowsWide::columnsToBytes(const std::uint16_t* centre, const std:
 }
 
 void MPSGaussianRowsWide::weightedRows(const std::uint8_t* const* rows, const std::uint16_t* weights, int taps,
-                                       int count, std::uint16_t* out) {
+                                       int from, int count, std::uint16_t* out) {
     // Each product's dropped fraction is half a unit on average: the sums start with it.
     const __m256i start = _mm256_set1_epi16(static_cast<short>(taps / 2));
-    int n = 0;
+    int n = from;
     for (; n + 64 <= count; n += 64) {
         __m256i sum[4] = {start, start, start, start};
         for (int t = 0; t < taps; ++t) {
@@ -158,7 +158,8 @@ void MPSGaussianRowsWide::columns(const std::uint16_t*, const std::uint16_t* con
 void MPSGaussianRowsWide::columnsToBytes(const std::uint16_t*, const std::uint16_t* const*,
                                          const std::uint16_t* const*, const std::uint16_t*, int, int, int,
                                          std::uint8_t*) {}
-void MPSGaussianRowsWide::weightedRows(const std::uint8_t* const*, const std::uint16_t*, int, int, std::uint16_t*) {}
+void MPSGaussianRowsWide::weightedRows(const std::uint8_t* const*, const std::uint16_t*, int, int, int,
+                                       std::uint16_t*) {}
 void MPSGaussianRowsWide::mixRows(const std::uint16_t*, const std::uint16_t*, std::uint16_t, int, std::uint8_t*) {}
 
 #endif

@@ -22,8 +22,8 @@ void columns(const std::uint16_t* centre, const std::uint16_t* const* above, con
 void columnsToBytes(const std::uint16_t* centre, const std::uint16_t* const* above,
                     const std::uint16_t* const* below, const std::uint16_t* weights, int radius, int from, int count,
                     std::uint8_t* out);
-// Sum of weights[t] times byte row t, for t < taps.
-void weightedRows(const std::uint8_t* const* rows, const std::uint16_t* weights, int taps, int count,
+// Values [from, count) of the sum of weights[t] times byte row t, for t < taps.
+void weightedRows(const std::uint8_t* const* rows, const std::uint16_t* weights, int taps, int from, int count,
                   std::uint16_t* out);
 // top * (1 - weight) + bottom * weight into rounded bytes, weight in 1/65535.
 void mixRows(const std::uint16_t* top, const std::uint16_t* bottom, std::uint16_t weight, int count,
@@ -36,7 +36,7 @@ inline void columns(const std::uint16_t*, const std::uint16_t* const*, const std
                     const std::uint16_t*, int, int, int, std::uint16_t*) {}
 inline void columnsToBytes(const std::uint16_t*, const std::uint16_t* const*, const std::uint16_t* const*,
                            const std::uint16_t*, int, int, int, std::uint8_t*) {}
-inline void weightedRows(const std::uint8_t* const*, const std::uint16_t*, int, int, std::uint16_t*) {}
+inline void weightedRows(const std::uint8_t* const*, const std::uint16_t*, int, int, int, std::uint16_t*) {}
 inline void mixRows(const std::uint16_t*, const std::uint16_t*, std::uint16_t, int, std::uint8_t*) {}
 #endif
 

@@ -127,6 +127,29 @@ void MPSGaussianRowsWide512::columnsToBytes(const std::uint16_t* centre, const s
     if (n < count) storeBytes(out + n, columnSums<1>(centre, above, below, weights, radius, n).v[0]);
 }
 
+void MPSGaussianRowsWide512::weightedRows(const std::uint8_t* const* rows, const std::uint16_t* weights, int taps,
+                                          int count, std::uint16_t* out) {
+    // Each product's dropped fraction is half a unit on average: the sums start with it.
+    const __m512i start = _mm512_set1_epi16(static_cast<short>(taps / 2));
+    for (int n = 0; n < count; n += 32) {
+        __m512i sum = start;
+        for (int t = 0; t < taps; ++t) {
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + n));
+            const __m512i words = _mm512_slli_epi16(_mm512_cvtepu8_epi16(bytes), 8);
+            sum = _mm512_add_epi16(sum, _mm512_mulhi_epu16(words, weight(weights[t])));
+        }
+        _mm512_storeu_si512(out + n, sum);
+    }
+}
+
+void MPSGaussianRowsWide512::mixRows(const std::uint16_t* top, const std::uint16_t* bottom, std::uint16_t w,
+                                     int count, std::uint8_t* out) {
+    const __m512i down = weight(w), up = weight(static_cast<std::uint16_t>(0xFFFF - w));
+    for (int n = 0; n < count; n += 32)
+        storeBytes(out + n, _mm512_add_epi16(_mm512_mulhi_epu16(loadWords(top + n), up),
+                                             _mm512_mulhi_epu16(loadWords(bottom + n), down)));
+}
+
 #elif defined(__x86_64__)
 
 void MPSGaussianRowsWide512::widen(const std::uint8_t*, int, std::uint16_t*) {}
@@ -134,5 +157,7 @@ void MPSGaussianRowsWide512::rows(const std::uint16_t*, const std::uint16_t*, in
 void MPSGaussianRowsWide512::columnsToBytes(const std::uint16_t*, const std::uint16_t* const*,
                                             const std::uint16_t* const*, const std::uint16_t*, int, int,
                                             std::uint8_t*) {}
+void MPSGaussianRowsWide512::weightedRows(const std::uint8_t* const*, const std::uint16_t*, int, int, std::uint16_t*) {}
+void MPSGaussianRowsWide512::mixRows(const std::uint16_t*, const std::uint16_t*, std::uint16_t, int, std::uint8_t*) {}
 
 #endif

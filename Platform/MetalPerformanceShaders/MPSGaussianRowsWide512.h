@@ -1,5 +1,5 @@
 #pragma once
-// The full-resolution Gaussian's steps thirty-two values at a time, for processors with
+// The blur's busiest steps thirty-two values at a time, for processors with
 // AVX-512 (BW): built on x86-64 only, in a file of their own compiled for it and called only when
 // the processor has it. Counts are multiples of 32; otherwise as MPSGaussianRowsWide.
 
@@ -18,8 +18,14 @@ void rows(const std::uint16_t* line, const std::uint16_t* weights, int radius, i
 void columnsToBytes(const std::uint16_t* centre, const std::uint16_t* const* above,
                     const std::uint16_t* const* below, const std::uint16_t* weights, int radius, int count,
                     std::uint8_t* out);
+void weightedRows(const std::uint8_t* const* rows, const std::uint16_t* weights, int taps, int count,
+                  std::uint16_t* out);
+void mixRows(const std::uint16_t* top, const std::uint16_t* bottom, std::uint16_t weight, int count,
+             std::uint8_t* out);
 #else
 inline bool available() { return false; }
+inline void weightedRows(const std::uint8_t* const*, const std::uint16_t*, int, int, std::uint16_t*) {}
+inline void mixRows(const std::uint16_t*, const std::uint16_t*, std::uint16_t, int, std::uint8_t*) {}
 inline void widen(const std::uint8_t*, int, std::uint16_t*) {}
 inline void rows(const std::uint16_t*, const std::uint16_t*, int, int, std::uint16_t*) {}
 inline void columnsToBytes(const std::uint16_t*, const std::uint16_t* const*, const std::uint16_t* const*,
