@@ -126,8 +126,8 @@ int main() {
                copyMs);
     };
     blurPass("  blur pass sigma 25", [&] { canvas.applyGaussianBlur(); });
-    blurPass("  composite pass", [&] { canvas.composeBlurredBackground(); });
-    blurPass("  present pass", [&] { canvas.basicDrawer.draw(canvas.finalViewTexture, screen, nullptr); });
+    blurPass("  blur composite pass", [&] { canvas.composeBlurredBackground(); });
+    blurPass("  blur present pass", [&] { canvas.basicDrawer.draw(canvas.finalViewTexture, screen, nullptr); });
     report("blur renderedImage", timeMs([&] { canvas.renderedImage(); }), copyMs);
 
     // A double-exposure frame: placement, opacity, blend and present, at rest and turned.
