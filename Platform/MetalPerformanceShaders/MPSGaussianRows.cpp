@@ -22,15 +22,16 @@ Ring& ringOfThread() {
     return ring;
 }
 
-// Pixels [x0 - radius, x1 + radius) of source row y as words, the picture's edge pixels standing
-// for those beyond it.
-void paddedSegment(const MPSImagePlane& source, int y, int x0, int x1, int radius, std::uint16_t* padded) {
-    const int left = std::max(0, x0 - radius), right = std::min(source.width, x1 + radius);
-    std::uint16_t* at = padded + (left - (x0 - radius)) * 4;
-    widen(source.row(y) + left * 4, (right - left) * 4, at);
-    for (std::uint16_t* p = padded; p < at; p += 4) std::memcpy(p, at, 8);
-    const std::uint16_t* last = at + (right - left - 1) * 4;
-    for (std::uint16_t* p = at + (right - left) * 4; p < padded + (x1 - x0 + 2 * radius) * 4; p += 4) std::memcpy(p, last, 8);
+// Pixels [x0 - margin, x1 + margin) of source row y as words before and after centre, the picture's
+// edge pixels standing for those beyond it. With the margin a whole number of 8 pixels, the widened
+// values are stored on the cache lines the row filter then loads: each load is forwarded whole.
+void paddedSegment(const MPSImagePlane& source, int y, int x0, int x1, int margin, std::uint16_t* centre) {
+    const int left = std::max(0, x0 - margin), right = std::min(source.width, x1 + margin);
+    std::uint16_t* first = centre + (left - x0) * 4;
+    widen(source.row(y) + left * 4, (right - left) * 4, first);
+    for (std::uint16_t* p = centre - margin * 4; p < first; p += 4) std::memcpy(p, first, 8);
+    const std::uint16_t* last = centre + (right - 1 - x0) * 4;
+    for (std::uint16_t* p = centre + (right - x0) * 4; p < centre + (x1 - x0 + margin) * 4; p += 4) std::memcpy(p, last, 8);
 }
 
 // Columns [x0, x1) of rows [y0, y1) of the destination. The ring holds the row-filtered lines of
@@ -43,6 +44,7 @@ void blurTile(const MPSImagePlane& source, const MPSImagePlane& destination, con
     const std::size_t stride = (static_cast<std::size_t>(values) + 31) / 32 * 32 + 32;
     Ring& ring = ringOfThread();
     std::uint16_t* padded = paddedLine(ring.padded, x1 - x0, radius);
+    const int margin = (radius + 7) / 8 * 8;
     ring.lines.resize(static_cast<std::size_t>(slots) * stride + 32);
     ring.above.resize(static_cast<std::size_t>(radius) + 1);
     ring.below.resize(ring.above.size());
@@ -50,10 +52,10 @@ void blurTile(const MPSImagePlane& source, const MPSImagePlane& destination, con
     std::uint16_t* lines = ring.lines.data() + (64 - reinterpret_cast<std::uintptr_t>(ring.lines.data()) % 64) % 64 / 2;
     const auto line = [&](int sy) { return lines + static_cast<std::size_t>((sy - y0 + radius) % slots) * stride; };
     for (int sy = y0 - radius; sy < y1 + radius; ++sy) {
-        paddedSegment(source, std::clamp(sy, 0, source.height - 1), x0, x1, radius, padded - radius * 4);
+        paddedSegment(source, std::clamp(sy, 0, source.height - 1), x0, x1, margin, padded);
         // The segment two rows on is fetched meanwhile: the rows of a tile lie a whole row apart.
         const std::uint8_t* ahead = source.row(std::clamp(sy + 2, 0, source.height - 1));
-        for (int x = std::max(0, x0 - radius) * 4; x < std::min(source.width, x1 + radius) * 4; x += 64)
+        for (int x = std::max(0, x0 - margin) * 4; x < std::min(source.width, x1 + margin) * 4; x += 64)
             __builtin_prefetch(ahead + x);
         rowFilter(padded, w.data(), radius, values, line(sy));
         const int y = sy - radius;
