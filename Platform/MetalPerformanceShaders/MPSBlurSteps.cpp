@@ -130,12 +130,14 @@ void weightedRows(const std::uint8_t* const* rows, const std::uint16_t* w, int t
     const int from = n;
     n = wideCount(count, n);
     MPSGaussianRowsWide::weightedRows(rows, w, taps, from, n, out);
+    // Row after row into the sums, which stay in cache: each source row streams through once.
     // Each product's dropped fraction is half a unit on average: the sums start with it.
-    for (; n + 8 <= count; n += 8) {
-        Words8 sum = splat(static_cast<std::uint16_t>(taps / 2));
-        for (int t = 0; t < taps; ++t) sum += mulhi(loadBytes(rows[t] + n), splat(w[t]));
-        storeWords(out + n, sum);
-    }
+    const int whole = n + (count - n) / 8 * 8;
+    for (int t = 0; t < taps; ++t)
+        for (int m = n; m < whole; m += 8)
+            storeWords(out + m, (t == 0 ? splat(static_cast<std::uint16_t>(taps / 2)) : loadWords(out + m)) +
+                                    mulhi(loadBytes(rows[t] + m), splat(w[t])));
+    n = whole;
     for (; n < count; ++n) {
         unsigned sum = static_cast<unsigned>(taps / 2);
         for (int t = 0; t < taps; ++t) sum += mulhi1(unsigned(rows[t][n]) << 8, w[t]);

@@ -122,22 +122,15 @@ void MPSGaussianRowsWide::columnsToBytes(const std::uint16_t* centre, const std:
 
 void MPSGaussianRowsWide::weightedRows(const std::uint8_t* const* rows, const std::uint16_t* weights, int taps,
                                        int from, int count, std::uint16_t* out) {
+    // Row after row into the sums, which stay in cache: each source row streams through once.
     // Each product's dropped fraction is half a unit on average: the sums start with it.
     const __m256i start = _mm256_set1_epi16(static_cast<short>(taps / 2));
-    int n = from;
-    for (; n + 64 <= count; n += 64) {
-        __m256i sum[4] = {start, start, start, start};
-        for (int t = 0; t < taps; ++t) {
-            const __m256i w = weight(weights[t]);
-            for (int i = 0; i < 4; ++i)
-                sum[i] = _mm256_add_epi16(sum[i], _mm256_mulhi_epu16(loadBytes(rows[t] + n + 16 * i), w));
+    for (int t = 0; t < taps; ++t) {
+        const __m256i w = weight(weights[t]);
+        for (int n = from; n < count; n += 16) {
+            const __m256i product = _mm256_mulhi_epu16(loadBytes(rows[t] + n), w);
+            storeWords(out + n, _mm256_add_epi16(t == 0 ? start : loadWords(out + n), product));
         }
-        for (int i = 0; i < 4; ++i) storeWords(out + n + 16 * i, sum[i]);
-    }
-    for (; n < count; n += 16) {
-        __m256i sum = start;
-        for (int t = 0; t < taps; ++t) sum = _mm256_add_epi16(sum, _mm256_mulhi_epu16(loadBytes(rows[t] + n), weight(weights[t])));
-        storeWords(out + n, sum);
     }
 }
 

@@ -129,16 +129,17 @@ void MPSGaussianRowsWide512::columnsToBytes(const std::uint16_t* centre, const s
 
 void MPSGaussianRowsWide512::weightedRows(const std::uint8_t* const* rows, const std::uint16_t* weights, int taps,
                                           int count, std::uint16_t* out) {
+    // Row after row into the sums, which stay in cache: each source row streams through once, as
+    // the prefetcher follows it, where dozens of rows side by side would each miss.
     // Each product's dropped fraction is half a unit on average: the sums start with it.
     const __m512i start = _mm512_set1_epi16(static_cast<short>(taps / 2));
-    for (int n = 0; n < count; n += 32) {
-        __m512i sum = start;
-        for (int t = 0; t < taps; ++t) {
+    for (int t = 0; t < taps; ++t) {
+        const __m512i w = weight(weights[t]);
+        for (int n = 0; n < count; n += 32) {
             const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + n));
-            const __m512i words = _mm512_slli_epi16(_mm512_cvtepu8_epi16(bytes), 8);
-            sum = _mm512_add_epi16(sum, _mm512_mulhi_epu16(words, weight(weights[t])));
+            const __m512i product = _mm512_mulhi_epu16(_mm512_slli_epi16(_mm512_cvtepu8_epi16(bytes), 8), w);
+            _mm512_storeu_si512(out + n, _mm512_add_epi16(t == 0 ? start : loadWords(out + n), product));
         }
-        _mm512_storeu_si512(out + n, sum);
     }
 }
 
