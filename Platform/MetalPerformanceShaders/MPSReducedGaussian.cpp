@@ -48,10 +48,10 @@ Tent tentOf(int k) {
     return tent;
 }
 
-// The small picture in 8.8 fixed point. Its pixel i sits at k * (i - margin) + (k - 1) / 2 of the
-// source: the margin holds the source's clamped edge, which a wide blur reaches far into.
 typedef std::uint64_t Halves __attribute__((vector_size(16)));
 
+// The small picture in 8.8 fixed point. Its pixel i sits at k * (i - margin) + (k - 1) / 2 of the
+// source: the margin holds the source's clamped edge, which a wide blur reaches far into.
 struct Small {
     int width, height, margin, k;
     std::uint16_t* values;
@@ -61,7 +61,7 @@ struct Small {
     int origin() const { return -k * margin; }
 };
 
-// Two pixels' values at value offsets at[0] and at[1] of a line.
+// Two pixels' values, at value offsets first and second of a line.
 inline Words8 twoPixels(const std::uint16_t* line, int first, int second) {
     std::uint64_t a, b;
     std::memcpy(&a, line + first, 8);
