@@ -34,7 +34,9 @@ int widestCount(int count) {
 
 // Values the AVX2 steps take from n on: up to the last whole sixteen, or none.
 int wideCount(int count, int n = 0) {
-    return widest.load(std::memory_order_relaxed) >= 16 && MPSGaussianRowsWide::available() ? std::max(n, count / 16 * 16) : n;
+    return widest.load(std::memory_order_relaxed) >= 16 && MPSGaussianRowsWide::available()
+               ? std::max(n, count / 16 * 16)
+               : n;
 }
 
 // The vector steps one value at a time, for the last values of a run.
@@ -45,7 +47,8 @@ inline std::uint8_t byte1(unsigned v) { return static_cast<std::uint8_t>(std::mi
 inline Words8 columnSum(const std::uint16_t* centre, const std::uint16_t* const* above,
                         const std::uint16_t* const* below, const std::uint16_t* w, int radius, int n) {
     Words8 sum = mulhi(loadWords(centre + n), splat(w[0]));
-    for (int j = 1; j <= radius; ++j) sum += mulhi(average(loadWords(above[j] + n), loadWords(below[j] + n)), splat(w[j]));
+    for (int j = 1; j <= radius; ++j)
+        sum += mulhi(average(loadWords(above[j] + n), loadWords(below[j] + n)), splat(w[j]));
     return sum;
 }
 

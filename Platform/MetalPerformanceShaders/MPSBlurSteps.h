@@ -31,7 +31,6 @@ void columnFilter(const std::uint16_t* centre, const std::uint16_t* const* above
 void weightedRows(const std::uint8_t* const* rows, const std::uint16_t* weights, int taps, int count,
                   std::uint16_t* out);
 // top * (1 - weight) + bottom * weight into rounded bytes, weight in 1/65535.
-void mixRows(const std::uint16_t* top, const std::uint16_t* bottom, std::uint16_t weight, int count,
-             std::uint8_t* out);
+void mixRows(const std::uint16_t* top, const std::uint16_t* bottom, std::uint16_t weight, int count, std::uint8_t* out);
 
 }  // namespace mps

@@ -31,7 +31,8 @@ void paddedSegment(const MPSImagePlane& source, int y, int x0, int x1, int margi
     widen(source.row(y) + left * 4, (right - left) * 4, first);
     for (std::uint16_t* p = centre - margin * 4; p < first; p += 4) std::memcpy(p, first, 8);
     const std::uint16_t* last = centre + (right - 1 - x0) * 4;
-    for (std::uint16_t* p = centre + (right - x0) * 4; p < centre + (x1 - x0 + margin) * 4; p += 4) std::memcpy(p, last, 8);
+    for (std::uint16_t* p = centre + (right - x0) * 4; p < centre + (x1 - x0 + margin) * 4; p += 4)
+        std::memcpy(p, last, 8);
 }
 
 // Columns [x0, x1) of rows [y0, y1) of the destination. The ring holds the row-filtered lines of

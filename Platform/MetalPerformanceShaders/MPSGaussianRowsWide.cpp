@@ -14,9 +14,7 @@ inline __m256i loadBytes(const std::uint8_t* p) {
 
 inline __m256i loadWords(const std::uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
-inline void storeWords(std::uint16_t* p, __m256i words) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), words);
-}
+inline void storeWords(std::uint16_t* p, __m256i words) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), words); }
 
 // 8.8 fixed point to rounded bytes, saturating; the pack works per 128-bit half.
 inline void storeBytes(std::uint8_t* p, __m256i sum) {
@@ -99,8 +97,8 @@ void MPSGaussianRowsWide::rows(const std::uint16_t* line, const std::uint16_t* w
 }
 
 void MPSGaussianRowsWide::columns(const std::uint16_t* centre, const std::uint16_t* const* above,
-                                  const std::uint16_t* const* below, const std::uint16_t* weights, int radius,
-                                  int from, int count, std::uint16_t* out) {
+                                  const std::uint16_t* const* below, const std::uint16_t* weights, int radius, int from,
+                                  int count, std::uint16_t* out) {
     int n = from;
     for (; n + 64 <= count; n += 64) {
         const Sums s = columnSums(centre, above, below, weights, radius, n);
@@ -148,9 +146,8 @@ void MPSGaussianRowsWide::widen(const std::uint8_t*, int, std::uint16_t*) {}
 void MPSGaussianRowsWide::rows(const std::uint16_t*, const std::uint16_t*, int, int, std::uint16_t*) {}
 void MPSGaussianRowsWide::columns(const std::uint16_t*, const std::uint16_t* const*, const std::uint16_t* const*,
                                   const std::uint16_t*, int, int, int, std::uint16_t*) {}
-void MPSGaussianRowsWide::columnsToBytes(const std::uint16_t*, const std::uint16_t* const*,
-                                         const std::uint16_t* const*, const std::uint16_t*, int, int, int,
-                                         std::uint8_t*) {}
+void MPSGaussianRowsWide::columnsToBytes(const std::uint16_t*, const std::uint16_t* const*, const std::uint16_t* const*,
+                                         const std::uint16_t*, int, int, int, std::uint8_t*) {}
 void MPSGaussianRowsWide::weightedRows(const std::uint8_t* const*, const std::uint16_t*, int, int, int,
                                        std::uint16_t*) {}
 void MPSGaussianRowsWide::mixRows(const std::uint16_t*, const std::uint16_t*, std::uint16_t, int, std::uint8_t*) {}

@@ -19,15 +19,13 @@ void rows(const std::uint16_t* line, const std::uint16_t* weights, int radius, i
 // mean of above[j] and below[j]; into words, or into rounded bytes.
 void columns(const std::uint16_t* centre, const std::uint16_t* const* above, const std::uint16_t* const* below,
              const std::uint16_t* weights, int radius, int from, int count, std::uint16_t* out);
-void columnsToBytes(const std::uint16_t* centre, const std::uint16_t* const* above,
-                    const std::uint16_t* const* below, const std::uint16_t* weights, int radius, int from, int count,
-                    std::uint8_t* out);
+void columnsToBytes(const std::uint16_t* centre, const std::uint16_t* const* above, const std::uint16_t* const* below,
+                    const std::uint16_t* weights, int radius, int from, int count, std::uint8_t* out);
 // Values [from, count) of the sum of weights[t] times byte row t, for t < taps.
 void weightedRows(const std::uint8_t* const* rows, const std::uint16_t* weights, int taps, int from, int count,
                   std::uint16_t* out);
 // top * (1 - weight) + bottom * weight into rounded bytes, weight in 1/65535.
-void mixRows(const std::uint16_t* top, const std::uint16_t* bottom, std::uint16_t weight, int count,
-             std::uint8_t* out);
+void mixRows(const std::uint16_t* top, const std::uint16_t* bottom, std::uint16_t weight, int count, std::uint8_t* out);
 #else
 inline bool available() { return false; }
 inline void widen(const std::uint8_t*, int, std::uint16_t*) {}

@@ -26,7 +26,7 @@ struct Sums {
 
 template <int N>
 inline Sums<N> columnSums(const std::uint16_t* centre, const std::uint16_t* const* above,
-                       const std::uint16_t* const* below, const std::uint16_t* weights, int radius, int n) {
+                          const std::uint16_t* const* below, const std::uint16_t* weights, int radius, int n) {
     Sums<N> s;
     const __m512i w0 = weight(weights[0]);
     for (int i = 0; i < N; ++i) s.v[i] = _mm512_mulhi_epu16(loadWords(centre + n + 32 * i), w0);
@@ -117,8 +117,8 @@ void MPSGaussianRowsWide512::rows(const std::uint16_t* line, const std::uint16_t
 }
 
 void MPSGaussianRowsWide512::columnsToBytes(const std::uint16_t* centre, const std::uint16_t* const* above,
-                                            const std::uint16_t* const* below, const std::uint16_t* weights,
-                                            int radius, int count, std::uint8_t* out) {
+                                            const std::uint16_t* const* below, const std::uint16_t* weights, int radius,
+                                            int count, std::uint8_t* out) {
     int n = 0;
     for (; n + 64 <= count; n += 64) {
         const Sums<2> s = columnSums<2>(centre, above, below, weights, radius, n);
@@ -143,8 +143,8 @@ void MPSGaussianRowsWide512::weightedRows(const std::uint8_t* const* rows, const
     }
 }
 
-void MPSGaussianRowsWide512::mixRows(const std::uint16_t* top, const std::uint16_t* bottom, std::uint16_t w,
-                                     int count, std::uint8_t* out) {
+void MPSGaussianRowsWide512::mixRows(const std::uint16_t* top, const std::uint16_t* bottom, std::uint16_t w, int count,
+                                     std::uint8_t* out) {
     const __m512i down = weight(w), up = weight(static_cast<std::uint16_t>(0xFFFF - w));
     for (int n = 0; n < count; n += 32)
         storeBytes(out + n, _mm512_add_epi16(_mm512_mulhi_epu16(loadWords(top + n), up),

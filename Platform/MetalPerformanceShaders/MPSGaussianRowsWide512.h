@@ -15,13 +15,11 @@ void widen(const std::uint8_t* bytes, int count, std::uint16_t* words);
 // both sides (as paddedLine makes it), is filtered from aligned loads up to this radius.
 constexpr int kAlignedRadius = 32;
 void rows(const std::uint16_t* line, const std::uint16_t* weights, int radius, int count, std::uint16_t* out);
-void columnsToBytes(const std::uint16_t* centre, const std::uint16_t* const* above,
-                    const std::uint16_t* const* below, const std::uint16_t* weights, int radius, int count,
-                    std::uint8_t* out);
+void columnsToBytes(const std::uint16_t* centre, const std::uint16_t* const* above, const std::uint16_t* const* below,
+                    const std::uint16_t* weights, int radius, int count, std::uint8_t* out);
 void weightedRows(const std::uint8_t* const* rows, const std::uint16_t* weights, int taps, int count,
                   std::uint16_t* out);
-void mixRows(const std::uint16_t* top, const std::uint16_t* bottom, std::uint16_t weight, int count,
-             std::uint8_t* out);
+void mixRows(const std::uint16_t* top, const std::uint16_t* bottom, std::uint16_t weight, int count, std::uint8_t* out);
 #else
 inline bool available() { return false; }
 inline void weightedRows(const std::uint8_t* const*, const std::uint16_t*, int, int, std::uint16_t*) {}

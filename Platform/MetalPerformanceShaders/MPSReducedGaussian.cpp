@@ -87,10 +87,12 @@ void shrinkRow(const MPSImagePlane& source, const Tent& tent, const Small& small
         const int a = small.origin() + k * i + tent.first, b = small.origin() + k * second + tent.first;
         Words8 sum = start;
         if (a >= 0 && b + taps <= source.width) {
-            for (int t = 0; t < taps; ++t) sum += mulhi(twoPixels(line, (a + t) * 4, (b + t) * 4), splat(tent.fixed[t]));
+            for (int t = 0; t < taps; ++t)
+                sum += mulhi(twoPixels(line, (a + t) * 4, (b + t) * 4), splat(tent.fixed[t]));
         } else {
             const auto edge = [&](int p) { return std::clamp(p, 0, source.width - 1) * 4; };
-            for (int t = 0; t < taps; ++t) sum += mulhi(twoPixels(line, edge(a + t), edge(b + t)), splat(tent.fixed[t]));
+            for (int t = 0; t < taps; ++t)
+                sum += mulhi(twoPixels(line, edge(a + t), edge(b + t)), splat(tent.fixed[t]));
         }
         std::uint16_t pair[8];
         storeWords(pair, sum);
@@ -165,7 +167,8 @@ const Stretch& stretchOf(const Small& small, int width) {
 void stretchAlong(const std::uint16_t* in, const Stretch& stretch, int width, std::uint16_t* out) {
     for (int x = 0; x < width; x += 2) {
         const int second = std::min(x + 1, width - 1);
-        const Words8 w = Words8(Halves{stretch.weight[x] * 0x0001000100010001ull, stretch.weight[second] * 0x0001000100010001ull});
+        const Words8 w =
+            Words8(Halves{stretch.weight[x] * 0x0001000100010001ull, stretch.weight[second] * 0x0001000100010001ull});
         const Words8 mixed = mulhi(twoPixels(in, stretch.left[x], stretch.left[second]), splat(0xFFFF) - w) +
                              mulhi(twoPixels(in, stretch.right[x], stretch.right[second]), w);
         std::uint16_t pair[8];

@@ -32,8 +32,8 @@ inline __m256i mixFour(__m128i photo, __m128i blurred, __m128i weight) {
 void shader::mixByMaskRowWide(const std::uint8_t* photo, const std::uint8_t* blurred, const std::uint8_t* mask,
                               std::uint8_t* out, int count) {
     // The red byte of each pixel, spread over its four channels.
-    const __m256i red = _mm256_setr_epi8(2, 2, 2, 2, 6, 6, 6, 6, 10, 10, 10, 10, 14, 14, 14, 14, 2, 2, 2, 2, 6, 6, 6,
-                                         6, 10, 10, 10, 10, 14, 14, 14, 14);
+    const __m256i red = _mm256_setr_epi8(2, 2, 2, 2, 6, 6, 6, 6, 10, 10, 10, 10, 14, 14, 14, 14, 2, 2, 2, 2, 6, 6, 6, 6,
+                                         10, 10, 10, 10, 14, 14, 14, 14);
     const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
     for (int i = 0; i < count; i += 8) {
         const std::size_t at = static_cast<std::size_t>(i) * 4;
@@ -45,7 +45,8 @@ void shader::mixByMaskRowWide(const std::uint8_t* photo, const std::uint8_t* blu
             store(out + at, load(blurred + at));
         } else {
             const __m256i p = load(photo + at), b = load(blurred + at);
-            const __m256i low = mixFour(_mm256_castsi256_si128(p), _mm256_castsi256_si128(b), _mm256_castsi256_si128(weight));
+            const __m256i low =
+                mixFour(_mm256_castsi256_si128(p), _mm256_castsi256_si128(b), _mm256_castsi256_si128(weight));
             const __m256i high = mixFour(_mm256_extracti128_si256(p, 1), _mm256_extracti128_si256(b, 1),
                                          _mm256_extracti128_si256(weight, 1));
             store(out + at, _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8));

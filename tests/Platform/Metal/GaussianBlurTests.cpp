@@ -128,7 +128,7 @@ TEST(GaussianBlur, EveryStepWidthGivesThePortableBytes) {
         int width, height;
         float sigma;
     };
-    const Case cases[] = {{2048, 40, 2.0f},  {2048, 24, 7.9f},  {1001, 37, 0.5f}, {1001, 37, 3.0f},
+    const Case cases[] = {{2048, 40, 2.0f},  {2048, 24, 7.9f},  {1001, 37, 0.5f},  {1001, 37, 3.0f},
                           {517, 300, 25.0f}, {2047, 61, 25.0f}, {2048, 9, 100.0f}, {37, 29, 12.0f}};
     for (const Case& c : cases) {
         auto source = makeTexture(c.width, c.height), exact = makeTexture(c.width, c.height);
@@ -145,8 +145,10 @@ TEST(GaussianBlur, EveryStepWidthGivesThePortableBytes) {
             const std::string name = std::to_string(c.width) + " x " + std::to_string(c.height) + ", sigma " +
                                      std::to_string(c.sigma) + ", " + std::to_string(width) + " values a step";
             EXPECT_LE(largestDifference(*fast, *exact), 1) << name;
-            if (portable) EXPECT_EQ(largestDifference(*fast, *portable), 0) << name;
-            else portable = fast;
+            if (portable)
+                EXPECT_EQ(largestDifference(*fast, *portable), 0) << name;
+            else
+                portable = fast;
         }
     }
 }
