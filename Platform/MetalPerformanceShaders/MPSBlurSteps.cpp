@@ -27,6 +27,9 @@ namespace {
 
 std::atomic<int> widest{32};
 
+// Lines a column filter takes at most: a full-resolution blur's radius is under 29.
+constexpr int kMostLines = 64;
+
 // Values the AVX-512 steps take: the whole thirty-twos, or none.
 int widestCount(int count) {
     return widest.load(std::memory_order_relaxed) >= 32 && MPSGaussianRowsWide512::available() ? count / 32 * 32 : 0;
@@ -125,6 +128,21 @@ void columnFilter(const std::uint16_t* centre, const std::uint16_t* const* above
     MPSGaussianRowsWide::columnsToBytes(centre, above, below, w, radius, from, n, out);
     for (; n + 8 <= count; n += 8) storeBytes(out + n, columnSum(centre, above, below, w, radius, n));
     for (; n < count; ++n) out[n] = byte1(columnSum1(centre, above, below, w, radius, n));
+}
+
+void columnFilterPair(const std::uint16_t* const* lines, const std::uint16_t* w, int radius, int count,
+                      std::uint8_t* first, std::uint8_t* second) {
+    const int n = second ? widestCount(count) : 0;
+    MPSGaussianRowsWide512::columnsToBytesPair(lines, w, radius, n, first, second);
+    // The rest row by row, from the lines' values n on.
+    const std::uint16_t* up[kMostLines];
+    const std::uint16_t* down[kMostLines];
+    const int rows = second ? 2 : 1;
+    for (int r = 0; r < rows && n < count; ++r) {
+        const std::uint16_t* const* at = lines + r;
+        for (int j = 1; j <= radius; ++j) up[j] = at[radius - j] + n, down[j] = at[radius + j] + n;
+        columnFilter(at[radius] + n, up, down, w, radius, count - n, (r == 0 ? first : second) + n);
+    }
 }
 
 void weightedRows(const std::uint8_t* const* rows, const std::uint16_t* w, int taps, int count, std::uint16_t* out) {

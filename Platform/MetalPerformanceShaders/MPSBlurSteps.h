@@ -27,6 +27,11 @@ void columnFilter(const std::uint16_t* centre, const std::uint16_t* const* above
 // The same into rounded bytes.
 void columnFilter(const std::uint16_t* centre, const std::uint16_t* const* above, const std::uint16_t* const* below,
                   const std::uint16_t* weights, int radius, int count, std::uint8_t* out);
+// The column filter into rounded bytes for two rows at once, which share most of their lines:
+// lines[0 .. 2 radius + 1] are the row-filtered lines from radius above the first row to radius below
+// the second. Without a second row (null), only lines[0 .. 2 radius] are read.
+void columnFilterPair(const std::uint16_t* const* lines, const std::uint16_t* weights, int radius, int count,
+                      std::uint8_t* first, std::uint8_t* second);
 // Sum of weights[t] times byte row t, for t < taps.
 void weightedRows(const std::uint8_t* const* rows, const std::uint16_t* weights, int taps, int count,
                   std::uint16_t* out);

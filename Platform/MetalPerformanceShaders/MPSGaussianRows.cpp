@@ -14,7 +14,7 @@ namespace {
 // A band's lines, kept with the thread between blurs so a slider's strokes take no fresh pages.
 struct Ring {
     std::vector<std::uint16_t> padded, lines;
-    std::vector<const std::uint16_t*> above, below;
+    std::vector<const std::uint16_t*> window;
 };
 
 Ring& ringOfThread() {
@@ -36,10 +36,10 @@ void paddedSegment(const MPSImagePlane& source, int y, int x0, int x1, int margi
 }
 
 // Columns [x0, x1) of rows [y0, y1) of the destination. The ring holds the row-filtered lines of
-// source rows y - radius .. y + radius (clamped) for the row y being written.
+// source rows y - radius .. y + 1 + radius (clamped) for the rows y and y + 1 written together.
 void blurTile(const MPSImagePlane& source, const MPSImagePlane& destination, const std::vector<std::uint16_t>& w,
               int x0, int x1, int y0, int y1) {
-    const int radius = static_cast<int>(w.size()) - 1, values = (x1 - x0) * 4, slots = 2 * radius + 1;
+    const int radius = static_cast<int>(w.size()) - 1, values = (x1 - x0) * 4, slots = 2 * radius + 2;
     // Lines a cache line apart in their offsets from a page, or the ring's lines would all fall
     // in the same sets of the first-level cache.
     const std::size_t stride = (static_cast<std::size_t>(values) + 31) / 32 * 32 + 32;
@@ -47,11 +47,14 @@ void blurTile(const MPSImagePlane& source, const MPSImagePlane& destination, con
     std::uint16_t* padded = paddedLine(ring.padded, x1 - x0, radius);
     const int margin = (radius + 7) / 8 * 8;
     ring.lines.resize(static_cast<std::size_t>(slots) * stride + 32);
-    ring.above.resize(static_cast<std::size_t>(radius) + 1);
-    ring.below.resize(ring.above.size());
+    ring.window.resize(static_cast<std::size_t>(slots));
     // Lines start on a cache line: no vector load of the column filter is split.
     std::uint16_t* lines = ring.lines.data() + (64 - reinterpret_cast<std::uintptr_t>(ring.lines.data()) % 64) % 64 / 2;
     const auto line = [&](int sy) { return lines + static_cast<std::size_t>((sy - y0 + radius) % slots) * stride; };
+    const auto window = [&](int first, int count) {
+        for (int i = 0; i < count; ++i) ring.window[i] = line(first + i);
+        return ring.window.data();
+    };
     for (int sy = y0 - radius; sy < y1 + radius; ++sy) {
         paddedSegment(source, std::clamp(sy, 0, source.height - 1), x0, x1, margin, padded);
         // The segment two rows on is fetched meanwhile: the rows of a tile lie a whole row apart.
@@ -59,11 +62,15 @@ void blurTile(const MPSImagePlane& source, const MPSImagePlane& destination, con
         for (int x = std::max(0, x0 - margin) * 4; x < std::min(source.width, x1 + margin) * 4; x += 64)
             __builtin_prefetch(ahead + x);
         rowFilter(padded, w.data(), radius, values, line(sy));
+        // The last row whose lines are all in: rows go out in pairs, a lone last one by itself.
         const int y = sy - radius;
         if (y < y0) continue;
-        for (int j = 1; j <= radius; ++j) ring.above[j] = line(y - j), ring.below[j] = line(y + j);
-        columnFilter(line(y), ring.above.data(), ring.below.data(), w.data(), radius, values,
-                     destination.row(y) + x0 * 4);
+        if ((y - y0) % 2 == 1)
+            columnFilterPair(window(y - 1 - radius, slots), w.data(), radius, values,
+                             destination.row(y - 1) + x0 * 4, destination.row(y) + x0 * 4);
+        else if (y == y1 - 1)
+            columnFilterPair(window(y - radius, slots - 1), w.data(), radius, values, destination.row(y) + x0 * 4,
+                             nullptr);
     }
 }
 

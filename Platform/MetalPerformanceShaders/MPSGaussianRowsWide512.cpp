@@ -127,6 +127,27 @@ void MPSGaussianRowsWide512::columnsToBytes(const std::uint16_t* centre, const s
     if (n < count) storeBytes(out + n, columnSums<1>(centre, above, below, weights, radius, n).v[0]);
 }
 
+void MPSGaussianRowsWide512::columnsToBytesPair(const std::uint16_t* const* lines, const std::uint16_t* weights,
+                                                int radius, int count, std::uint8_t* first, std::uint8_t* second) {
+    const std::uint16_t* const* centre = lines + radius;
+    for (int n = 0; n < count; n += 32) {
+        // Tap j of the first row pairs centre[-j] with centre[j]; of the second, centre[1 - j] with
+        // centre[1 + j]: each step loads the two lines new to it and keeps the two it shares.
+        __m512i nearUp = loadWords(centre[0] + n), nearDown = loadWords(centre[1] + n);
+        const __m512i w0 = weight(weights[0]);
+        __m512i one = _mm512_mulhi_epu16(nearUp, w0), two = _mm512_mulhi_epu16(nearDown, w0);
+        for (int j = 1; j <= radius; ++j) {
+            const __m512i up = loadWords(centre[-j] + n), down = loadWords(centre[1 + j] + n);
+            const __m512i w = weight(weights[j]);
+            one = _mm512_add_epi16(one, _mm512_mulhi_epu16(_mm512_avg_epu16(up, nearDown), w));
+            two = _mm512_add_epi16(two, _mm512_mulhi_epu16(_mm512_avg_epu16(nearUp, down), w));
+            nearUp = up, nearDown = down;
+        }
+        storeBytes(first + n, one);
+        storeBytes(second + n, two);
+    }
+}
+
 void MPSGaussianRowsWide512::weightedRows(const std::uint8_t* const* rows, const std::uint16_t* weights, int taps,
                                           int count, std::uint16_t* out) {
     // Row after row into the sums, which stay in cache: each source row streams through once, as
@@ -158,6 +179,8 @@ void MPSGaussianRowsWide512::rows(const std::uint16_t*, const std::uint16_t*, in
 void MPSGaussianRowsWide512::columnsToBytes(const std::uint16_t*, const std::uint16_t* const*,
                                             const std::uint16_t* const*, const std::uint16_t*, int, int,
                                             std::uint8_t*) {}
+void MPSGaussianRowsWide512::columnsToBytesPair(const std::uint16_t* const*, const std::uint16_t*, int, int,
+                                                std::uint8_t*, std::uint8_t*) {}
 void MPSGaussianRowsWide512::weightedRows(const std::uint8_t* const*, const std::uint16_t*, int, int, std::uint16_t*) {}
 void MPSGaussianRowsWide512::mixRows(const std::uint16_t*, const std::uint16_t*, std::uint16_t, int, std::uint8_t*) {}
 

@@ -17,11 +17,16 @@ constexpr int kAlignedRadius = 32;
 void rows(const std::uint16_t* line, const std::uint16_t* weights, int radius, int count, std::uint16_t* out);
 void columnsToBytes(const std::uint16_t* centre, const std::uint16_t* const* above, const std::uint16_t* const* below,
                     const std::uint16_t* weights, int radius, int count, std::uint8_t* out);
+// Two rows of the column filter at once (see mps::columnFilterPair), both present.
+void columnsToBytesPair(const std::uint16_t* const* lines, const std::uint16_t* weights, int radius, int count,
+                        std::uint8_t* first, std::uint8_t* second);
 void weightedRows(const std::uint8_t* const* rows, const std::uint16_t* weights, int taps, int count,
                   std::uint16_t* out);
 void mixRows(const std::uint16_t* top, const std::uint16_t* bottom, std::uint16_t weight, int count, std::uint8_t* out);
 #else
 inline bool available() { return false; }
+inline void columnsToBytesPair(const std::uint16_t* const*, const std::uint16_t*, int, int, std::uint8_t*,
+                               std::uint8_t*) {}
 inline void weightedRows(const std::uint8_t* const*, const std::uint16_t*, int, int, std::uint16_t*) {}
 inline void mixRows(const std::uint16_t*, const std::uint16_t*, std::uint16_t, int, std::uint8_t*) {}
 inline void widen(const std::uint8_t*, int, std::uint16_t*) {}
