@@ -1,5 +1,6 @@
 #include "Src/Rendering/Shaders/CompositeRows.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "Src/Rendering/Shaders/CompositeRowsWide.h"
@@ -15,7 +16,7 @@ bool compositeRowsWideAvailable() {
 
 namespace {
 
-bool wideRowsAllowed = true;
+std::atomic<bool> wideRowsAllowed{true};
 
 typedef std::uint8_t Bytes8 __attribute__((vector_size(8)));
 typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
