@@ -1,7 +1,8 @@
 #pragma once
-// The Gaussian at full resolution for small sigmas: per output row, the column filter over the
-// source rows into a 16-bit line, then the row filter of that line, two pixels per instruction.
-// Every byte is read from memory once; rows run in bands over the row pool.
+// The Gaussian at full resolution for small sigmas, in 8.8 fixed point. The picture is cut into
+// tiles (a band of rows, a few hundred pixels wide), each keeping a ring of row-filtered lines small
+// enough for the first-level cache: every source row is widened and filtered along once per tile,
+// and each output row is the column filter over the ring. Tiles run over the row pool.
 
 #include "Platform/MetalPerformanceShaders/MPSGaussianTaps.h"
 #include "Platform/MetalPerformanceShaders/MPSImagePlane.h"

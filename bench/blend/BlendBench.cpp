@@ -117,6 +117,17 @@ int main() {
                canvas.basicDrawer.draw(canvas.finalViewTexture, screen, nullptr);
                RenderingResources::flush();
            }), copyMs);
+    // Where the step's time goes, pass by pass.
+    const auto blurPass = [&](const char* name, const std::function<void()>& draw) {
+        report(name, timeMs([&] {
+                   draw();
+                   RenderingResources::flush();
+               }),
+               copyMs);
+    };
+    blurPass("  blur pass sigma 25", [&] { canvas.applyGaussianBlur(); });
+    blurPass("  blur composite pass", [&] { canvas.composeBlurredBackground(); });
+    blurPass("  blur present pass", [&] { canvas.basicDrawer.draw(canvas.finalViewTexture, screen, nullptr); });
     report("blur renderedImage", timeMs([&] { canvas.renderedImage(); }), copyMs);
 
     // A double-exposure frame: placement, opacity, blend and present (in one pass where the

@@ -17,6 +17,7 @@
 #include "Src/BlurAndDoubleExposure/DoubleExpoMetalCanvasView.h"
 #include "Src/BlurAndDoubleExposure/DoubleExpoMetalDrawer.h"
 #include "Src/Rendering/RenderingResources.h"
+#include "Src/Rendering/Shaders/CompositeRows.h"
 #include "Src/Rendering/TransformDrawer.h"
 #include "Src/Rendering/TransformationModel.h"
 
@@ -122,11 +123,25 @@ TEST(CompositeBytes, BlurCompositeMixesLikeTheGeneralPath) {
             s.width, s.height, [&](const Texture& target) { BackgroundBlur().draw(photo, blurred, mask, target); },
             name);
     };
-    for (const Size& s : kSizes) mix(s, level, "blur composite " + sizeName(s));
-    // Every mask level in every row, against pictures scrambled differently: mixes that land
-    // close to halfway between two levels are among them.
-    mix(
-        {256, 96}, [](int x, int) { return x; }, "blur composite, every mask level");
+    // The widest rows where the processor has them, then the narrower ones alone.
+    for (bool wide : {true, false}) {
+        shader::allowWideCompositeRows(wide);
+        const std::string rows = wide ? ", widest rows" : ", narrow rows";
+        for (const Size& s : kSizes) mix(s, level, "blur composite " + sizeName(s) + rows);
+        // Every mask level in every row, against pictures scrambled differently: mixes that land
+        // close to halfway between two levels are among them.
+        mix(
+            {256, 96}, [](int x, int) { return x; }, "blur composite, every mask level" + rows);
+        // Person and background in runs longer than eight pixels, soft edges between them.
+        mix(
+            {259, 9},
+            [](int x, int y) {
+                const int at = (x + 5 * y) % 40;
+                return at < 17 ? 0 : at < 20 ? at * 12 : at < 37 ? 255 : 128;
+            },
+            "blur composite, long runs" + rows);
+    }
+    shader::allowWideCompositeRows(true);
 }
 
 TEST(CompositeBytes, DoubleExposureBlendScreensLikeTheGeneralPath) {

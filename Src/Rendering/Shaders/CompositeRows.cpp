@@ -1,6 +1,7 @@
 #include "Src/Rendering/Shaders/CompositeRows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "Src/Rendering/Shaders/CompositeRowsWide.h"
@@ -8,7 +9,16 @@
 
 namespace shader {
 
+#if defined(__x86_64__)
+bool compositeRowsWideAvailable() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
+
 namespace {
+
+std::atomic<bool> wideRowsAllowed{true};
 
 typedef std::uint8_t Bytes8 __attribute__((vector_size(8)));
 typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
@@ -77,9 +87,15 @@ void screenPixel(const std::uint8_t* person, const std::uint8_t* overlay, std::u
 
 }  // namespace
 
+void allowWideCompositeRows(bool allowed) { wideRowsAllowed = allowed; }
+
 void mixByMaskRow(const std::uint8_t* photo, const std::uint8_t* blurred, const std::uint8_t* mask, std::uint8_t* out,
                   int count) {
     int i = 0;
+    if (wideRowsAllowed && compositeRowsWideAvailable()) {
+        i = count / 8 * 8;
+        mixByMaskRowWide(photo, blurred, mask, out, i);
+    }
     for (; i + 4 <= count; i += 4) {
         const std::size_t at = std::size_t(i) * 4;
         // Most of a mask is the person or the background: a plain copy of one picture.
@@ -120,16 +136,9 @@ void screenByPersonRow(const std::uint8_t* person, const std::uint8_t* overlay, 
     for (; i < count; ++i) screenPixel(person + i * 4, overlay + i * 4, out + i * 4, between);
 }
 
-#if defined(__x86_64__)
-bool compositeRowsWideAvailable() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
-#endif
-
 void fadeAndScreenRow(const std::uint8_t* person, const std::uint8_t* placed, std::uint8_t* canvas,
                       std::uint8_t* screen, int count, float opacity, PixelBlend between) {
-    const bool wide = compositeRowsWideAvailable();
+    const bool wide = wideRowsAllowed && compositeRowsWideAvailable();
     constexpr int kPiece = 64;  // pixels faded at a time, into a buffer that stays in the first cache
     std::uint8_t faded[kPiece * 4];
     for (int i = 0; i < count;) {

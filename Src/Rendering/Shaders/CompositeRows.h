@@ -7,6 +7,9 @@
 
 namespace shader {
 
+// Tests turn the AVX2 rows off to hold them to the narrower ones.
+void allowWideCompositeRows(bool allowed);
+
 // (photo * (255 - m) + blurred * m) / 255 per channel, m the mask's red byte.
 void mixByMaskRow(const std::uint8_t* photo, const std::uint8_t* blurred, const std::uint8_t* mask, std::uint8_t* out,
                   int count);

@@ -8,6 +8,25 @@
 
 namespace {
 
+inline __m256i load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+inline void store(std::uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// x / 255 rounded half up, exact for x <= 65152, as the narrower path.
+inline __m256i over255(__m256i x) {
+    x = _mm256_add_epi16(x, _mm256_set1_epi16(127));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+}
+
+// Four pixels' channels (16 bytes) as words.
+inline __m256i widen(__m128i bytes) { return _mm256_cvtepu8_epi16(bytes); }
+
+inline __m256i mixFour(__m128i photo, __m128i blurred, __m128i weight) {
+    const __m256i w = widen(weight);
+    const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(widen(photo), _mm256_sub_epi16(_mm256_set1_epi16(255), w)),
+                                         _mm256_mullo_epi16(widen(blurred), w));
+    return over255(sum);
+}
+
 // Eight bytes times k, plus a half, truncated: the basic drawer's rounding of a faded byte.
 inline __m256i fadeEight(const std::uint8_t* p, __m256 k) {
     const __m256i bytes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
@@ -25,10 +44,7 @@ inline __m256i fade(const std::uint8_t* p, float opacity) {
 
 // p + o - p * o / 255 rounded, per byte, in 16-bit lanes.
 inline __m256i screen16(__m256i p, __m256i o) {
-    const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(p, o), _mm256_set1_epi16(127));
-    const __m256i product =
-        _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
-    return _mm256_sub_epi16(_mm256_add_epi16(p, o), product);
+    return _mm256_sub_epi16(_mm256_add_epi16(p, o), over255(_mm256_mullo_epi16(p, o)));
 }
 
 inline __m256i screen(__m256i person, __m256i overlay) {
@@ -40,6 +56,31 @@ inline __m256i screen(__m256i person, __m256i overlay) {
 }
 
 }  // namespace
+
+void shader::mixByMaskRowWide(const std::uint8_t* photo, const std::uint8_t* blurred, const std::uint8_t* mask,
+                              std::uint8_t* out, int count) {
+    // The red byte of each pixel, spread over its four channels.
+    const __m256i red = _mm256_setr_epi8(2, 2, 2, 2, 6, 6, 6, 6, 10, 10, 10, 10, 14, 14, 14, 14, 2, 2, 2, 2, 6, 6, 6, 6,
+                                         10, 10, 10, 10, 14, 14, 14, 14);
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
+    for (int i = 0; i < count; i += 8) {
+        const std::size_t at = static_cast<std::size_t>(i) * 4;
+        const __m256i weight = _mm256_shuffle_epi8(load(mask + at), red);
+        // Most of a mask is the person or the background: a plain copy of one picture.
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(weight, zero)) == -1) {
+            store(out + at, load(photo + at));
+        } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(weight, full)) == -1) {
+            store(out + at, load(blurred + at));
+        } else {
+            const __m256i p = load(photo + at), b = load(blurred + at);
+            const __m256i low =
+                mixFour(_mm256_castsi256_si128(p), _mm256_castsi256_si128(b), _mm256_castsi256_si128(weight));
+            const __m256i high = mixFour(_mm256_extracti128_si256(p, 1), _mm256_extracti128_si256(b, 1),
+                                         _mm256_extracti128_si256(weight, 1));
+            store(out + at, _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8));
+        }
+    }
+}
 
 int shader::fadeAndScreenRowWide(const std::uint8_t* person, const std::uint8_t* placed, std::uint8_t* canvas,
                                  std::uint8_t* screenBytes, int count, float opacity) {
@@ -65,6 +106,7 @@ int shader::fadeAndScreenRowWide(const std::uint8_t* person, const std::uint8_t*
 
 #elif defined(__x86_64__)
 
+void shader::mixByMaskRowWide(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, std::uint8_t*, int) {}
 int shader::fadeAndScreenRowWide(const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::uint8_t*, int, float) {
     return 0;
 }

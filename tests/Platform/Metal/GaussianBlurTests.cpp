@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
 
 #include "MetalTestSupport.h"
 #include "Platform/Metal/MTLRasterizer.h"
+#include "Platform/MetalPerformanceShaders/MPSBlurSteps.h"
 #include "Platform/MetalPerformanceShaders/MPSImageGaussianBlur.h"
 
 using namespace metaltest;
@@ -116,4 +118,37 @@ TEST(GaussianBlur, PassesStayWithinALevelOfTheExactKernel) {
             EXPECT_EQ(largestDifference(*source, *fast), 0)
                 << c.width << " x " << c.height << " in place, sigma " << sigma;
         }
+}
+
+// The steps at each width the processor has (32 and 16 values per instruction) give the portable
+// steps' bytes exactly, on rows split into several tiles, with tails of every length, at full and
+// shrunk resolution; and all stay within a level of the exact kernel.
+TEST(GaussianBlur, EveryStepWidthGivesThePortableBytes) {
+    struct Case {
+        int width, height;
+        float sigma;
+    };
+    const Case cases[] = {{2048, 40, 2.0f},  {2048, 24, 7.9f},  {1001, 37, 0.5f},  {1001, 37, 3.0f},
+                          {517, 300, 25.0f}, {2047, 61, 25.0f}, {2048, 9, 100.0f}, {37, 29, 12.0f}};
+    for (const Case& c : cases) {
+        auto source = makeTexture(c.width, c.height), exact = makeTexture(c.width, c.height);
+        texture(*source);
+        MTLRasterizer::setGeneralPathsOnly(true);
+        run(c.sigma, MPSImageEdgeMode::clamp, source, exact);
+        MTLRasterizer::setGeneralPathsOnly(false);
+        std::shared_ptr<MTLTexture> portable;
+        for (int width : {8, 16, 32}) {
+            auto fast = makeTexture(c.width, c.height);
+            mps::limitStepWidth(width);
+            run(c.sigma, MPSImageEdgeMode::clamp, source, fast);
+            mps::limitStepWidth(32);
+            const std::string name = std::to_string(c.width) + " x " + std::to_string(c.height) + ", sigma " +
+                                     std::to_string(c.sigma) + ", " + std::to_string(width) + " values a step";
+            EXPECT_LE(largestDifference(*fast, *exact), 1) << name;
+            if (portable)
+                EXPECT_EQ(largestDifference(*fast, *portable), 0) << name;
+            else
+                portable = fast;
+        }
+    }
 }
