@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 template <int N>
@@ -34,7 +38,15 @@ struct BlendLanes {
     using Ints = typename LaneTypes<N>::Ints;
     using Words = typename LaneTypes<N>::Words;
 
+    // Whether every lane of a comparison's mask is set: the lanes' sign bits at once where the
+    // instruction set has it.
     static bool all(const Ints& mask) {
+#if defined(__AVX__)
+        if constexpr (N == 8) return _mm256_movemask_ps(__m256(mask)) == 0xFF;
+#endif
+#if defined(__SSE__)
+        if constexpr (N == 4) return _mm_movemask_ps(__m128(mask)) == 0xF;
+#endif
         int every = -1;
         for (int i = 0; i < N; ++i) every &= mask[i];
         return every != 0;
