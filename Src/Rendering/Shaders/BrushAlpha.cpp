@@ -18,20 +18,27 @@ void brushAlphas(const MTLTexture& brush, const MTLFragmentSpan& span, int start
     BrushLanes<4>::alphas(brush, span, start, count, alphas);
 }
 
-// The first and last texel of [from, to] in a 4-byte brush row whose alpha is not zero; first >
-// last when none is. Four texels per load: the row's transparent ends are what the search walks.
-void coveredTexels(const std::uint8_t* row, int from, int to, int& first, int& last) {
+// Whether any of the texels x .. x + Texels - 1 of a 4-byte row has a non-zero alpha.
+template <int Texels>
+bool anyCovered(const std::uint8_t* row, int x) {
     constexpr std::uint64_t kAlphas = 0xFF000000FF000000ull;
-    const auto fourCovered = [row](int x) {
-        std::uint64_t q[2];
-        std::memcpy(q, row + x * 4, 16);
-        return ((q[0] | q[1]) & kAlphas) != 0;
-    };
+    std::uint64_t q[Texels / 2], any = 0;
+    std::memcpy(q, row + x * 4, sizeof(q));
+    for (std::uint64_t pair : q) any |= pair;
+    return (any & kAlphas) != 0;
+}
+
+// The first and last texel of [from, to] in a 4-byte brush row whose alpha is not zero; first >
+// last when none is. Sixteen, then four texels per step: the row's transparent ends are what the
+// search walks, for every span of every dab.
+void coveredTexels(const std::uint8_t* row, int from, int to, int& first, int& last) {
     first = from;
-    while (first + 4 <= to + 1 && !fourCovered(first)) first += 4;
+    while (first + 16 <= to + 1 && !anyCovered<16>(row, first)) first += 16;
+    while (first + 4 <= to + 1 && !anyCovered<4>(row, first)) first += 4;
     while (first <= to && row[first * 4 + 3] == 0) ++first;
     last = to;
-    while (last - 3 >= first && !fourCovered(last - 3)) last -= 4;
+    while (last - 15 >= first && !anyCovered<16>(row, last - 15)) last -= 16;
+    while (last - 3 >= first && !anyCovered<4>(row, last - 3)) last -= 4;
     while (last >= first && row[last * 4 + 3] == 0) --last;
 }
 
