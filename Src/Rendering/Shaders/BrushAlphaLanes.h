@@ -84,14 +84,24 @@ struct BrushLanes {
             for (int i = 0; i < N; ++i) lanes[i] = static_cast<float>(i);
         }
 
-        // The alphas of pixels i .. i + N - 1 of the span.
-        Floats at(int i) {
+        // The pixel indices i .. i + N - 1 as floats, exact below 2^24 and so exact when stepped.
+        Floats indices(int i) const { return (Floats{} + static_cast<float>(i)) + lanes; }
+
+        // The alphas of the pixels at these indices of the span.
+        Floats at(const Floats& index) {
             const Floats low = Floats{} - 1.0f, high = Floats{} + w;
             const Ints zero = Ints{}, last = Ints{} + lastX;
-            const Floats index = (Floats{} + static_cast<float>(i)) + lanes;
             Floats tx = (u + du * index) * w - 0.5f;
-            tx = tx < low ? low : tx;
-            tx = tx > high ? high : tx;
+#if defined(__AVX2__)
+            // max and min answer their second operand for NaN, as the comparisons below choose.
+            if constexpr (N == 8)
+                tx = Floats(_mm256_min_ps(__m256(high), _mm256_max_ps(__m256(low), __m256(tx))));
+            else
+#endif
+            {
+                tx = tx < low ? low : tx;
+                tx = tx > high ? high : tx;
+            }
             const Ints x = __builtin_convertvector(tx + 1.0f, Ints) - 1;
             const Floats fx = tx - __builtin_convertvector(x, Floats);
             Ints x0 = x < zero ? zero : x, x1 = x + 1;
@@ -143,8 +153,9 @@ struct BrushLanes {
     static void alphas(const MTLTexture& brush, const MTLFragmentSpan& span, int start, int count,
                        float* __restrict out) {
         Span row(brush, span);
-        for (int k = 0; k < count; k += N) {
-            const Floats alpha = row.at(start + k);
+        Floats index = row.indices(start);
+        for (int k = 0; k < count; k += N, index += static_cast<float>(N)) {
+            const Floats alpha = row.at(index);
             if (k + N <= count) {
                 std::memcpy(out + k, &alpha, sizeof(alpha));
             } else {
@@ -161,11 +172,12 @@ struct BrushLanes {
         Span row(brush, span);
         const Floats red = Floats{} + color.x, green = Floats{} + color.y, blue = Floats{} + color.z;
         int k = 0;
-        for (; k + N <= count; k += N)
-            BlendLanes<N>::template sourceOver<Bgra>(target + k * 4, red, green, blue, color.w * row.at(start + k));
+        Floats index = row.indices(start);
+        for (; k + N <= count; k += N, index += static_cast<float>(N))
+            BlendLanes<N>::template sourceOver<Bgra>(target + k * 4, red, green, blue, color.w * row.at(index));
         if (k == count) return;
         // The last few through a padded copy; transparent padding leaves its bytes as they are.
-        Floats alpha = color.w * row.at(start + k);
+        Floats alpha = color.w * row.at(index);
         for (int i = count - k; i < N; ++i) alpha[i] = 0;
         std::uint8_t pixels[N * 4] = {};
         std::memcpy(pixels, target + k * 4, std::size_t(count - k) * 4);
