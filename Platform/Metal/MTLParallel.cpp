@@ -161,7 +161,7 @@ RowPool& pool() {
 }
 
 // OpenCV's parallel loops run on the row pool too: one set of workers for the machine, and
-// idle ones sleep on a condition instead of spinning and yielding as its default back end does.
+// idle ones sleep after a brief watch instead of spinning and yielding as its default back end does.
 class RowPoolForOpenCV : public cv::parallel::ParallelForAPI {
 public:
     void parallel_for(int tasks, FN_parallel_for_body_cb_t body, void* data) override {
