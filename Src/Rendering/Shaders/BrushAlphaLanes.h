@@ -121,26 +121,43 @@ struct BrushLanes {
             return (upper + (lower - upper) * fy) * (1.0f / 255.0f);
         }
 
-        // Where the brush is enlarged, the lanes' texels lie within eight neighbours: one load per
-        // row and a lane permute fetch them. False where they do not, or without 256-bit vectors.
+        // Where the brush is enlarged or shrunk to no less than half, the lanes' texels lie within
+        // eight or sixteen neighbours: one or two loads per row and lane permutes fetch them. False
+        // where they do not, or without 256-bit vectors.
         bool nearbyAlphas(const Ints& x0, const Ints& x1, Floats& a0, Floats& a1, Floats& b0, Floats& b1) const {
 #if defined(__AVX2__)
             if constexpr (N == 8) {
                 const int lo = x0[0] < x0[N - 1] ? x0[0] : x0[N - 1];
                 const int hi = x1[0] > x1[N - 1] ? x1[0] : x1[N - 1];
-                if (hi - lo > 7 || lastX < 7) return false;
-                const int base = lo < lastX - 7 ? lo : lastX - 7;
+                const int reach = hi - lo < 8 ? 8 : 16;
+                if (hi - lo >= reach || lastX < reach - 1) return false;
+                const int base = lo < lastX + 1 - reach ? lo : lastX + 1 - reach;
                 const __m256i i0 = __m256i(x0 - base), i1 = __m256i(x1 - base);
-                const auto eight = [&](const std::uint8_t* row) {
+                const auto eight = [&](const std::uint8_t* row, int from) {
                     Words texels;
-                    std::memcpy(&texels, row + base * 4, sizeof(texels));
+                    std::memcpy(&texels, row + (base + from) * 4, sizeof(texels));
                     return __m256(__builtin_convertvector(Ints(texels >> 24), Floats));
                 };
-                const __m256 top8 = eight(top.row), bottom8 = eight(bottom.row);
-                a0 = Floats(_mm256_permutevar8x32_ps(top8, i0));
-                a1 = Floats(_mm256_permutevar8x32_ps(top8, i1));
-                b0 = Floats(_mm256_permutevar8x32_ps(bottom8, i0));
-                b1 = Floats(_mm256_permutevar8x32_ps(bottom8, i1));
+                if (reach == 8) {
+                    const __m256 top8 = eight(top.row, 0), bottom8 = eight(bottom.row, 0);
+                    a0 = Floats(_mm256_permutevar8x32_ps(top8, i0));
+                    a1 = Floats(_mm256_permutevar8x32_ps(top8, i1));
+                    b0 = Floats(_mm256_permutevar8x32_ps(bottom8, i0));
+                    b1 = Floats(_mm256_permutevar8x32_ps(bottom8, i1));
+                    return true;
+                }
+                // Indices past seven pick from the second eight.
+                const __m256 upper0 = __m256(x0 - base > 7), upper1 = __m256(x1 - base > 7);
+                const auto pick = [](__m256 low, __m256 high, __m256i index, __m256 upper) {
+                    return Floats(_mm256_blendv_ps(_mm256_permutevar8x32_ps(low, index),
+                                                   _mm256_permutevar8x32_ps(high, index), upper));
+                };
+                const __m256 topLow = eight(top.row, 0), topHigh = eight(top.row, 8);
+                const __m256 bottomLow = eight(bottom.row, 0), bottomHigh = eight(bottom.row, 8);
+                a0 = pick(topLow, topHigh, i0, upper0);
+                a1 = pick(topLow, topHigh, i1, upper1);
+                b0 = pick(bottomLow, bottomHigh, i0, upper0);
+                b1 = pick(bottomLow, bottomHigh, i1, upper1);
                 return true;
             }
 #endif
