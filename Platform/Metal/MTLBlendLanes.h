@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 template <int N>
@@ -34,17 +38,42 @@ struct BlendLanes {
     using Ints = typename LaneTypes<N>::Ints;
     using Words = typename LaneTypes<N>::Words;
 
+#if defined(__AVX__)
+    static constexpr bool kMinMax = true;
+#elif defined(__SSE__)
+    static constexpr bool kMinMax = N == 4;
+#else
+    static constexpr bool kMinMax = false;
+#endif
+
+    // Whether every lane of a comparison's mask is set: the lanes' sign bits at once where the
+    // instruction set has it.
     static bool all(const Ints& mask) {
+#if defined(__AVX__)
+        if constexpr (N == 8) return _mm256_movemask_ps(__m256(mask)) == 0xFF;
+#endif
+#if defined(__SSE__)
+        if constexpr (N == 4) return _mm_movemask_ps(__m128(mask)) == 0xF;
+#endif
         int every = -1;
         for (int i = 0; i < N; ++i) every &= mask[i];
         return every != 0;
     }
 
-    // Clamped to 0...1, NaN sent to 0, rounded to a byte level.
+    // Clamped to 0...1, NaN sent to 0, rounded to a byte level. The instruction set's max and min
+    // answer their second operand for NaN, which is what the comparisons choose.
     static Words toUnorm8(Floats v) {
         const Floats zero = Floats{} + 0.0f, one = Floats{} + 1.0f;
-        v = v > zero ? v : zero;
-        v = v < one ? v : one;
+#if defined(__AVX__)
+        if constexpr (N == 8) v = Floats(_mm256_min_ps(_mm256_max_ps(__m256(v), __m256(zero)), __m256(one)));
+#endif
+#if defined(__SSE__)
+        if constexpr (N == 4) v = Floats(_mm_min_ps(_mm_max_ps(__m128(v), __m128(zero)), __m128(one)));
+#endif
+        if constexpr (!kMinMax) {
+            v = v > zero ? v : zero;
+            v = v < one ? v : one;
+        }
         return Words(__builtin_convertvector(v * 255.0f + 0.5f, Ints));
     }
 

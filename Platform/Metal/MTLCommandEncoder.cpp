@@ -1,12 +1,16 @@
 #include "Platform/Metal/MTLCommandEncoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Platform/Foundation/Log.h"
 #include "Platform/Metal/MTLCommandBuffer.h"
+#include "Platform/Metal/MTLParallel.h"
 #include "Platform/Metal/MTLRasterizer.h"
 
 namespace {
+
+constexpr std::size_t kMinBlitBandBytes = 64 * 1024;  // smaller copies are not worth waking the pool
 
 template <typename T>
 T& slot(T (&table)[MTLMaxBindings], std::size_t index) {
@@ -78,8 +82,7 @@ void MTLRenderCommandEncoder::setFragmentTexture(std::shared_ptr<MTLTexture> tex
     slot(state_.fragmentTextures, index) = std::move(texture);
 }
 
-void MTLRenderCommandEncoder::drawPrimitives(MTLPrimitiveType type, std::size_t vertexStart,
-                                             std::size_t vertexCount) {
+void MTLRenderCommandEncoder::drawPrimitives(MTLPrimitiveType type, std::size_t vertexStart, std::size_t vertexCount) {
     if (ended_) fatalError("Draw after endEncoding");
     if (!state_.pipeline) fatalError("Draw without a render pipeline state");
     Draw draw = state_;
@@ -172,11 +175,16 @@ void MTLBlitCommandEncoder::copy(std::shared_ptr<MTLTexture> source, MTLOrigin s
         !fits(destinationOrigin.y, sourceSize.height, destination->height()))
         fatalError("Blit copy outside a texture");
     copies_.push_back([=] {
-        const std::size_t bpp = source->bytesPerPixel();
-        for (std::size_t y = 0; y < sourceSize.height; ++y) {
-            std::memmove(destination->row(destinationOrigin.y + y) + destinationOrigin.x * bpp,
-                         source->row(sourceOrigin.y + y) + sourceOrigin.x * bpp, sourceSize.width * bpp);
-        }
+        const std::size_t bpp = source->bytesPerPixel(), rowBytes = sourceSize.width * bpp;
+        const auto copyRows = [&](int y0, int y1) {
+            for (std::size_t y = std::size_t(y0); y < std::size_t(y1); ++y)
+                std::memmove(destination->row(destinationOrigin.y + y) + destinationOrigin.x * bpp,
+                             source->row(sourceOrigin.y + y) + sourceOrigin.x * bpp, rowBytes);
+        };
+        // Rows in bands on the pool, unless the texture is its own destination (bands could overlap).
+        if (source == destination) return copyRows(0, int(sourceSize.height));
+        MTLParallel::forRows(0, int(sourceSize.height), int(kMinBlitBandBytes / std::max<std::size_t>(1, rowBytes)),
+                             copyRows);
     });
 }
 

@@ -2,9 +2,15 @@
 
 #include "Platform/Dispatch/DispatchQueue.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
+#include <climits>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -15,7 +21,43 @@ namespace {
 
 thread_local bool onPoolThread = false;
 
-// Persistent workers; one job at a time, the submitting thread works on it too.
+using Clock = std::chrono::steady_clock;
+
+// A pass's jobs come back to back (a move's stamps, cut-out, view and present): a worker that has
+// just finished watches for the next one this long before it sleeps, since waking a sleeping thread
+// costs tens of microseconds, as long as a small job takes.
+constexpr auto kWatch = std::chrono::microseconds(60);
+
+void futexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected) {
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+void futexWakeAll(std::atomic<std::uint32_t>& word) {
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Until word differs from value, watching it for the given time, then sleeping on it.
+void awaitChange(std::atomic<std::uint32_t>& word, std::uint32_t value, Clock::duration watch) {
+    const auto until = Clock::now() + watch;
+    for (int i = 0; word.load(std::memory_order_acquire) == value; ++i) {
+        if (i % 64 != 63) {
+            relax();
+        } else if (Clock::now() >= until) {
+            while (word.load(std::memory_order_acquire) == value) futexWait(word, value);
+            return;
+        }
+    }
+}
+
+// Persistent workers; one job at a time, the submitting thread works on it too. Workers take a seat
+// in a job without a lock, so they join as fast as they wake; the state word packs the job's
+// generation, the seats left and the workers inside.
 class RowPool {
 public:
     RowPool() {
@@ -30,65 +72,87 @@ public:
     bool tryRun(int begin, int end, int chunk, const std::function<void(int, int)>& body) {
         std::unique_lock<std::mutex> submit(submitLock_, std::try_to_lock);
         if (!submit.owns_lock()) return false;
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            // Background work leaves one core to the main thread, which draws the window meanwhile.
-            const int workers = static_cast<int>(workers_.size());
-            seats_ = isMainThread() || workers < 2 ? workers : workers - 1;
-            joined_ = 0;
-            body_ = &body;
-            end_ = end;
-            chunk_ = chunk;
-            next_.store(begin);
-            ++generation_;
-        }
-        wake_.notify_all();
+        // Background work leaves one core to the main thread, which draws the window meanwhile.
+        const int workers = static_cast<int>(workers_.size());
+        const std::uint64_t seats = isMainThread() || workers < 2 ? workers : workers - 1;
+        // No worker is inside a job now: the last one closed with none inside.
+        body_ = &body;
+        end_ = end;
+        chunk_ = chunk;
+        next_.store(begin, std::memory_order_relaxed);
+        const std::uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
+        state_.store(pack(generation, seats, 0), std::memory_order_release);
+        generation_.store(generation, std::memory_order_release);
+        futexWakeAll(generation_);
         onPoolThread = true;
-        work(&body);
+        work(body);
         onPoolThread = false;
-        std::unique_lock<std::mutex> guard(lock_);
-        // Workers still inside the job keep using body_; wait for them to leave.
-        body_ = nullptr;
-        done_.wait(guard, [this] { return busy_ == 0; });
+        // No more seats; workers still inside keep using the job, so wait for them to leave.
+        std::uint64_t state = state_.load(std::memory_order_acquire);
+        while (!state_.compare_exchange_weak(state, pack(generation, 0, inside(state)), std::memory_order_acq_rel)) {}
+        for (;;) {
+            const std::uint32_t left = left_.load(std::memory_order_acquire);
+            if (inside(state_.load(std::memory_order_acquire)) == 0) break;
+            awaitChange(left_, left, kWatch);
+        }
         return true;
     }
 
 private:
-    void work(const std::function<void(int, int)>* body) {
+    static std::uint64_t pack(std::uint32_t generation, std::uint64_t seats, std::uint64_t inside) {
+        return std::uint64_t(generation) << 32 | seats << 16 | inside;
+    }
+    static std::uint32_t generationOf(std::uint64_t state) { return std::uint32_t(state >> 32); }
+    static std::uint64_t seatsOf(std::uint64_t state) { return state >> 16 & 0xFFFF; }
+    static std::uint64_t inside(std::uint64_t state) { return state & 0xFFFF; }
+
+    void work(const std::function<void(int, int)>& body) {
         for (;;) {
-            const int start = next_.fetch_add(chunk_);
+            const int start = next_.fetch_add(chunk_, std::memory_order_relaxed);
             if (start >= end_) return;
-            (*body)(start, std::min(end_, start + chunk_));
+            body(start, std::min(end_, start + chunk_));
         }
+    }
+
+    // A seat in the job of that generation, if it still has one.
+    bool takeSeat(std::uint32_t generation) {
+        std::uint64_t state = state_.load(std::memory_order_acquire);
+        for (;;) {
+            if (generationOf(state) != generation || seatsOf(state) == 0) return false;
+            const std::uint64_t taken = pack(generation, seatsOf(state) - 1, inside(state) + 1);
+            if (state_.compare_exchange_weak(state, taken, std::memory_order_acq_rel)) return true;
+        }
+    }
+
+    void leaveSeat() {
+        const std::uint64_t state = state_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (inside(state) != 0 || seatsOf(state) != 0) return;
+        // The last one out of a closed job tells the submitter.
+        left_.fetch_add(1, std::memory_order_release);
+        futexWakeAll(left_);
     }
 
     void workerLoop() {
         onPoolThread = true;
-        std::uint64_t seen = 0;
-        std::unique_lock<std::mutex> guard(lock_);
+        std::uint32_t seen = 0;
         for (;;) {
-            wake_.wait(guard, [&] { return generation_ != seen && body_ != nullptr; });
-            seen = generation_;
-            if (joined_ == seats_) continue;
-            ++joined_;
-            ++busy_;
-            const auto* body = body_;
-            guard.unlock();
-            work(body);
-            guard.lock();
-            if (--busy_ == 0) done_.notify_all();
+            awaitChange(generation_, seen, kWatch);
+            seen = generation_.load(std::memory_order_acquire);
+            if (!takeSeat(seen)) continue;
+            work(*body_);
+            leaveSeat();
         }
     }
 
     std::vector<std::thread> workers_;
     std::mutex submitLock_;
-    std::mutex lock_;
-    std::condition_variable wake_, done_;
+    // The job, written before its generation is published and kept until its last worker leaves.
     const std::function<void(int, int)>* body_ = nullptr;
+    int end_ = 0, chunk_ = 1;
     std::atomic<int> next_{0};
-    int end_ = 0, chunk_ = 1, busy_ = 0;
-    int seats_ = 0, joined_ = 0;  // workers the current job may take, and those that took one
-    std::uint64_t generation_ = 0;
+    std::atomic<std::uint64_t> state_{0};
+    std::atomic<std::uint32_t> generation_{0};  // what sleeping workers wait on
+    std::atomic<std::uint32_t> left_{0};        // what the submitter waits on
 };
 
 RowPool& pool() {
@@ -97,7 +161,7 @@ RowPool& pool() {
 }
 
 // OpenCV's parallel loops run on the row pool too: one set of workers for the machine, and
-// idle ones sleep on a condition instead of spinning and yielding as its default back end does.
+// idle ones sleep after a brief watch instead of spinning and yielding as its default back end does.
 class RowPoolForOpenCV : public cv::parallel::ParallelForAPI {
 public:
     void parallel_for(int tasks, FN_parallel_for_body_cb_t body, void* data) override {
@@ -126,7 +190,7 @@ void MTLParallel::forRows(int begin, int end, int minRowsPerChunk, const std::fu
     }
     auto& rowPool = pool();
     // About four chunks per thread balances uneven rows without much scheduling.
-    const int chunk = std::max(minRowsPerChunk, rows / (rowPool.concurrency() * 4));
+    const int chunk = std::max(minRowsPerChunk, rows / (rowPool.concurrency() * 12));
     if (chunk >= rows) {
         body(begin, end);
         return;

@@ -332,7 +332,11 @@ void shadeRows(const DrawContext& ctx, const std::vector<Triangle>& triangles, i
                 std::uint8_t* pixels = row + static_cast<std::size_t>(x) * 4;
                 if (ctx.direct) span.directTarget = pixels;
                 if (ctx.blendsOnto) span.overTarget = pixels;
-                if (ctx.mode == BlendMode::sourceOver) span.weights = weights;
+                if (ctx.mode == BlendMode::sourceOver) {
+                    span.weights = weights;
+                    span.sourceOverTarget = pixels;
+                    span.bgraTarget = ctx.order.r == 2;
+                }
                 shade(ctx.fragment, span, colors);
                 if (span.weighted)
                     writeWeightedOver(pixels, count, span.color, weights, ctx.order);

@@ -49,6 +49,11 @@ struct MTLFragmentSpan {
     float* weights = nullptr;
     mutable simd_float4 color{};
     mutable bool weighted = false;
+    // Offered with weights when the target is bgra8Unorm (bgraTarget) or rgba8Unorm: the target
+    // bytes of pixel x, onto which such a function may blend its colour itself with MTLBlendLanes'
+    // sourceOver (and set wroteTarget) instead of writing the weights.
+    std::uint8_t* sourceOverTarget = nullptr;
+    bool bgraTarget = false;
 };
 
 struct MTLComputeArguments {

@@ -1,6 +1,7 @@
 #include "Platform/MetalKit/CAMetalLayer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -22,8 +23,9 @@ inline std::uint32_t swapRedBlue(std::uint32_t pixel) {
     return (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
 }
 
-// Pixels to move per chunk of rows: a small part is not worth waking the row pool.
-int rowsPerChunk(int width) { return std::max(1, (1 << 17) / std::max(1, width)); }
+// Pixels to move per chunk of rows: a small part is not worth waking the row pool, but a brush
+// move's part (a few hundred rows) is.
+int rowsPerChunk(int width) { return std::max(1, (1 << 14) / std::max(1, width)); }
 
 struct Box {
     int x = 0, y = 0, width = 0, height = 0;
@@ -72,12 +74,16 @@ void copyToTexture(const CGImage& picture, MTLTexture& texture, const Box& box) 
 // How many pixels of the box are not opaque; rows of 4-byte pixels with alpha last.
 template <typename Row>
 std::size_t translucentInBox(Row row, const Box& box) {
-    std::size_t count = 0;
-    for (int y = box.y; y < box.y + box.height; ++y) {
-        const std::uint8_t* p = row(y) + std::size_t(box.x) * 4;
-        for (int x = 0; x < box.width; ++x) count += p[x * 4 + 3] != 255;
-    }
-    return count;
+    std::atomic<std::size_t> total{0};
+    MTLParallel::forRows(box.y, box.y + box.height, rowsPerChunk(box.width), [&](int y0, int y1) {
+        std::size_t count = 0;
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* p = row(y) + std::size_t(box.x) * 4;
+            for (int x = 0; x < box.width; ++x) count += p[x * 4 + 3] != 255;
+        }
+        total.fetch_add(count, std::memory_order_relaxed);
+    });
+    return total.load();
 }
 
 bool samePixelsInBox(const MTLTexture& texture, const CGImage& picture, const Box& box) {

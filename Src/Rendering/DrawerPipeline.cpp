@@ -59,10 +59,9 @@ std::shared_ptr<MTLCommandBuffer> DrawerPipeline::newCommandBuffer() {
     return buffer;
 }
 
-std::shared_ptr<MTLRenderCommandEncoder> DrawerPipeline::beginPass(const std::shared_ptr<MTLCommandBuffer>& commandBuffer,
-                                                                   const std::shared_ptr<MTLTexture>& target,
-                                                                   MTLLoadAction loadAction,
-                                                                   std::optional<MTLClearColor> clearColor) {
+std::shared_ptr<MTLRenderCommandEncoder> DrawerPipeline::beginPass(
+    const std::shared_ptr<MTLCommandBuffer>& commandBuffer, const std::shared_ptr<MTLTexture>& target,
+    MTLLoadAction loadAction, std::optional<MTLClearColor> clearColor) {
     MTLRenderPassDescriptor pass;
     pass.colorAttachments[0].texture = target;
     pass.colorAttachments[0].loadAction = loadAction;
@@ -75,8 +74,8 @@ std::shared_ptr<MTLRenderCommandEncoder> DrawerPipeline::beginPass(const std::sh
 void DrawerPipeline::bindQuad(MTLRenderCommandEncoder& encoder, const std::vector<float>& vertices,
                               const std::vector<float>& textureCoordinates) {
     auto& resources = RenderingResources::shared();
-    encoder.setVertexBuffer(vertices.empty() ? resources.standardVertexBuffer : RenderingResources::makeBuffer(vertices),
-                            0, 0);
+    encoder.setVertexBuffer(
+        vertices.empty() ? resources.standardVertexBuffer : RenderingResources::makeBuffer(vertices), 0, 0);
     encoder.setVertexBuffer(textureCoordinates.empty() ? resources.standardTextureBuffer
                                                        : RenderingResources::makeBuffer(textureCoordinates),
                             0, 1);
@@ -93,7 +92,7 @@ namespace {
 void encodeDispatch(const std::shared_ptr<MTLComputePipelineState>& pipeline,
                     std::initializer_list<std::shared_ptr<MTLTexture>> textures,
                     std::initializer_list<std::shared_ptr<MTLBuffer>> buffers,
-                    const std::shared_ptr<MTLDrawable>& drawable) {
+                    const std::shared_ptr<MTLDrawable>& drawable, const TextureRegion* region = nullptr) {
     if (!pipeline || textures.size() == 0) return;
     const auto& output = *(textures.end() - 1);
     if (!output) return;
@@ -109,7 +108,9 @@ void encodeDispatch(const std::shared_ptr<MTLComputePipelineState>& pipeline,
         if (buffer) encoder->setBuffer(buffer, 0, index);
         ++index;
     }
-    const auto groups = RenderingResources::threadGroups(output->width(), output->height());
+    if (region) encoder->setBytes(region, sizeof(*region), index);
+    const auto groups = region ? RenderingResources::threadGroups(region->width, region->height)
+                               : RenderingResources::threadGroups(output->width(), output->height());
     encoder->dispatchThreadgroups(groups.first, groups.second);
     encoder->endEncoding();
     if (drawable) commandBuffer->present(drawable);
@@ -124,8 +125,10 @@ void DrawerPipeline::dispatch(const std::shared_ptr<MTLComputePipelineState>& pi
     encodeDispatch(pipeline, textures, {buffer}, drawable);
 }
 
-void DrawerPipeline::dispatchWithBuffers(const std::shared_ptr<MTLComputePipelineState>& pipeline,
-                                         std::initializer_list<std::shared_ptr<MTLTexture>> textures,
-                                         std::initializer_list<std::shared_ptr<MTLBuffer>> buffers) {
-    encodeDispatch(pipeline, textures, buffers, nullptr);
+void DrawerPipeline::dispatchOverRegion(const std::shared_ptr<MTLComputePipelineState>& pipeline,
+                                        std::initializer_list<std::shared_ptr<MTLTexture>> textures,
+                                        std::initializer_list<std::shared_ptr<MTLBuffer>> buffers,
+                                        const TextureRegion& region) {
+    if (region.width == 0 || region.height == 0) return;
+    encodeDispatch(pipeline, textures, buffers, nullptr, &region);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Metal/Metal.h"
+#include "Src/Rendering/TextureRegion.h"
 
 enum class DrawerBlending { off, sourceOver, premultipliedOver };
 
@@ -34,10 +35,11 @@ void drawQuad(MTLRenderCommandEncoder& encoder);
 void dispatch(const std::shared_ptr<MTLComputePipelineState>& pipeline,
               std::initializer_list<std::shared_ptr<MTLTexture>> textures,
               const std::shared_ptr<MTLBuffer>& buffer = nullptr, const std::shared_ptr<MTLDrawable>& drawable = nullptr);
-// The same with buffers bound at 0, 1, ... in order; absent ones are left unbound.
-void dispatchWithBuffers(const std::shared_ptr<MTLComputePipelineState>& pipeline,
-                         std::initializer_list<std::shared_ptr<MTLTexture>> textures,
-                         std::initializer_list<std::shared_ptr<MTLBuffer>> buffers);
+// A pass over the region of the output alone: the region is bound after the buffers, and the grid
+// covers the region, which the kernel offsets its threads by.
+void dispatchOverRegion(const std::shared_ptr<MTLComputePipelineState>& pipeline,
+                        std::initializer_list<std::shared_ptr<MTLTexture>> textures,
+                        std::initializer_list<std::shared_ptr<MTLBuffer>> buffers, const TextureRegion& region);
 std::shared_ptr<MTLCommandBuffer> newCommandBuffer();
 
 }  // namespace DrawerPipeline

@@ -15,5 +15,5 @@ void ImageMaskingDrawer::draw(const std::shared_ptr<MTLTexture>& image, const st
 
 void ImageMaskingDrawer::draw(const std::shared_ptr<MTLTexture>& image, const std::shared_ptr<MTLTexture>& mask,
                               const std::shared_ptr<MTLTexture>& output, const TextureRegion& region) {
-    DrawerPipeline::dispatch(pipelineState(), {image, mask, output}, RenderingResources::makeValueBuffer(region));
+    DrawerPipeline::dispatchOverRegion(pipelineState(), {image, mask, output}, {}, region);
 }

@@ -32,7 +32,6 @@ void OverlayDrawer::drawToTexture(const std::shared_ptr<MTLTexture>& picture, co
 void OverlayDrawer::drawToTexture(const std::shared_ptr<MTLTexture>& picture, const std::shared_ptr<MTLTexture>& mask,
                                   const std::shared_ptr<MTLTexture>& target, const TextureRegion& region) {
     if (!pipelineState()) return;
-    DrawerPipeline::dispatchWithBuffers(pipelineState(), {picture, mask, target},
-                                        {RenderingResources::makeBuffer(overlayColorValue),
-                                         RenderingResources::makeValueBuffer(region)});
+    DrawerPipeline::dispatchOverRegion(pipelineState(), {picture, mask, target},
+                                       {RenderingResources::makeBuffer(overlayColorValue)}, region);
 }

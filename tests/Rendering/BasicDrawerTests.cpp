@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Metal/MTLRasterizer.h"
 #include "RenderingTestSupport.h"
 #include "Src/Rendering/BasicDrawer.h"
 #include "Src/Rendering/MTLTextureExtensions.h"
@@ -72,4 +73,37 @@ TEST(BasicDrawer, InstancesShareOnePipeline) {
     a.draw(solidTexture(2, 2, {1, 2, 3, 255}), RenderingResources::makeEmptyTexture(2, 2), nullptr);
     EXPECT_EQ(BasicDrawer::pipelineState().get(), first);
     EXPECT_NE(first, nullptr);
+}
+
+// Quads sampled several pixels at a time give the per-pixel sampler's bytes: magnified like the
+// loupe, shrunk, shifted by fractions, reaching past every edge, and onto targets of odd widths.
+TEST(BasicDrawer, FilteredRowsGiveThePerPixelSamplersBytes) {
+    auto source = RenderingResources::makeTexture(makeImage(61, 47, [](int x, int y) {
+        return RGBA{std::uint8_t(x * 7 + y), std::uint8_t(x * y), std::uint8_t(200 - y * 3), std::uint8_t(x * 4 + 3)};
+    }));
+    struct Quad {
+        const char* name;
+        int width, height;
+        std::vector<float> coordinates;  // texture coordinates of the standard quad's corners
+    };
+    const Quad quads[] = {
+        {"magnified around a point", 96, 96, {0.31f, 0.72f, 0.52f, 0.72f, 0.31f, 0.44f, 0.52f, 0.44f}},
+        {"shrunk", 23, 17, {0, 1, 1, 1, 0, 0, 1, 0}},
+        {"shifted by fractions", 61, 47, {0.013f, 1.007f, 1.013f, 1.007f, 0.013f, 0.007f, 1.013f, 0.007f}},
+        {"past every edge", 37, 29, {-0.3f, 1.4f, 1.2f, 1.4f, -0.3f, -0.25f, 1.2f, -0.25f}},
+        {"mirrored", 33, 31, {0.9f, 0.1f, 0.05f, 0.1f, 0.9f, 0.95f, 0.05f, 0.95f}},
+    };
+    for (const Quad& quad : quads) {
+        const auto draw = [&](bool general) {
+            MTLRasterizer::setGeneralPathsOnly(general);
+            auto target = RenderingResources::makeEmptyTexture(quad.width, quad.height);
+            BasicDrawer().draw(source, target, nullptr, {}, quad.coordinates);
+            RenderingResources::flush();
+            MTLRasterizer::setGeneralPathsOnly(false);
+            return textureBytes(*target);
+        };
+        const auto general = draw(true), fast = draw(false);
+        const long at = firstDifference(general, fast);
+        EXPECT_EQ(at, -1) << quad.name << ": pixel " << at / 4 % quad.width << ", " << at / 4 / quad.width;
+    }
 }

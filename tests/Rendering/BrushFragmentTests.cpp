@@ -43,6 +43,31 @@ MTLTexture makeBrush(bool round) {
     return brush;
 }
 
+// Spans along brush rows: (u, du) across, v down, count pixels.
+struct Case {
+    float u, du, v;
+    int count;
+};
+const Case kCases[] = {
+    {0.01f, 1 / 257.0f, 0.5f, 257},  // a stamp row inside the brush
+    {-0.3f, 0.01f, 0.1f, 50},        // starts left of the brush
+    {0.9f, 0.013f, 0.95f, 40},       // runs past its right and bottom edges
+    {0.2f, 0.003f, -0.4f, 300},      // above it, longer than one batch
+    {0.5f, 0, 1.7f, 3},              // one column, below it
+    {1.2f, -0.02f, 0.33f, 97},       // right to left
+    {0.37f, 0.1f, 0.61f, 1},
+    {0.03f, 0.0031f, 0.02f, 311},    // the transparent first row
+    {-0.05f, 1.1f / 64, 0.47f, 64},  // across the row with the gap
+    {0.98f, -0.9f / 45, 0.75f, 45},  // right to left across transparent ends
+    {0.12f, 0.0004f, 0.3f, 5},       // short, within one transparent end
+};
+
+// The general blend of one channel: source-over at alpha a, in the general path's order, rounded.
+std::uint8_t blendByte(float source, float a, std::uint8_t destination) {
+    const float v = source * a + destination * (1.0f / 255.0f) * (1 - a);
+    return v > 0 ? (v < 1 ? std::uint8_t(v * 255.0f + 0.5f) : 255) : 0;
+}
+
 }  // namespace
 
 TEST(BrushFragment, RowPathMatchesPerPixelBilinearAlpha) {
@@ -55,24 +80,7 @@ TEST(BrushFragment, RowPathMatchesPerPixelBilinearAlpha) {
         ASSERT_NE(function, nullptr);
         const simd_float4 color{1, 1, 1, 0.75f};
 
-        struct Case {
-            float u, du, v;
-            int count;
-        };
-        const Case cases[] = {
-            {0.01f, 1 / 257.0f, 0.5f, 257},  // a stamp row inside the brush
-            {-0.3f, 0.01f, 0.1f, 50},        // starts left of the brush
-            {0.9f, 0.013f, 0.95f, 40},       // runs past its right and bottom edges
-            {0.2f, 0.003f, -0.4f, 300},      // above it, longer than one batch
-            {0.5f, 0, 1.7f, 3},              // one column, below it
-            {1.2f, -0.02f, 0.33f, 97},       // right to left
-            {0.37f, 0.1f, 0.61f, 1},
-            {0.03f, 0.0031f, 0.02f, 311},    // the transparent first row
-            {-0.05f, 1.1f / 64, 0.47f, 64},  // across the row with the gap
-            {0.98f, -0.9f / 45, 0.75f, 45},  // right to left across transparent ends
-            {0.12f, 0.0004f, 0.3f, 5},       // short, within one transparent end
-        };
-        for (const Case& c : cases) {
+        for (const Case& c : kCases) {
             const float varyings[2] = {c.u, c.v}, steps[2] = {c.du, 0};
             MTLFragmentArguments args;
             args.textures[0] = &brush;
@@ -88,6 +96,58 @@ TEST(BrushFragment, RowPathMatchesPerPixelBilinearAlpha) {
                 ASSERT_EQ(out[std::size_t(i)].x, 1.0f);
             }
         }
+    }
+    MTLBlendWide::setEnabled(true);
+}
+
+// A stamp that blends onto its target itself gives the general blend's bytes of its alphas: in both
+// byte orders, grey and coloured, over grey and coloured pixels, eight and four lanes at a time.
+TEST(BrushFragment, BlendingOntoTheTargetGivesTheGeneralBlendsBytes) {
+    auto function = RenderingResources::shared().defaultLibrary->makeFunction("maskDrawerFragment");
+    ASSERT_NE(function, nullptr);
+    const simd_float4 colors[] = {{1, 1, 1, 1}, {0, 0, 0, 1}, {0.2f, 0.7f, 0.4f, 0.75f}};
+    for (int pass = 0; pass < 4; ++pass) {
+        const bool round = pass % 2 == 1;
+        MTLBlendWide::setEnabled(pass < 2);
+        const MTLTexture brush = makeBrush(round);
+        for (const simd_float4& color : colors)
+            for (bool bgra : {true, false})
+                for (bool grey : {true, false})
+                    for (const Case& c : kCases) {
+                        std::vector<std::uint8_t> target(std::size_t(c.count) * 4);
+                        for (std::size_t i = 0; i < target.size(); ++i)
+                            target[i] =
+                                grey ? std::uint8_t(i / 4 * 37 + (i % 4 == 3 ? 101 : 0)) : std::uint8_t(i * 53 + 7);
+                        if (grey)
+                            for (std::size_t i = 0; i < target.size(); i += 4) target[i + 3] = 255 - target[i];
+                        const std::vector<std::uint8_t> before = target;
+                        const float varyings[2] = {c.u, c.v}, steps[2] = {c.du, 0};
+                        MTLFragmentArguments args;
+                        args.textures[0] = &brush;
+                        args.buffers[0] = &color;
+                        args.lengths[0] = sizeof(color);
+                        std::vector<float> weights(std::size_t(c.count));
+                        MTLFragmentSpan span{0, 0, c.count, varyings, steps};
+                        span.weights = weights.data();
+                        span.sourceOverTarget = target.data();
+                        span.bgraTarget = bgra;
+                        std::vector<simd_float4> out(std::size_t(c.count));
+                        function->fragment()(args, span, out.data());
+                        ASSERT_TRUE(span.wroteTarget);
+                        const int r = bgra ? 2 : 0, b = bgra ? 0 : 2;
+                        for (int i = 0; i < c.count; ++i) {
+                            const float a = color.w * referenceAlpha(brush, c.u + c.du * i, c.v);
+                            const std::uint8_t* was = &before[std::size_t(i) * 4];
+                            const std::uint8_t* is = &target[std::size_t(i) * 4];
+                            const std::uint8_t expected[4] = {blendByte(color.x, a, was[r]),
+                                                              blendByte(color.y, a, was[1]),
+                                                              blendByte(color.z, a, was[b]), blendByte(a, a, was[3])};
+                            ASSERT_EQ(is[r], expected[0]) << "u " << c.u << " pixel " << i << " bgra " << bgra;
+                            ASSERT_EQ(is[1], expected[1]) << "u " << c.u << " pixel " << i << " bgra " << bgra;
+                            ASSERT_EQ(is[b], expected[2]) << "u " << c.u << " pixel " << i << " bgra " << bgra;
+                            ASSERT_EQ(is[3], expected[3]) << "u " << c.u << " pixel " << i << " bgra " << bgra;
+                        }
+                    }
     }
     MTLBlendWide::setEnabled(true);
 }

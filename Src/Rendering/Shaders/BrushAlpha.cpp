@@ -18,20 +18,27 @@ void brushAlphas(const MTLTexture& brush, const MTLFragmentSpan& span, int start
     BrushLanes<4>::alphas(brush, span, start, count, alphas);
 }
 
-// The first and last texel of [from, to] in a 4-byte brush row whose alpha is not zero; first >
-// last when none is. Four texels per load: the row's transparent ends are what the search walks.
-void coveredTexels(const std::uint8_t* row, int from, int to, int& first, int& last) {
+// Whether any of the texels x .. x + Texels - 1 of a 4-byte row has a non-zero alpha.
+template <int Texels>
+bool anyCovered(const std::uint8_t* row, int x) {
     constexpr std::uint64_t kAlphas = 0xFF000000FF000000ull;
-    const auto fourCovered = [row](int x) {
-        std::uint64_t q[2];
-        std::memcpy(q, row + x * 4, 16);
-        return ((q[0] | q[1]) & kAlphas) != 0;
-    };
+    std::uint64_t q[Texels / 2], any = 0;
+    std::memcpy(q, row + x * 4, sizeof(q));
+    for (std::uint64_t pair : q) any |= pair;
+    return (any & kAlphas) != 0;
+}
+
+// The first and last texel of [from, to] in a 4-byte brush row whose alpha is not zero; first >
+// last when none is. Sixteen, then four texels per step: the row's transparent ends are what the
+// search walks, for every span of every dab.
+void coveredTexels(const std::uint8_t* row, int from, int to, int& first, int& last) {
     first = from;
-    while (first + 4 <= to + 1 && !fourCovered(first)) first += 4;
+    while (first + 16 <= to + 1 && !anyCovered<16>(row, first)) first += 16;
+    while (first + 4 <= to + 1 && !anyCovered<4>(row, first)) first += 4;
     while (first <= to && row[first * 4 + 3] == 0) ++first;
     last = to;
-    while (last - 3 >= first && !fourCovered(last - 3)) last -= 4;
+    while (last - 15 >= first && !anyCovered<16>(row, last - 15)) last -= 16;
+    while (last - 3 >= first && !anyCovered<4>(row, last - 3)) last -= 4;
     while (last >= first && row[last * 4 + 3] == 0) --last;
 }
 
@@ -56,9 +63,10 @@ int firstWhere(int from, int to, double guess, Predicate&& covered) {
     return i;
 }
 
-// Most of a round brush's square is transparent at its corners: only the pixels whose filter
-// taps reach a covered texel of the two brush rows are filtered, the rest weigh exactly zero.
-void coveredBrushAlphas(const MTLTexture& brush, const MTLFragmentSpan& span, int start, int count, float* alphas) {
+// Most of a round brush's square is transparent at its corners: only the pixels [from, to) of
+// start .. start + count - 1 have filter taps that reach a covered texel of the two brush rows, the
+// rest weigh exactly zero. False when the span's coordinates are not finite.
+bool coveredPixels(const MTLTexture& brush, const MTLFragmentSpan& span, int start, int count, int& from, int& to) {
     const float w = static_cast<float>(brush.width()), h = static_cast<float>(brush.height());
     const int lastY = static_cast<int>(brush.height()) - 1;
     const float u = span.varyings[0], du = span.steps[0];
@@ -66,8 +74,7 @@ void coveredBrushAlphas(const MTLTexture& brush, const MTLFragmentSpan& span, in
     ty = ty < -1 ? -1 : (ty > h ? h : ty);
     const int y = static_cast<int>(ty + 1) - 1;
     const int y0 = y < 0 ? 0 : (y > lastY ? lastY : y), y1 = y + 1 > lastY ? lastY : (y + 1 < 0 ? 0 : y + 1);
-    if (!std::isfinite(u) || !std::isfinite(du) || !std::isfinite(ty))
-        return brushAlphas(brush, span, start, count, alphas);
+    if (!std::isfinite(u) || !std::isfinite(du) || !std::isfinite(ty)) return false;
     const int end = start + count;
     // The pixel's two taps, clamped to the row as brushAlphas clamps them.
     const int lastX = static_cast<int>(brush.width()) - 1;
@@ -79,22 +86,27 @@ void coveredBrushAlphas(const MTLTexture& brush, const MTLFragmentSpan& span, in
     coveredTexels(brush.row(static_cast<std::size_t>(y0)), reachFrom, reachTo, first0, last0);
     coveredTexels(brush.row(static_cast<std::size_t>(y1)), reachFrom, reachTo, first1, last1);
     const int lo = std::min(first0, first1), hi = std::max(last0, last1);
-    int from = end, to = end;
-    if (lo <= hi) {
-        // Columns only grow along the span when du >= 0 and only shrink otherwise.
-        const auto reachesLo = [&](int i) { return clampX(brushColumn(u, du, w, i) + 1) >= lo; };
-        const auto withinHi = [&](int i) { return clampX(brushColumn(u, du, w, i)) <= hi; };
-        // Where the span's texel coordinate crosses texel coordinate t, for the walks to start at.
-        const auto crossing = [&](double t) { return ((t + 0.5) / w - u) / du; };
-        const double toLo = crossing(lo - 1), pastHi = crossing(hi + 1);
-        if (du >= 0) {
-            from = firstWhere(start, end, toLo, reachesLo);
-            to = firstWhere(from, end, pastHi, [&](int i) { return !withinHi(i); });
-        } else {
-            from = firstWhere(start, end, pastHi, withinHi);
-            to = firstWhere(from, end, toLo, [&](int i) { return !reachesLo(i); });
-        }
+    from = to = end;
+    if (lo > hi) return true;
+    // Columns only grow along the span when du >= 0 and only shrink otherwise.
+    const auto reachesLo = [&](int i) { return clampX(brushColumn(u, du, w, i) + 1) >= lo; };
+    const auto withinHi = [&](int i) { return clampX(brushColumn(u, du, w, i)) <= hi; };
+    // Where the span's texel coordinate crosses texel coordinate t, for the walks to start at.
+    const auto crossing = [&](double t) { return ((t + 0.5) / w - u) / du; };
+    const double toLo = crossing(lo - 1), pastHi = crossing(hi + 1);
+    if (du >= 0) {
+        from = firstWhere(start, end, toLo, reachesLo);
+        to = firstWhere(from, end, pastHi, [&](int i) { return !withinHi(i); });
+    } else {
+        from = firstWhere(start, end, pastHi, withinHi);
+        to = firstWhere(from, end, toLo, [&](int i) { return !reachesLo(i); });
     }
+    return true;
+}
+
+void coveredBrushAlphas(const MTLTexture& brush, const MTLFragmentSpan& span, int start, int count, float* alphas) {
+    int from, to;
+    if (!coveredPixels(brush, span, start, count, from, to)) return brushAlphas(brush, span, start, count, alphas);
     std::fill(alphas, alphas + (from - start), 0.0f);
     if (from < to) brushAlphas(brush, span, from, to - from, alphas + (from - start));
     std::fill(alphas + (to - start), alphas + count, 0.0f);
@@ -118,6 +130,24 @@ float alphaAt(const MTLTexture& brush, float tx, float ty) {
 }
 
 }  // namespace
+
+bool brushStampOver(const MTLTexture* brush, const MTLFragmentSpan& span, const simd_float4& color) {
+    std::uint8_t* target = span.sourceOverTarget;
+    if (!brush || !target || brush->bytesPerPixel() != 4 || span.steps[1] != 0 || brush->width() < 2 ||
+        MTLRasterizer::generalPathsOnly())
+        return false;
+    int from, to;
+    if (!coveredPixels(*brush, span, 0, span.count, from, to)) return false;
+    span.wroteTarget = true;
+    if (from >= to) return true;
+    target += std::size_t(from) * 4;
+    if (to - from >= 8 && brushStampOverWide(*brush, span, from, to - from, color, target)) return true;
+    if (span.bgraTarget)
+        BrushLanes<4>::over<true>(*brush, span, from, to - from, color, target);
+    else
+        BrushLanes<4>::over<false>(*brush, span, from, to - from, color, target);
+    return true;
+}
 
 void brushWeights(const MTLTexture* brush, const MTLFragmentSpan& span, int start, int count, float* weights) {
     if (brush == nullptr) {

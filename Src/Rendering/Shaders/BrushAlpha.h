@@ -15,6 +15,11 @@ constexpr int kAlphaBatch = 256;  // a multiple of 4: alphas are made four at a 
 // brush picture at varyings 0-1, or 1 everywhere without a brush picture.
 void brushWeights(const MTLTexture* brush, const MTLFragmentSpan& span, int start, int count, float* weights);
 
+// Blends the colour, its alpha scaled by the brush's, onto the span's source-over target itself and
+// sets wroteTarget; false, with nothing done, where the span offers no such target or the brush
+// cannot be read row by row.
+bool brushStampOver(const MTLTexture* brush, const MTLFragmentSpan& span, const simd_float4& color);
+
 // Calls body(start, count, weights) over the whole span, a batch at a time.
 template <typename Body>
 void forEachBrushBatch(const MTLTexture* brush, const MTLFragmentSpan& span, Body&& body) {

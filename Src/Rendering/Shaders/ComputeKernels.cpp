@@ -29,15 +29,17 @@ bool allBGRA8(std::initializer_list<const MTLTexture*> textures) {
     return true;
 }
 
-// Narrows the columns [x0, x1) of row y to the region of buffer `index` (x, y, width, height in
-// pixels) when one is bound; false when the row lies outside it.
-bool clipToRegion(const MTLComputeArguments& args, int index, std::uint32_t y, std::uint32_t& x0, std::uint32_t& x1) {
+// With a region (x, y, width, height in pixels) bound in buffer `index`, the grid covers that region
+// alone: row y and columns [x0, x1) of the grid become the region's pixels; false when they lie
+// outside it. Without one the grid is the output.
+bool placeInRegion(const MTLComputeArguments& args, int index, std::uint32_t& y, std::uint32_t& x0, std::uint32_t& x1) {
     if (args.lengths[index] < sizeof(TextureRegion)) return true;
     const TextureRegion region = bufferValue<TextureRegion>(args.buffers[index]);
-    if (y < region.y || y - region.y >= region.height) return false;
-    x0 = std::max(x0, region.x);
-    x1 = std::min(x1, region.x + region.width);
-    return x0 < x1;
+    if (y >= region.height) return false;
+    x1 = std::min(x1, region.width);
+    if (x0 >= x1) return false;
+    y += region.y, x0 += region.x, x1 += region.x;
+    return true;
 }
 
 // One row of BGRA bytes: the mask's red weighs the tint against the picture. Plain arrays and
@@ -54,18 +56,19 @@ void overlayRow(const std::uint8_t* p, const std::uint8_t* m, std::uint8_t* o, s
         for (std::uint32_t i = 0; i < n; ++i) weight[i] = alpha * m[(start + i) * 4 + 2];
         for (std::uint32_t i = 0; i < n; ++i)
             for (int c = 0; c < 4; ++c)
-                out[i * 4 + c] = static_cast<std::uint8_t>(in[i * 4 + c] + (tintBytes[c] - in[i * 4 + c]) * weight[i] + 0.5f);
+                out[i * 4 + c] =
+                    static_cast<std::uint8_t>(in[i * 4 + c] + (tintBytes[c] - in[i * 4 + c]) * weight[i] + 0.5f);
         std::memcpy(o + start * 4, out, n * 4);
     }
 }
 
 // Lays the colour over the picture at the colour's alpha, weighted by the mask's grey level.
-// Buffer 1 may hold the region to redo.
+// Buffer 1 may hold the region to redo, which the grid then covers alone.
 void overlayDrawer(const MTLComputeArguments& args, std::uint32_t y, std::uint32_t x0, std::uint32_t x1) {
     MTLTexture* output = args.textures[2];
     const MTLTexture* picture = args.textures[0];
     const MTLTexture* mask = args.textures[1];
-    if (!clipRow(output, y, x0, x1) || !picture || !mask || !clipToRegion(args, 1, y, x0, x1)) return;
+    if (!placeInRegion(args, 1, y, x0, x1) || !clipRow(output, y, x0, x1) || !picture || !mask) return;
     const simd_float4 color = bufferValue<simd_float4>(args.buffers[0]);
     const simd_float4 tint{color.x, color.y, color.z, 1};
     const bool sameRows = y < picture->height() && y < mask->height() && x1 <= picture->width() && x1 <= mask->width();
@@ -109,12 +112,12 @@ void maskRow(const std::uint8_t* p, const std::uint8_t* m, std::uint8_t* o, std:
 }
 
 // Scales the picture by the mask's grey level (or its inverse): grey edges become soft edges.
-// Buffer 0 may hold the region to redo.
+// Buffer 0 may hold the region to redo, which the grid then covers alone.
 void maskPicture(const MTLComputeArguments& args, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, bool keepWhite) {
     MTLTexture* output = args.textures[2];
     const MTLTexture* picture = args.textures[0];
     const MTLTexture* mask = args.textures[1];
-    if (!clipRow(output, y, x0, x1) || !picture || !mask || !clipToRegion(args, 0, y, x0, x1)) return;
+    if (!placeInRegion(args, 0, y, x0, x1) || !clipRow(output, y, x0, x1) || !picture || !mask) return;
     const bool sameRows = y < picture->height() && y < mask->height() && x1 <= picture->width() && x1 <= mask->width();
     if (sameRows && allBGRA8({picture, mask, output})) {
         maskRow(picture->row(y) + x0 * 4, mask->row(y) + x0 * 4, output->row(y) + x0 * 4, x1 - x0, keepWhite);

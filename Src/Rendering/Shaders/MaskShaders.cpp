@@ -25,6 +25,7 @@ void maskDrawerFragment(const MTLFragmentArguments& args, const MTLFragmentSpan&
     const simd_float4 color =
         args.lengths[0] >= sizeof(simd_float4) ? bufferValue<simd_float4>(args.buffers[0]) : simd_float4{1, 1, 1, 1};
     const MTLTexture* brush = args.textures[0];
+    if (brushStampOver(brush, span, color)) return;
     if (brush != nullptr && span.weights != nullptr) {
         for (int start = 0; start < span.count; start += kAlphaBatch)
             brushWeights(brush, span, start, std::min(kAlphaBatch, span.count - start), span.weights + start);

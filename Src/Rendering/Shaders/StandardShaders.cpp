@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "Platform/Metal/MTLLibrary.h"
+#include "Platform/Metal/MTLRasterizer.h"
+#include "Src/Rendering/Shaders/BilinearRow.h"
 
 using namespace shader;
 
@@ -39,7 +41,14 @@ void basicDrawerFragment(const MTLFragmentArguments& args, const MTLFragmentSpan
         span.wroteTarget = true;
         return;
     }
-    for (int i = 0; i < span.count; ++i) out[i] = source->sampleLinear(varying(span, 0, i), varying(span, 1, i)) * alpha;
+    // At full opacity the samples are the bytes: the loupe's magnified quad, several pixels at a time.
+    if (alpha == 1.0f && span.directTarget && !MTLRasterizer::generalPathsOnly() &&
+        bilinearRow(source, span, span.directTarget)) {
+        span.wroteTarget = true;
+        return;
+    }
+    for (int i = 0; i < span.count; ++i)
+        out[i] = source->sampleLinear(varying(span, 0, i), varying(span, 1, i)) * alpha;
 }
 
 MTLShaderRegistration vertexFuncRegistration("vertex_func", vertexFunc, 2);
