@@ -88,7 +88,8 @@ int main() {
     std::printf("  the picture handed in (mask, cut-out)  %8.1f ms\n", median(input));
     std::printf("  the view loaded                        %8.1f ms\n", median(load));
     std::printf("face check (runs beside the main thread) %8.1f ms (goal <= 100 ms)\n", median(face));
-    std::printf("memcpy of the photo's bytes              %8.3f ms   ratio %.0f\n", copyMs, openMs / copyMs);
+    std::printf("memcpy of the photo's bytes              %8.3f ms   ratio %.0f, face check / memcpy %.0f\n", copyMs,
+                openMs / copyMs, median(face) / copyMs);
     Reachability::forceConnection(std::nullopt);
     return 0;
 }

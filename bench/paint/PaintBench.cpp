@@ -36,6 +36,19 @@ UIImageRef makePicture() {
     return UIImage::create(CGImage::create(kWidth, kHeight, std::move(pixels)));
 }
 
+// The median of a few memcpys of the picture's bytes between reused buffers, the same-run reference.
+double pictureMemcpyMs() {
+    std::vector<std::uint8_t> from(std::size_t(kWidth) * kHeight * 4, 1), to(from.size());
+    std::vector<double> runs;
+    for (int i = 0; i < 15; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        std::memcpy(to.data(), from.data(), from.size());
+        runs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
+    return runs[runs.size() / 2];
+}
+
 // A wavy stroke across most of the picture, one point per move.
 CGPoint strokePoint(int i) {
     const double t = double(i) / kMoves;
@@ -163,13 +176,16 @@ int main() {
                  {"lasso", OperationType::lasso},
                  {"clone stamp", OperationType::cloneStamp},
                  {"restore", OperationType::restore}};
+    const double copy = pictureMemcpyMs();
+    std::printf("  memcpy of the picture's %.1f MB: %.2f ms\n", kWidth * kHeight * 4 / 1e6, copy);
     for (const Tool& tool : tools) {
         replay(*panel, tool.type);  // warm-up: pipelines, lazily made textures
         const Timing timing = replay(*panel, tool.type);
         std::printf(
             "  %-12s mean %6.2f ms   worst %6.2f ms per frame, lift %6.2f ms; processor %6.2f ms per frame, "
-            "%6.2f ms to lift\n",
-            tool.name, timing.mean, timing.worst, timing.release, timing.processor, timing.releaseProcessor);
+            "%6.2f ms to lift; mean / memcpy %.1f, lift / memcpy %.1f\n",
+            tool.name, timing.mean, timing.worst, timing.release, timing.processor, timing.releaseProcessor,
+            timing.mean / copy, timing.release / copy);
     }
     printStrokeEnd(*panel);
     return 0;

@@ -145,8 +145,8 @@ int main(int argc, char** argv) {
         std::printf("picture %d x %d, %zu face(s)\n", rgba.cols, rgba.rows, found.size());
         const double copyMs = median(copies), upsamplingMs = median(upsampling);
         std::printf("memcpy of the picture's bytes: %.2f ms\n", copyMs);
-        std::printf("person mask (model): inference %.1f ms, upsampling %.2f ms, total %.1f ms\n", median(inference),
-                    upsamplingMs, median(total));
+        std::printf("person mask (model): inference %.1f ms (/ memcpy %.2f), upsampling %.2f ms, total %.1f ms\n",
+                    median(inference), median(inference) / copyMs, upsamplingMs, median(total));
         std::printf("upsampling processor time (all threads) %.2f ms\n", median(upsamplingProcessor));
         std::printf("upsampling / memcpy %.2f; OpenCV's guided filter at the picture's size %.1f ms, upsampling / it %.3f\n",
                     upsamplingMs / copyMs, median(openCvFilter), upsamplingMs / median(openCvFilter));

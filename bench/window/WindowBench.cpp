@@ -217,10 +217,21 @@ private:
             double start = 0;
             for (std::size_t i = 0; i < std::min<std::size_t>(8, frames->times.size()); ++i)
                 start = std::max(start, frames->times[i]);
-            std::printf("  %-34s %3zu frames: mean %6.2f ms   worst %6.2f ms   worst of the first 8 %6.2f ms\n",
-                        name.c_str(), frames->times.size(), frames->mean(), frames->worst(), start);
+            std::printf("  %-34s %3zu frames: mean %6.2f ms   worst %6.2f ms   worst of the first 8 %6.2f ms   "
+                        "(mean %.1f x a memcpy of the window)\n",
+                        name.c_str(), frames->times.size(), frames->mean(), frames->worst(), start,
+                        frames->mean() / windowMemcpyMs());
             return true;
         };
+    }
+
+    // The same-run reference: a memcpy of the window's pixels.
+    double windowMemcpyMs() {
+        std::vector<std::uint8_t> copy(surface_.size());
+        const auto start = Clock::now();
+        for (int i = 0; i < kRecomposites; ++i) std::memcpy(copy.data(), renderer_.pixels(), copy.size());
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kRecomposites;
+        return std::max(ms, 1e-6);
     }
 
     Phase recomposite(const std::string& name) {
@@ -231,12 +242,8 @@ private:
                 draw(true);
                 frames.times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             }
-            std::vector<std::uint8_t> copy(surface_.size());
-            const auto start = Clock::now();
-            for (int i = 0; i < kRecomposites; ++i) std::memcpy(copy.data(), renderer_.pixels(), copy.size());
-            const double memcpyMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kRecomposites;
             std::printf("  %-34s full recomposite: mean %6.2f ms   worst %6.2f ms   (%.0f x a memcpy of the window)\n",
-                        name.c_str(), frames.mean(), frames.worst(), frames.mean() / std::max(memcpyMs, 1e-6));
+                        name.c_str(), frames.mean(), frames.worst(), frames.mean() / windowMemcpyMs());
             return true;
         };
     }
