@@ -86,14 +86,9 @@ bool DoubleExpoFrameDrawer::draw(const std::shared_ptr<MTLTexture>& overlay, con
     // texel for pixel, the overlay is read as it is instead.
     if (coverage != Coverage::texelForPixel) {
         const auto load = coverage == Coverage::whole ? MTLLoadAction::clear : MTLLoadAction::load;
-        auto placement = DrawerPipeline::beginPass(buffer, canvas, load);
-        placement->setRenderPipelineState(TransformDrawer::pipelineState());
-        DrawerPipeline::bindQuad(*placement, {}, {});
-        placement->setVertexBytes(matrix.m, sizeof(matrix.m), 2);
-        placement->setFragmentTexture(overlay, 0);
         // A turned overlay reads its texels across many rows for each row it draws.
-        if (matrix.m[1] != 0 || matrix.m[4] != 0) placement->setFragmentBuffer(blocksOf(overlay), 0, 0);
-        DrawerPipeline::drawQuad(*placement);
+        const bool turned = matrix.m[1] != 0 || matrix.m[4] != 0;
+        TransformDrawer::encode(buffer, overlay, matrix, canvas, load, turned ? blocksOf(overlay) : nullptr);
     }
     auto encoder = DrawerPipeline::beginPass(buffer, canvas, MTLLoadAction::load);
     encoder->setRenderPipelineState(pipelineState());
