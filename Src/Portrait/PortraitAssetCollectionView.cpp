@@ -3,13 +3,13 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UINib.h"
-#include "Src/Portrait/CatalogueStrip.h"
-#include "Src/Portrait/PickerLayouts.h"
 #include "Src/Portrait/PortraitAssetCollectionViewCell.h"
 #include "Src/Portrait/PortraitAssetModel.h"
 #include "Src/Services/DataManager.h"
 #include "Src/Services/PortraitMetaDataModel.h"
+#include "Src/Shell/CatalogueStrip.h"
 #include "Src/Shell/NoneCollectionViewCell.h"
+#include "Src/Shell/PickerLayouts.h"
 
 PortraitAssetCollectionView::PortraitAssetCollectionView(const CGRect& frame)
     : UICollectionView(frame, horizontalStripLayout(12)) {}

@@ -4,7 +4,7 @@
 #include "Platform/UIKit/UINib.h"
 #include "Src/Portrait/PortraitColorCollectionViewCell.h"
 #include "Src/Portrait/PortraitColorModel.h"
-#include "Src/Portrait/PickerLayouts.h"
+#include "Src/Shell/PickerLayouts.h"
 
 PortraitColorCollectionView::PortraitColorCollectionView(const CGRect& frame)
     : UICollectionView(frame, horizontalStripLayout(20)) {}

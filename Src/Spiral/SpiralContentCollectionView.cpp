@@ -4,10 +4,10 @@
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UINib.h"
-#include "Src/Portrait/CatalogueStrip.h"
-#include "Src/Portrait/PickerLayouts.h"
 #include "Src/Services/SpiralMetaDataModel.h"
+#include "Src/Shell/CatalogueStrip.h"
 #include "Src/Shell/NoneCollectionViewCell.h"
+#include "Src/Shell/PickerLayouts.h"
 #include "Src/Spiral/SpiralContentCollectionViewCell.h"
 #include "Src/Spiral/SpiralModel.h"
 
