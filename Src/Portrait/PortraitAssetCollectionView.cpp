@@ -137,19 +137,11 @@ void PortraitAssetCollectionView::didSelectItemAt(UICollectionView&, const Index
     if (auto owner = portraitAssetCVDelegate.lock()) owner->didSelectAsset(choice);
 }
 
-std::optional<CGSize> PortraitAssetCollectionView::sizeForItemAt(UICollectionView&, UICollectionViewFlowLayout&,
-                                                                 const IndexPath&) {
+CGSize PortraitAssetCollectionView::itemSize(const IndexPath&) {
     const CGFloat side = contentCellSide(bounds().size.width);
     return CGSize{side, side};
 }
 
-std::optional<UIEdgeInsets> PortraitAssetCollectionView::insetForSectionAt(UICollectionView&,
-                                                                           UICollectionViewFlowLayout&, int) {
-    return kPickerSectionInsets;
-}
-
-std::optional<CGFloat> PortraitAssetCollectionView::minimumInteritemSpacingForSectionAt(UICollectionView&,
-                                                                                        UICollectionViewFlowLayout&,
-                                                                                        int) {
-    return 12 * bounds().size.width / 375;
+PickerSpacing PortraitAssetCollectionView::pickerSpacing() const {
+    return {kPickerSectionInsets, std::nullopt, 12 * bounds().size.width / 375};
 }

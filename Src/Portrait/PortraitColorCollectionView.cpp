@@ -49,18 +49,6 @@ void PortraitColorCollectionView::didSelectItemAt(UICollectionView&, const Index
     reloadData();
 }
 
-std::optional<CGSize> PortraitColorCollectionView::sizeForItemAt(UICollectionView&, UICollectionViewFlowLayout&,
-                                                                 const IndexPath&) {
-    return CGSize{30, 30};
-}
+CGSize PortraitColorCollectionView::itemSize(const IndexPath&) { return CGSize{30, 30}; }
 
-std::optional<UIEdgeInsets> PortraitColorCollectionView::insetForSectionAt(UICollectionView&,
-                                                                           UICollectionViewFlowLayout&, int) {
-    return kPickerSectionInsets;
-}
-
-std::optional<CGFloat> PortraitColorCollectionView::minimumInteritemSpacingForSectionAt(UICollectionView&,
-                                                                                        UICollectionViewFlowLayout&,
-                                                                                        int) {
-    return 20;
-}
+PickerSpacing PortraitColorCollectionView::pickerSpacing() const { return {kPickerSectionInsets, std::nullopt, 20}; }

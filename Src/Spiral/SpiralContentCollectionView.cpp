@@ -198,24 +198,9 @@ void SpiralContentCollectionView::scrollViewDidScroll(UIScrollView& scrollView) 
     if (auto owner = underLineDelegate.lock()) owner->selectTab(visibleGroup(contentOffset().x));
 }
 
-std::optional<CGSize> SpiralContentCollectionView::sizeForItemAt(UICollectionView&, UICollectionViewFlowLayout&,
-                                                                 const IndexPath&) {
+CGSize SpiralContentCollectionView::itemSize(const IndexPath&) {
     cellSize = contentCellSide(bounds().size.width);
     return CGSize{cellSize, cellSize};
 }
 
-std::optional<UIEdgeInsets> SpiralContentCollectionView::insetForSectionAt(UICollectionView&,
-                                                                           UICollectionViewFlowLayout&, int) {
-    return kPickerSectionInsets;
-}
-
-std::optional<CGFloat> SpiralContentCollectionView::minimumLineSpacingForSectionAt(UICollectionView&,
-                                                                                   UICollectionViewFlowLayout&, int) {
-    return 12;
-}
-
-std::optional<CGFloat> SpiralContentCollectionView::minimumInteritemSpacingForSectionAt(UICollectionView&,
-                                                                                        UICollectionViewFlowLayout&,
-                                                                                        int) {
-    return 12;
-}
+PickerSpacing SpiralContentCollectionView::pickerSpacing() const { return {kPickerSectionInsets, 12, 12}; }
