@@ -27,9 +27,13 @@ MLModelDescription readDescription(const std::filesystem::path& file) {
 at::Tensor tensorFromPixelBuffer(const CVPixelBufferRef& buffer) {
     const CGImageRef image = CGImageFromPixelBuffer(buffer);
     if (!image) throw MLModelError("Unsupported pixel buffer");
-    const at::Tensor rgba = torch::from_blob(const_cast<std::uint8_t*>(image->data()),
-                                             {image->height(), image->width(), 4}, at::kByte);
-    return rgba.index({"...", torch::indexing::Slice(0, 3)}).permute({2, 0, 1}).unsqueeze(0).to(at::kFloat).div(255.0)
+    const at::Tensor rgba =
+        torch::from_blob(const_cast<std::uint8_t*>(image->data()), {image->height(), image->width(), 4}, at::kByte);
+    return rgba.index({"...", torch::indexing::Slice(0, 3)})
+        .permute({2, 0, 1})
+        .unsqueeze(0)
+        .to(at::kFloat)
+        .div(255.0)
         .contiguous();
 }
 
@@ -101,10 +105,12 @@ std::shared_ptr<MLFeatureProvider> MLModel::predictionFromFeatures(const MLFeatu
         std::lock_guard<std::mutex> lock(network_->mutex);
         c10::InferenceMode guard(true);
         const torch::jit::IValue result = network_->module.forward(arguments);
-        if (result.isTensor()) outputs.push_back(result.toTensor());
+        if (result.isTensor())
+            outputs.push_back(result.toTensor());
         else if (result.isTuple())
             for (const auto& element : result.toTuple()->elements()) outputs.push_back(element.toTensor());
-        else throw MLModelError("Unsupported model output");
+        else
+            throw MLModelError("Unsupported model output");
     } catch (const MLModelError&) {
         throw;
     } catch (const std::exception& error) {
@@ -121,8 +127,8 @@ std::shared_ptr<MLFeatureProvider> MLModel::predictionFromFeatures(const MLFeatu
     return std::make_shared<MLDictionaryFeatureProvider>(std::move(features));
 }
 
-std::vector<std::shared_ptr<MLFeatureProvider>> MLModel::predictionsFromBatch(const MLArrayBatchProvider& batch,
-                                                                              const MLPredictionOptions& options) const {
+std::vector<std::shared_ptr<MLFeatureProvider>> MLModel::predictionsFromBatch(
+    const MLArrayBatchProvider& batch, const MLPredictionOptions& options) const {
     std::vector<std::shared_ptr<MLFeatureProvider>> results;
     for (const auto& input : batch.array()) results.push_back(predictionFromFeatures(*input, options));
     return results;

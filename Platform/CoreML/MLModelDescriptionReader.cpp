@@ -46,6 +46,7 @@ MLModelDescription readModelDescription(const std::string& text) {
     const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.is_object()) throw MLModelError("Unreadable model description");
     MLModelDescription description{features(json, "inputs"), features(json, "outputs")};
-    if (description.inputs.empty() || description.outputs.empty()) throw MLModelError("A model needs inputs and outputs");
+    if (description.inputs.empty() || description.outputs.empty())
+        throw MLModelError("A model needs inputs and outputs");
     return description;
 }

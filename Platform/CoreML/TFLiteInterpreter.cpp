@@ -104,7 +104,8 @@ public:
             if (!clamp) return c10::IValue();
             return at::Scalar(upper ? clamp->second : clamp->first);
         };
-        torch::jit::Stack stack{weight.contiguous(), bias, stride, padding, dilation, groups, bound(false), bound(true)};
+        const c10::IValue low = bound(false), high = bound(true);
+        torch::jit::Stack stack{weight.contiguous(), bias, stride, padding, dilation, groups, low, high};
         try {
             prepack_->callBoxed(&stack);
         } catch (const c10::Error&) {
@@ -147,7 +148,9 @@ std::optional<std::pair<float, float>> clampOf(TFLiteActivation activation) {
 // which on a busy machine stalls every layer behind a descheduled worker.
 class InlineKernels {
 public:
-    InlineKernels() : previous_(caffe2::_NoPThreadPoolGuard::is_enabled()) { caffe2::_NoPThreadPoolGuard::set_enabled(true); }
+    InlineKernels() : previous_(caffe2::_NoPThreadPoolGuard::is_enabled()) {
+        caffe2::_NoPThreadPoolGuard::set_enabled(true);
+    }
     ~InlineKernels() { caffe2::_NoPThreadPoolGuard::set_enabled(previous_); }
 
 private:
@@ -170,14 +173,14 @@ void configureAllocatorOnce() {
 struct TFLiteInterpreter::Impl {
     struct Step {
         const TFLiteOperator* op = nullptr;
-        at::Tensor weight, bias;                   // convolutions
-        c10::IValue packed;                        // the prepacked convolution, None on the general path
-        std::vector<at::Tensor> operands;          // prepared constant inputs (undefined = computed)
-        std::vector<int64_t> pads;                 // explicit padding for constant_pad_nd, empty when none
-        std::vector<int64_t> symmetric{0, 0};      // padding the convolution or pool does itself
-        at::Tensor poolScale;                      // average pool with padding: window size / samples
-        std::vector<int64_t> axes;                 // mean
-        std::vector<int64_t> sizes;                // reshape / resize target
+        at::Tensor weight, bias;               // convolutions
+        c10::IValue packed;                    // the prepacked convolution, None on the general path
+        std::vector<at::Tensor> operands;      // prepared constant inputs (undefined = computed)
+        std::vector<int64_t> pads;             // explicit padding for constant_pad_nd, empty when none
+        std::vector<int64_t> symmetric{0, 0};  // padding the convolution or pool does itself
+        at::Tensor poolScale;                  // average pool with padding: window size / samples
+        std::vector<int64_t> axes;             // mean
+        std::vector<int64_t> sizes;            // reshape / resize target
         int64_t groups = 1, crop = 0;
         bool meanInNhwc = false, shuffle = false;
         LegacyResize rows, cols;
@@ -200,10 +203,12 @@ struct TFLiteInterpreter::Impl {
         for (size_t i = 0; i < model->tensors().size(); ++i) {
             const TFLiteTensor& t = model->tensors()[i];
             if (!t.isConstant) continue;
-            values[i] = t.shape.size() == 4 && !t.floats.empty() ? toNchw(constantTensor(t)).contiguous(kChannelsLast) : constantTensor(t);
+            values[i] = t.shape.size() == 4 && !t.floats.empty() ? toNchw(constantTensor(t)).contiguous(kChannelsLast)
+                                                                 : constantTensor(t);
         }
         for (int input : model->inputs()) {
-            if (tensor(input).isConstant || tensor(input).elementCount() == 0) throw MLModelError("Model refused: unusable input");
+            if (tensor(input).isConstant || tensor(input).elementCount() == 0)
+                throw MLModelError("Model refused: unusable input");
             inputBuffers.emplace_back(tensor(input).elementCount());
         }
         for (int output : model->outputs()) {
@@ -227,15 +232,19 @@ struct TFLiteInterpreter::Impl {
                 requireRank4(op.inputs[0]);
                 const at::Tensor weight = constantTensor(tensor(op.inputs[1]));  // OHWI, or 1HW(C·m) when depthwise
                 const bool depthwise = op.op == TFLiteOp::depthwiseConv2d;
-                step.weight = (depthwise ? weight.permute({3, 0, 1, 2}) : weight.permute({0, 3, 1, 2})).contiguous(kChannelsLast);
+                step.weight =
+                    (depthwise ? weight.permute({3, 0, 1, 2}) : weight.permute({0, 3, 1, 2})).contiguous(kChannelsLast);
                 step.bias = constantTensor(tensor(op.inputs[2])).reshape({-1});
                 step.groups = depthwise ? in[3] : 1;
                 const int64_t kh = step.weight.size(2), kw = step.weight.size(3);
-                if (!depthwise && weight.size(3) != in[3]) throw MLModelError("Model refused: " + op.name + " channel mismatch");
-                if (op.samePadding) padFor(step, in, (kh - 1) * op.dilationH + 1, (kw - 1) * op.dilationW + 1, op.strideH, op.strideW);
+                if (!depthwise && weight.size(3) != in[3])
+                    throw MLModelError("Model refused: " + op.name + " channel mismatch");
+                if (op.samePadding)
+                    padFor(step, in, (kh - 1) * op.dilationH + 1, (kw - 1) * op.dilationW + 1, op.strideH, op.strideW);
                 if (packedKernels)
-                    step.packed = packedKernels->pack(step.weight, step.bias, {op.strideH, op.strideW}, step.symmetric,
-                                                      {op.dilationH, op.dilationW}, step.groups, clampOf(op.activation));
+                    step.packed =
+                        packedKernels->pack(step.weight, step.bias, {op.strideH, op.strideW}, step.symmetric,
+                                            {op.dilationH, op.dilationW}, step.groups, clampOf(op.activation));
                 break;
             }
             case TFLiteOp::transposeConv2dBias: {
@@ -249,7 +258,9 @@ struct TFLiteInterpreter::Impl {
                     step.weight = weight.reshape({weight.size(0) * 4, weight.size(3), 1, 1}).contiguous(kChannelsLast);
                     step.bias = step.bias.repeat_interleave(4);
                     step.shuffle = true;
-                    if (packedKernels) step.packed = packedKernels->pack(step.weight, step.bias, {1, 1}, {0, 0}, {1, 1}, 1, std::nullopt);
+                    if (packedKernels)
+                        step.packed =
+                            packedKernels->pack(step.weight, step.bias, {1, 1}, {0, 0}, {1, 1}, 1, std::nullopt);
                     break;
                 }
                 step.weight = weight.permute({3, 0, 1, 2}).contiguous(kChannelsLast);  // IOHW
@@ -274,14 +285,16 @@ struct TFLiteInterpreter::Impl {
             case TFLiteOp::add:
             case TFLiteOp::mul:
                 for (int input : op.inputs)
-                    step.operands.push_back(tensor(input).isConstant && out.size() == 4 ? broadcastOperand(tensor(input)) : at::Tensor());
+                    step.operands.push_back(
+                        tensor(input).isConstant && out.size() == 4 ? broadcastOperand(tensor(input)) : at::Tensor());
                 break;
             case TFLiteOp::mean: {
                 const auto& axes = tensor(op.inputs[1]).ints;
                 step.meanInNhwc = in.size() == 4 && !op.keepDims;
                 for (int axis : axes) {
                     if (axis < 0) axis += static_cast<int>(in.size());
-                    if (axis < 0 || axis >= static_cast<int>(in.size())) throw MLModelError("Model refused: MEAN axis out of range");
+                    if (axis < 0 || axis >= static_cast<int>(in.size()))
+                        throw MLModelError("Model refused: MEAN axis out of range");
                     step.axes.push_back(in.size() == 4 && op.keepDims ? kNchwAxisOfNhwc[axis] : axis);
                 }
                 break;
@@ -289,23 +302,28 @@ struct TFLiteInterpreter::Impl {
             case TFLiteOp::pad: {
                 const auto& p = tensor(op.inputs[1]).ints;
                 if (p.size() != in.size() * 2) throw MLModelError("Model refused: PAD needs two amounts per axis");
-                if (in.size() == 4) step.pads = {p[4], p[5], p[2], p[3], p[6], p[7], p[0], p[1]};
+                if (in.size() == 4)
+                    step.pads = {p[4], p[5], p[2], p[3], p[6], p[7], p[0], p[1]};
                 else
-                    for (size_t axis = in.size(); axis-- > 0;) step.pads.insert(step.pads.end(), {p[2 * axis], p[2 * axis + 1]});
+                    for (size_t axis = in.size(); axis-- > 0;)
+                        step.pads.insert(step.pads.end(), {p[2 * axis], p[2 * axis + 1]});
                 break;
             }
             case TFLiteOp::reshape: step.sizes = sizesOf(out); break;
             case TFLiteOp::concatenation: {
                 int axis = op.axis < 0 ? op.axis + static_cast<int>(out.size()) : op.axis;
-                if (axis < 0 || axis >= static_cast<int>(out.size())) throw MLModelError("Model refused: CONCATENATION axis out of range");
+                if (axis < 0 || axis >= static_cast<int>(out.size()))
+                    throw MLModelError("Model refused: CONCATENATION axis out of range");
                 step.axes = {out.size() == 4 ? kNchwAxisOfNhwc[axis] : axis};
-                for (int input : op.inputs) step.operands.push_back(tensor(input).isConstant ? values[input] : at::Tensor());
+                for (int input : op.inputs)
+                    step.operands.push_back(tensor(input).isConstant ? values[input] : at::Tensor());
                 break;
             }
             case TFLiteOp::resizeBilinear: {
                 requireRank4(op.inputs[0]);
                 const auto& size = tensor(op.inputs[1]).ints;
-                if (size.size() != 2 || size[0] < 1 || size[1] < 1) throw MLModelError("Model refused: RESIZE_BILINEAR size");
+                if (size.size() != 2 || size[0] < 1 || size[1] < 1)
+                    throw MLModelError("Model refused: RESIZE_BILINEAR size");
                 step.sizes = {size[0], size[1]};
                 if (!op.alignCorners && !op.halfPixelCenters) {
                     step.rows = legacyResize(in[1], size[0]);
@@ -322,8 +340,10 @@ struct TFLiteInterpreter::Impl {
                        int64_t strideW) {
         const auto [top, bottom] = samePadding(in[1], strideH, extentH);
         const auto [left, right] = samePadding(in[2], strideW, extentW);
-        if (top == bottom && left == right) step.symmetric = {top, left};
-        else step.pads = {left, right, top, bottom};
+        if (top == bottom && left == right)
+            step.symmetric = {top, left};
+        else
+            step.pads = {left, right, top, bottom};
     }
 
     static at::Tensor activate(at::Tensor x, TFLiteActivation activation) {
@@ -358,7 +378,9 @@ struct TFLiteInterpreter::Impl {
             }
             case TFLiteOp::transposeConv2dBias: {
                 if (step.shuffle)
-                    return at::pixel_shuffle(step.packed.isNone() ? at::conv2d(x, step.weight, step.bias) : packedKernels->run(x, step.packed), 2);
+                    return at::pixel_shuffle(step.packed.isNone() ? at::conv2d(x, step.weight, step.bias)
+                                                                  : packedKernels->run(x, step.packed),
+                                             2);
                 const at::Tensor full = at::conv_transpose2d(x, step.weight, step.bias, {2, 2});
                 return full.narrow(2, step.crop, step.sizes[0]).narrow(3, step.crop, step.sizes[1]);
             }
@@ -370,13 +392,14 @@ struct TFLiteInterpreter::Impl {
             case TFLiteOp::maxPool2d: {
                 const at::Tensor padded =
                     step.pads.empty() ? x : at::constant_pad_nd(x, step.pads, -std::numeric_limits<float>::infinity());
-                return activate(at::max_pool2d(padded, {op.filterH, op.filterW}, {op.strideH, op.strideW}, step.symmetric),
-                                op.activation);
+                return activate(
+                    at::max_pool2d(padded, {op.filterH, op.filterW}, {op.strideH, op.strideW}, step.symmetric),
+                    op.activation);
             }
             case TFLiteOp::averagePool2d: {
                 if (step.pads.empty())
-                    return activate(at::avg_pool2d(x, {op.filterH, op.filterW}, {op.strideH, op.strideW}, step.symmetric,
-                                                   false, false),
+                    return activate(at::avg_pool2d(x, {op.filterH, op.filterW}, {op.strideH, op.strideW},
+                                                   step.symmetric, false, false),
                                     op.activation);
                 const at::Tensor sums = at::avg_pool2d(at::constant_pad_nd(x, step.pads, 0), {op.filterH, op.filterW},
                                                        {op.strideH, op.strideW}, {0, 0}, false, true, 1);
@@ -402,8 +425,7 @@ struct TFLiteInterpreter::Impl {
 
     static at::Tensor resize(const Step& step, const at::Tensor& x) {
         const TFLiteOperator& op = *step.op;
-        if (op.alignCorners || op.halfPixelCenters)
-            return at::upsample_bilinear2d(x, step.sizes, op.alignCorners);
+        if (op.alignCorners || op.halfPixelCenters) return at::upsample_bilinear2d(x, step.sizes, op.alignCorners);
         auto along = [](const at::Tensor& v, int64_t dim, const LegacyResize& axis) {
             const at::Tensor low = v.index_select(dim, axis.low), high = v.index_select(dim, axis.high);
             std::vector<int64_t> shape(4, 1);

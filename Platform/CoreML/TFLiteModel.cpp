@@ -14,9 +14,22 @@ namespace {
 
 // Builtin operator codes of the format.
 enum BuiltinCode : int {
-    kAdd = 0, kAveragePool2d = 1, kConcatenation = 2, kConv2d = 3, kDepthwiseConv2d = 4, kDequantize = 6,
-    kLogistic = 14, kMaxPool2d = 17, kMul = 18, kRelu = 19, kReshape = 22, kResizeBilinear = 23, kCustom = 32,
-    kPad = 34, kMean = 40, kHardSwish = 117,
+    kAdd = 0,
+    kAveragePool2d = 1,
+    kConcatenation = 2,
+    kConv2d = 3,
+    kDepthwiseConv2d = 4,
+    kDequantize = 6,
+    kLogistic = 14,
+    kMaxPool2d = 17,
+    kMul = 18,
+    kRelu = 19,
+    kReshape = 22,
+    kResizeBilinear = 23,
+    kCustom = 32,
+    kPad = 34,
+    kMean = 40,
+    kHardSwish = 117,
 };
 
 const std::map<int, std::pair<TFLiteOp, const char*>>& builtins() {
@@ -46,9 +59,12 @@ constexpr const char* kTransposeConvBias = "Convolution2DTransposeBias";
 float halfToFloat(std::uint16_t half) {
     const int sign = half >> 15, exponent = (half >> 10) & 31, mantissa = half & 1023;
     float value;
-    if (exponent == 0) value = std::ldexp(static_cast<float>(mantissa), -24);
-    else if (exponent == 31) value = mantissa ? NAN : INFINITY;
-    else value = std::ldexp(static_cast<float>(mantissa | 1024), exponent - 25);
+    if (exponent == 0)
+        value = std::ldexp(static_cast<float>(mantissa), -24);
+    else if (exponent == 31)
+        value = mantissa ? NAN : INFINITY;
+    else
+        value = std::ldexp(static_cast<float>(mantissa | 1024), exponent - 25);
     return sign ? -value : value;
 }
 
@@ -81,7 +97,8 @@ public:
 
     std::shared_ptr<TFLiteModel> read() {
         flatbuffers::Verifier verifier(bytes_.data(), bytes_.size());
-        if (bytes_.size() < 8 || !tflite::ModelBufferHasIdentifier(bytes_.data()) || !tflite::VerifyModelBuffer(verifier))
+        if (bytes_.size() < 8 || !tflite::ModelBufferHasIdentifier(bytes_.data()) ||
+            !tflite::VerifyModelBuffer(verifier))
             refuse("not a readable .tflite file");
         file_ = tflite::GetModel(bytes_.data());
         if (!file_->subgraphs() || file_->subgraphs()->size() != 1) refuse("expected exactly one subgraph");
@@ -109,7 +126,8 @@ private:
             const tflite::Buffer* buffer =
                 buffers && source->buffer() < buffers->size() ? buffers->Get(source->buffer()) : nullptr;
             if (source->buffer() != 0 && !buffer) refuse("tensor " + tensor.name + " names a missing buffer");
-            if (buffer && buffer->data() && buffer->data()->size() > 0) readConstant(tensor, source->type(), *buffer->data());
+            if (buffer && buffer->data() && buffer->data()->size() > 0)
+                readConstant(tensor, source->type(), *buffer->data());
             else if (source->type() != tflite::TensorType_FLOAT32 && source->type() != tflite::TensorType_INT32)
                 refuse("tensor " + tensor.name + " is neither float32 nor int32");
             types_.push_back(source->type());
@@ -120,7 +138,8 @@ private:
     void readConstant(TFLiteTensor& tensor, tflite::TensorType type, const flatbuffers::Vector<uint8_t>& data) {
         const size_t count = tensor.elementCount();
         const size_t width = type == tflite::TensorType_FLOAT16 ? 2 : 4;
-        if (type != tflite::TensorType_FLOAT32 && type != tflite::TensorType_FLOAT16 && type != tflite::TensorType_INT32)
+        if (type != tflite::TensorType_FLOAT32 && type != tflite::TensorType_FLOAT16 &&
+            type != tflite::TensorType_INT32)
             refuse("constant " + tensor.name + " has an unsupported type");
         if (data.size() != count * width) refuse("constant " + tensor.name + " does not match its shape");
         tensor.isConstant = true;
@@ -180,8 +199,17 @@ private:
     // Names the format gives the codes we meet in the wild but do not run.
     static std::string builtinName(int code) {
         static const std::map<int, const char*> names = {
-            {5, "DEPTH_TO_SPACE"}, {9, "FULLY_CONNECTED"}, {21, "RELU6"}, {25, "SOFTMAX"}, {28, "TANH"},
-            {39, "TRANSPOSE"}, {41, "SUB"}, {42, "DIV"}, {49, "SPLIT"}, {67, "TRANSPOSE_CONV"}, {97, "RESIZE_NEAREST_NEIGHBOR"},
+            {5, "DEPTH_TO_SPACE"},
+            {9, "FULLY_CONNECTED"},
+            {21, "RELU6"},
+            {25, "SOFTMAX"},
+            {28, "TANH"},
+            {39, "TRANSPOSE"},
+            {41, "SUB"},
+            {42, "DIV"},
+            {49, "SPLIT"},
+            {67, "TRANSPOSE_CONV"},
+            {97, "RESIZE_NEAREST_NEIGHBOR"},
         };
         const auto found = names.find(code);
         return found != names.end() ? found->second : "builtin " + std::to_string(code);
@@ -233,10 +261,12 @@ private:
                 break;
             }
             case TFLiteOp::add:
-                if (const auto* o = source.builtin_options_as_AddOptions()) op.activation = activationOf(o->fused_activation_function());
+                if (const auto* o = source.builtin_options_as_AddOptions())
+                    op.activation = activationOf(o->fused_activation_function());
                 break;
             case TFLiteOp::mul:
-                if (const auto* o = source.builtin_options_as_MulOptions()) op.activation = activationOf(o->fused_activation_function());
+                if (const auto* o = source.builtin_options_as_MulOptions())
+                    op.activation = activationOf(o->fused_activation_function());
                 break;
             case TFLiteOp::concatenation: {
                 const auto* o = source.builtin_options_as_ConcatenationOptions();
@@ -256,7 +286,8 @@ private:
                 break;
             default: break;
         }
-        if (op.strideW < 1 || op.strideH < 1 || op.dilationW < 1 || op.dilationH < 1 || op.filterW < 1 || op.filterH < 1)
+        if (op.strideW < 1 || op.strideH < 1 || op.dilationW < 1 || op.dilationH < 1 || op.filterW < 1 ||
+            op.filterH < 1)
             refuse(op.name + " has a stride, dilation or filter size below one");
     }
 
@@ -289,12 +320,13 @@ private:
         for (int input : op.inputs)
             if (input < 0) refuse(op.name + " omits an input");
         const auto& tensors = model_->tensors_;
-        const bool weighted = op.op == TFLiteOp::conv2d || op.op == TFLiteOp::depthwiseConv2d ||
-                              op.op == TFLiteOp::transposeConv2dBias;
+        const bool weighted =
+            op.op == TFLiteOp::conv2d || op.op == TFLiteOp::depthwiseConv2d || op.op == TFLiteOp::transposeConv2dBias;
         if (weighted && (!tensors[op.inputs[1]].isConstant || !tensors[op.inputs[2]].isConstant ||
                          tensors[op.inputs[1]].shape.size() != 4 || tensors[op.inputs[1]].floats.empty()))
             refuse(op.name + " needs constant float weights and bias");
-        const bool constantSecond = op.op == TFLiteOp::mean || op.op == TFLiteOp::pad || op.op == TFLiteOp::resizeBilinear;
+        const bool constantSecond =
+            op.op == TFLiteOp::mean || op.op == TFLiteOp::pad || op.op == TFLiteOp::resizeBilinear;
         if (constantSecond && (!tensors[op.inputs[1]].isConstant || tensors[op.inputs[1]].ints.empty()))
             refuse(op.name + " needs a constant int32 second input");
     }

@@ -13,8 +13,21 @@
 #include <vector>
 
 enum class TFLiteOp {
-    conv2d, depthwiseConv2d, add, mul, relu, hardSwish, logistic, averagePool2d, maxPool2d, mean, pad, reshape,
-    concatenation, resizeBilinear, transposeConv2dBias,
+    conv2d,
+    depthwiseConv2d,
+    add,
+    mul,
+    relu,
+    hardSwish,
+    logistic,
+    averagePool2d,
+    maxPool2d,
+    mean,
+    pad,
+    reshape,
+    concatenation,
+    resizeBilinear,
+    transposeConv2dBias,
 };
 
 enum class TFLiteActivation { none, relu, reluMinus1To1, relu6, tanh };
@@ -23,14 +36,14 @@ struct TFLiteTensor {
     std::string name;
     std::vector<int> shape;  // as the file gives it (NHWC for pictures)
     bool isConstant = false;
-    std::vector<float> floats;  // constant float data
+    std::vector<float> floats;       // constant float data
     std::vector<std::int32_t> ints;  // constant int32 data
     size_t elementCount() const;
 };
 
 struct TFLiteOperator {
     TFLiteOp op = TFLiteOp::add;
-    std::string name;  // the file's operator name, for messages
+    std::string name;                  // the file's operator name, for messages
     std::vector<int> inputs, outputs;  // tensor indices; -1 marks an omitted optional input
     bool samePadding = false;
     int strideW = 1, strideH = 1, dilationW = 1, dilationH = 1;

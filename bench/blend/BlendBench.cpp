@@ -3,17 +3,15 @@
 // and the overlay chooser's first display, at 2048 x 1536, each next to a plain copy of the same
 // bytes measured in the same run. Prints wall time, processor time and the ratio.
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <sys/resource.h>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
 
+#include "bench/BenchSupport.h"
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Metal/MTLParallel.h"
 #include "Platform/MetalPerformanceShaders/MPSImageGaussianBlur.h"
@@ -35,27 +33,13 @@ namespace {
 constexpr int kWidth = 2048, kHeight = 1536, kRuns = 15;
 constexpr std::size_t kTextureBytes = std::size_t(kWidth) * kHeight * 4;
 
-double processCpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
 double lastCpuMs = 0;
 
 // Median milliseconds of runs after one warm-up; lastCpuMs gets the processor time of one run.
 double timeMs(const std::function<void()>& work, int runs = kRuns) {
-    work();
-    std::vector<double> samples;
-    const double cpuStart = processCpuMs();
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    lastCpuMs = (processCpuMs() - cpuStart) / runs;
-    std::nth_element(samples.begin(), samples.begin() + runs / 2, samples.end());
-    return samples[runs / 2];
+    const auto timing = BenchSupport::medianOf(runs, work);
+    lastCpuMs = timing.processorMs;
+    return timing.ms;
 }
 
 void report(const char* name, double ms, double copyMs) {
@@ -80,11 +64,9 @@ int main() {
     setenv("BRELLUM_RESOURCES", BRELLUM_RESOURCES_DIR, 0);
     std::printf("Blur and double exposure on %d x %d, %d threads per pass, median of %d runs\n", kWidth, kHeight,
                 MTLParallel::concurrency(), kRuns);
-    std::vector<std::uint8_t> from(kTextureBytes, 1), to(kTextureBytes);
     // A pass reads one texture and writes one: the copy moves the same bytes.
-    const double copyMs = timeMs([&] { std::memcpy(to.data(), from.data(), kTextureBytes); });
-    const double copyCpu = lastCpuMs;
-    std::printf("%-40s %7.2f ms (cpu %7.2f ms)\n", "memcpy of one texture", copyMs, copyCpu);
+    const double copyMs = BenchSupport::memcpyMs(kTextureBytes, kRuns);
+    std::printf("%-40s %7.2f ms\n", "memcpy of one texture", copyMs);
 
     auto model = std::make_shared<BackgroundBlurProjectModel>(pattern(false), pattern(true));
     auto source = model->originalImageModel->textureMTL();

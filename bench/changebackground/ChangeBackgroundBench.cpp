@@ -4,6 +4,7 @@
 // Prints the median of a few runs, the share of each part, and the ratio to a memcpy of
 // the photo's bytes measured in the same run.
 
+#include "bench/BenchSupport.h"
 #include "Platform/Cloud/CloudServices.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Reachability/Reachability.h"
@@ -14,7 +15,6 @@
 #include "tests/Support/SamplePhotos.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,16 +25,8 @@ namespace {
 
 constexpr int kRuns = 5;
 
-double millisecondsOf(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> samples) {
-    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-    return samples[samples.size() / 2];
-}
+using BenchSupport::median;
+using BenchSupport::millisecondsOf;
 
 }  // namespace
 

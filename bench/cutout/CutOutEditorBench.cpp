@@ -5,13 +5,13 @@
 // measured in the same run, and their ratio.
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/UIKit/UIImage.h"
@@ -28,25 +28,9 @@ namespace {
 
 constexpr int kRuns = 11;
 
-double timeMs(const std::function<void()>& work) {
-    work();
-    std::vector<double> samples;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::nth_element(samples.begin(), samples.begin() + kRuns / 2, samples.end());
-    return samples[kRuns / 2];
-}
+double timeMs(const std::function<void()>& work) { return BenchSupport::medianOf(kRuns, work).ms; }
 
-double copyMs(std::size_t bytes) {
-    std::vector<std::uint8_t> from(bytes, 7), to(bytes);
-    return timeMs([&] {
-        std::memcpy(to.data(), from.data(), bytes);
-        asm volatile("" : : "r"(to.data()) : "memory");
-    });
-}
+double copyMs(std::size_t bytes) { return BenchSupport::memcpyMs(bytes, kRuns); }
 
 void report(const char* name, double ms, double referenceMs, const char* reference, double targetMs) {
     std::printf("%-34s %8.2f ms   %-22s %7.2f ms   ratio %6.2f   target <= %.0f ms\n", name, ms, reference, referenceMs,

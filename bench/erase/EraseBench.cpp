@@ -6,14 +6,13 @@
 // and the mean against one memcpy of the picture's bytes measured in the same run.
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/UIKit/UIImage.h"
@@ -23,19 +22,9 @@
 namespace {
 
 constexpr int kWidth = 2048, kHeight = 1536, kMoves = 120;
-using Clock = std::chrono::steady_clock;
-
-// Processor time of all threads, which the machine's other load inflates far less than the
-// wall clock.
-double processMilliseconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec * 1e-6;
-}
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using BenchSupport::Clock;
+using BenchSupport::millisecondsSince;
+using BenchSupport::processorMilliseconds;
 
 UIImageRef makePicture() {
     std::vector<std::uint8_t> pixels(std::size_t(kWidth) * kHeight * 4);
@@ -74,7 +63,7 @@ Timing replay(MTKEraseView& view, OperationType tool) {
     view.setDrawingMode(tool);
     std::vector<double> moves;
     view.beginStroke(strokePoint(0));
-    const double processStart = processMilliseconds();
+    const double processStart = processorMilliseconds();
     for (int i = 1; i <= kMoves; ++i) {
         const auto start = Clock::now();
         view.continueStroke(strokePoint(i));
@@ -83,25 +72,12 @@ Timing replay(MTKEraseView& view, OperationType tool) {
         moves.push_back(millisecondsSince(start));
     }
     Timing timing;
-    timing.processor = (processMilliseconds() - processStart) / kMoves;
+    timing.processor = (processorMilliseconds() - processStart) / kMoves;
     view.endStroke(strokePoint(kMoves));
     RenderingResources::flush();
     for (double m : moves) timing.mean += m / moves.size();
     timing.worst = *std::max_element(moves.begin(), moves.end());
     return timing;
-}
-
-// One copy of the picture's bytes, the best of several.
-double memcpyReference() {
-    std::vector<std::uint8_t> from(std::size_t(kWidth) * kHeight * 4, 7), to(from.size());
-    double best = 1e9;
-    for (int i = 0; i < 20; ++i) {
-        const auto start = Clock::now();
-        std::memcpy(to.data(), from.data(), from.size());
-        best = std::min(best, millisecondsSince(start));
-        from[i] = to[from.size() - 1 - i];  // keeps the copies from being elided
-    }
-    return best;
 }
 
 }  // namespace
@@ -124,7 +100,8 @@ int main() {
         return 1;
     }
     MTKEraseView& view = *container->drawingView;
-    const double reference = memcpyReference();
+    // One copy of the picture's bytes, the best of several.
+    const double reference = BenchSupport::best(BenchSupport::memcpyRuns(std::size_t(kWidth) * kHeight * 4, 20));
     std::printf("Erase: %d moves on %d x %d, soft brush %.2f pixels; canvas built in %.1f ms\n", kMoves, kWidth,
                 kHeight, *view.brushSizeInPixel, openMs);
     std::printf("  memcpy of the picture's %.1f MB: %.2f ms\n", kWidth * kHeight * 4 / 1e6, reference);

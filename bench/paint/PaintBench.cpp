@@ -14,6 +14,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/UIKit/UIImage.h"
@@ -34,19 +35,6 @@ UIImageRef makePicture() {
             p[0] = std::uint8_t(x / 8), p[1] = std::uint8_t(y / 6), p[2] = std::uint8_t((x + y) / 14), p[3] = 255;
         }
     return UIImage::create(CGImage::create(kWidth, kHeight, std::move(pixels)));
-}
-
-// The median of a few memcpys of the picture's bytes between reused buffers, the same-run reference.
-double pictureMemcpyMs() {
-    std::vector<std::uint8_t> from(std::size_t(kWidth) * kHeight * 4, 1), to(from.size());
-    std::vector<double> runs;
-    for (int i = 0; i < 15; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        std::memcpy(to.data(), from.data(), from.size());
-        runs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
-    return runs[runs.size() / 2];
 }
 
 // A wavy stroke across most of the picture, one point per move.
@@ -75,20 +63,20 @@ Timing replay(CanvasPanelView& panel, OperationType tool) {
     canvas.beginStroke(strokePoint(0));
     const double processStart = processMilliseconds();
     for (int i = 1; i <= kMoves; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = BenchSupport::Clock::now();
         canvas.continueStroke(strokePoint(i));
         canvas.drawInMTKView(canvas);
         RenderingResources::flush();
-        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        frames.push_back(BenchSupport::millisecondsSince(start));
     }
     Timing timing;
     timing.processor = (processMilliseconds() - processStart) / kMoves;
     const double processLift = processMilliseconds();
-    const auto lift = std::chrono::steady_clock::now();
+    const auto lift = BenchSupport::Clock::now();
     canvas.endStroke(strokePoint(kMoves));
     RenderingResources::flush();
     timing.releaseProcessor = processMilliseconds() - processLift;
-    timing.release = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - lift).count();
+    timing.release = BenchSupport::millisecondsSince(lift);
     for (double f : frames) timing.mean += f / frames.size();
     timing.worst = *std::max_element(frames.begin(), frames.end());
     return timing;
@@ -115,21 +103,21 @@ void printStrokeEnd(CanvasPanelView& panel) {
         canvas.continueStroke(strokePoint(round + 5));
         canvas.endStroke(strokePoint(round + 5));
         RenderingResources::flush();
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = BenchSupport::Clock::now();
         const auto pair = canvas.exportImageAndMask();
-        const auto read = std::chrono::steady_clock::now();
+        const auto read = BenchSupport::Clock::now();
         const bool empty = engine.isMaskEmpty(*pair.second);
-        const auto tested = std::chrono::steady_clock::now();
+        const auto tested = BenchSupport::Clock::now();
         history->updateCanvasModel(pair.first, pair.second, true);
         history->saveState();
-        const auto done = std::chrono::steady_clock::now();
+        const auto done = BenchSupport::Clock::now();
         std::memcpy(to.data(), from.data(), to.size());
-        const auto copied = std::chrono::steady_clock::now();
+        const auto copied = BenchSupport::Clock::now();
         // A read-back makes new pictures that the history keeps: the same copy into new memory.
         std::vector<std::uint8_t> freshPicture(bytes), freshMask(bytes);
         std::memcpy(freshPicture.data(), from.data(), bytes);
         std::memcpy(freshMask.data(), from.data() + bytes, bytes);
-        const auto copiedFresh = std::chrono::steady_clock::now();
+        const auto copiedFresh = BenchSupport::Clock::now();
         kept.push_back(std::move(freshPicture));
         kept.push_back(std::move(freshMask));
         RunLoop::main().runUntilIdle();
@@ -176,7 +164,7 @@ int main() {
                  {"lasso", OperationType::lasso},
                  {"clone stamp", OperationType::cloneStamp},
                  {"restore", OperationType::restore}};
-    const double copy = pictureMemcpyMs();
+    const double copy = BenchSupport::memcpyMs(std::size_t(kWidth) * kHeight * 4);
     std::printf("  memcpy of the picture's %.1f MB: %.2f ms\n", kWidth * kHeight * 4 / 1e6, copy);
     for (const Tool& tool : tools) {
         replay(*panel, tool.type);  // warm-up: pipelines, lazily made textures

@@ -6,13 +6,13 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Src/Rendering/MaskDrawer.h"
 #include "Src/Rendering/RenderingResources.h"
@@ -44,7 +44,7 @@ Figures stampMoves(MaskDrawer& drawer, OperationType mode) {
     double processor = 0;
     for (int move = 0; move < kMoves; ++move) {
         const double cpu = processorSeconds();
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = BenchSupport::Clock::now();
         drawer.beginStroke();
         for (int i = 0; i < kStamps; ++i) {
             double x, y;
@@ -53,7 +53,7 @@ Figures stampMoves(MaskDrawer& drawer, OperationType mode) {
         }
         drawer.endStroke();
         RenderingResources::flush();
-        walls.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        walls.push_back(BenchSupport::millisecondsSince(start));
         processor += (processorSeconds() - cpu) * 1000 / kMoves;
     }
     std::sort(walls.begin(), walls.end());
@@ -66,7 +66,7 @@ double memcpyReference() {
     const std::size_t rowBytes = std::size_t(kSize) * 4;
     std::vector<double> walls;
     for (int move = 0; move < kMoves; ++move) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = BenchSupport::Clock::now();
         for (int i = 0; i < kStamps; ++i) {
             double x, y;
             stampCentre(move, i, x, y);
@@ -76,7 +76,7 @@ double memcpyReference() {
                 std::memcpy(to.data() + offset, from.data() + offset, rowBytes);
             }
         }
-        walls.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        walls.push_back(BenchSupport::millisecondsSince(start));
     }
     std::sort(walls.begin(), walls.end());
     if (to[std::size_t(768) * kWidth * 4 + 800] != 7) std::printf("  (copy missed)\n");

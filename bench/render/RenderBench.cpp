@@ -1,15 +1,13 @@
 // Times full-target passes of the rendering core at 2048 x 1536, each next to a plain memory
 // copy of the bytes the pass reads and writes, measured in the same run, and prints the ratio.
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <sys/resource.h>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Metal/MTLParallel.h"
 #include "Platform/UIKit/UIImage.h"
@@ -24,12 +22,6 @@ namespace {
 constexpr int kWidth = 2048, kHeight = 1536, kRuns = 15;
 constexpr std::size_t kTextureBytes = std::size_t(kWidth) * kHeight * 4;
 
-double processCpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
 const char* onlyPass = nullptr;  // first command-line argument: run only passes whose name contains it
 
 bool selected(const char* name) { return onlyPass == nullptr || std::strstr(name, onlyPass) != nullptr; }
@@ -38,17 +30,9 @@ double lastCpuMs = 0;  // processor time of one run of the last timed work, all 
 
 // Median milliseconds of kRuns runs after one warm-up.
 double timeMs(const std::function<void()>& work) {
-    work();
-    std::vector<double> samples;
-    const double cpuStart = processCpuMs();
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    lastCpuMs = (processCpuMs() - cpuStart) / kRuns;
-    std::nth_element(samples.begin(), samples.begin() + kRuns / 2, samples.end());
-    return samples[kRuns / 2];
+    const auto timing = BenchSupport::medianOf(kRuns, work);
+    lastCpuMs = timing.processorMs;
+    return timing.ms;
 }
 
 // The processor time shows what a pass costs when the machine is shared and wall time suffers.
@@ -79,7 +63,7 @@ int main(int argc, char** argv) {
     auto picture = patternTexture(false), mask = patternTexture(true);
     auto target = RenderingResources::makeEmptyTexture(kWidth, kHeight);
     std::vector<std::uint8_t> from(kTextureBytes, 1), to(kTextureBytes), to2(kTextureBytes);
-    const double copyOne = timeMs([&] { std::memcpy(to.data(), from.data(), kTextureBytes); });
+    const double copyOne = BenchSupport::memcpyMs(kTextureBytes, kRuns);
     const double copyTwo = timeMs([&] {
         std::memcpy(to.data(), from.data(), kTextureBytes);
         std::memcpy(to2.data(), from.data(), kTextureBytes);

@@ -8,6 +8,7 @@
 //   --truth  a hand-traced mask (white = person): prints the overlap (IoU) of both methods
 //   --repeat keeps the median of N runs (default 15)
 
+#include "bench/BenchSupport.h"
 #include "Platform/Vision/FaceDetector.h"
 #include "Platform/Vision/PersonSegmenter.h"
 
@@ -16,7 +17,6 @@
 #include <opencv2/ximgproc/edge_filter.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,18 +28,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using BenchSupport::median;
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double timeMs(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+double timeMs(const std::function<void()>& work) { return BenchSupport::millisecondsOf(work); }
 
 // GrabCut on a 320-pixel copy, seeded by the face: face core and chest are person, head and
 // shoulders down to the bottom may be, the rest is background; the result is resized back.

@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "bench/BenchSupport.h"
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -230,7 +231,7 @@ private:
         std::vector<std::uint8_t> copy(surface_.size());
         const auto start = Clock::now();
         for (int i = 0; i < kRecomposites; ++i) std::memcpy(copy.data(), renderer_.pixels(), copy.size());
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kRecomposites;
+        const double ms = BenchSupport::millisecondsSince(start) / kRecomposites;
         return std::max(ms, 1e-6);
     }
 
@@ -240,7 +241,7 @@ private:
             for (int i = 0; i < kRecomposites; ++i) {
                 const auto start = Clock::now();
                 draw(true);
-                frames.times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                frames.times.push_back(BenchSupport::millisecondsSince(start));
             }
             std::printf("  %-34s full recomposite: mean %6.2f ms   worst %6.2f ms   (%.0f x a memcpy of the window)\n",
                         name.c_str(), frames.mean(), frames.worst(), frames.mean() / windowMemcpyMs());

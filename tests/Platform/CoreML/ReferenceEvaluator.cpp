@@ -36,8 +36,8 @@ int padBefore(bool same, int in, int out, int stride, int extent) {
     return std::max((out - 1) * stride + extent - in, 0) / 2;
 }
 
-Tensor convolve(const TFLiteOperator& op, const Tensor& x, const Tensor& w, const Tensor& b, const std::vector<int>& outShape,
-                bool depthwise) {
+Tensor convolve(const TFLiteOperator& op, const Tensor& x, const Tensor& w, const Tensor& b,
+                const std::vector<int>& outShape, bool depthwise) {
     Tensor y{outShape, std::vector<float>(countOf(outShape))};
     const int kh = w.shape[1], kw = w.shape[2];
     const int multiplier = depthwise ? outShape[3] / x.shape[3] : 1;
@@ -58,7 +58,8 @@ Tensor convolve(const TFLiteOperator& op, const Tensor& x, const Tensor& w, cons
                                        w.values[at4(w.shape, 0, ky, kx, oc)];
                             } else {
                                 for (int ic = 0; ic < x.shape[3]; ++ic)
-                                    sum += x.values[at4(x.shape, n, iy, ix, ic)] * w.values[at4(w.shape, oc, ky, kx, ic)];
+                                    sum +=
+                                        x.values[at4(x.shape, n, iy, ix, ic)] * w.values[at4(w.shape, oc, ky, kx, ic)];
                             }
                         }
                     y.values[at4(outShape, n, oy, ox, oc)] = activate(static_cast<float>(sum), op.activation);
@@ -205,9 +206,12 @@ Tensor concatenate(const std::vector<const Tensor*>& parts, int axis, const std:
 // Source position and weights of one output sample along an axis.
 void resizeSource(const TFLiteOperator& op, int out, int in, int size, int& low, int& high, float& weight) {
     double source;
-    if (op.alignCorners && size > 1) source = out * static_cast<double>(in - 1) / (size - 1);
-    else if (op.halfPixelCenters) source = (out + 0.5) * in / size - 0.5;
-    else source = out * static_cast<double>(in) / size;
+    if (op.alignCorners && size > 1)
+        source = out * static_cast<double>(in - 1) / (size - 1);
+    else if (op.halfPixelCenters)
+        source = (out + 0.5) * in / size - 0.5;
+    else
+        source = out * static_cast<double>(in) / size;
     const double floor = std::floor(source);
     low = std::max(static_cast<int>(floor), 0);
     high = std::min(static_cast<int>(std::ceil(source)), in - 1);
@@ -224,7 +228,8 @@ Tensor resize(const TFLiteOperator& op, const Tensor& x, const std::vector<int>&
                 resizeSource(op, oy, x.shape[1], outShape[1], y0, y1, wy);
                 resizeSource(op, ox, x.shape[2], outShape[2], x0, x1, wx);
                 for (int c = 0; c < outShape[3]; ++c) {
-                    const float top = x.values[at4(x.shape, n, y0, x0, c)] * (1 - wx) + x.values[at4(x.shape, n, y0, x1, c)] * wx;
+                    const float top =
+                        x.values[at4(x.shape, n, y0, x0, c)] * (1 - wx) + x.values[at4(x.shape, n, y0, x1, c)] * wx;
                     const float bottom =
                         x.values[at4(x.shape, n, y1, x0, c)] * (1 - wx) + x.values[at4(x.shape, n, y1, x1, c)] * wx;
                     y.values[at4(outShape, n, oy, ox, c)] = top * (1 - wy) + bottom * wy;
@@ -245,7 +250,8 @@ std::vector<ReferenceTensor> evaluateReference(const TFLiteModel& model, const s
     std::vector<Tensor> values(model.tensors().size());
     for (size_t i = 0; i < values.size(); ++i) {
         const TFLiteTensor& t = model.tensors()[i];
-        if (t.isConstant) values[i] = {t.shape, t.floats.empty() ? std::vector<float>(t.ints.begin(), t.ints.end()) : t.floats};
+        if (t.isConstant)
+            values[i] = {t.shape, t.floats.empty() ? std::vector<float>(t.ints.begin(), t.ints.end()) : t.floats};
     }
     for (size_t i = 0; i < inputs.size(); ++i) values[model.inputs()[i]] = inputs[i];
     for (const TFLiteOperator& op : model.operators()) {
@@ -254,13 +260,21 @@ std::vector<ReferenceTensor> evaluateReference(const TFLiteModel& model, const s
         auto constantInts = [&](int i) { return model.tensors()[op.inputs[i]].ints; };
         Tensor& y = values[op.outputs[0]];
         switch (op.op) {
-            case TFLiteOp::conv2d: y = convolve(op, x, values[op.inputs[1]], values[op.inputs[2]], outShape, false); break;
-            case TFLiteOp::depthwiseConv2d: y = convolve(op, x, values[op.inputs[1]], values[op.inputs[2]], outShape, true); break;
-            case TFLiteOp::transposeConv2dBias: y = transposeConvolve(x, values[op.inputs[1]], values[op.inputs[2]], outShape); break;
+            case TFLiteOp::conv2d:
+                y = convolve(op, x, values[op.inputs[1]], values[op.inputs[2]], outShape, false);
+                break;
+            case TFLiteOp::depthwiseConv2d:
+                y = convolve(op, x, values[op.inputs[1]], values[op.inputs[2]], outShape, true);
+                break;
+            case TFLiteOp::transposeConv2dBias:
+                y = transposeConvolve(x, values[op.inputs[1]], values[op.inputs[2]], outShape);
+                break;
             case TFLiteOp::add: y = elementwise(x, values[op.inputs[1]], outShape, false, op.activation); break;
             case TFLiteOp::mul: y = elementwise(x, values[op.inputs[1]], outShape, true, op.activation); break;
             case TFLiteOp::relu: y = unary(x, [](float v) { return std::max(v, 0.0f); }); break;
-            case TFLiteOp::hardSwish: y = unary(x, [](float v) { return v * std::min(std::max(v + 3, 0.0f), 6.0f) / 6; }); break;
+            case TFLiteOp::hardSwish:
+                y = unary(x, [](float v) { return v * std::min(std::max(v + 3, 0.0f), 6.0f) / 6; });
+                break;
             case TFLiteOp::logistic: y = unary(x, [](float v) { return 1 / (1 + std::exp(-v)); }); break;
             case TFLiteOp::averagePool2d: y = pool(op, x, outShape, true); break;
             case TFLiteOp::maxPool2d: y = pool(op, x, outShape, false); break;
@@ -276,7 +290,8 @@ std::vector<ReferenceTensor> evaluateReference(const TFLiteModel& model, const s
             }
             case TFLiteOp::resizeBilinear: y = resize(op, x, outShape); break;
         }
-        if (y.values.size() != countOf(outShape)) throw std::runtime_error("reference: wrong output size for " + op.name);
+        if (y.values.size() != countOf(outShape))
+            throw std::runtime_error("reference: wrong output size for " + op.name);
     }
     std::vector<Tensor> outputs;
     for (int output : model.outputs()) outputs.push_back(values[output]);

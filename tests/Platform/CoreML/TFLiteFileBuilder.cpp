@@ -29,7 +29,8 @@ TFLiteFileBuilder::TFLiteFileBuilder() {
     buffers_.push_back(tflite::CreateBuffer(fbb_));  // buffer 0 is the empty one by convention
 }
 
-int TFLiteFileBuilder::tensor(const std::vector<int>& shape, tflite::TensorType type, const std::vector<std::uint8_t>& bytes) {
+int TFLiteFileBuilder::tensor(const std::vector<int>& shape, tflite::TensorType type,
+                              const std::vector<std::uint8_t>& bytes) {
     uint32_t buffer = 0;
     if (!bytes.empty()) {
         buffer = static_cast<uint32_t>(buffers_.size());
@@ -40,7 +41,9 @@ int TFLiteFileBuilder::tensor(const std::vector<int>& shape, tflite::TensorType 
     return static_cast<int>(tensors_.size()) - 1;
 }
 
-int TFLiteFileBuilder::activation(const std::vector<int>& shape) { return tensor(shape, tflite::TensorType_FLOAT32, {}); }
+int TFLiteFileBuilder::activation(const std::vector<int>& shape) {
+    return tensor(shape, tflite::TensorType_FLOAT32, {});
+}
 
 int TFLiteFileBuilder::constant(const std::vector<int>& shape, const std::vector<float>& values) {
     return tensor(shape, tflite::TensorType_FLOAT32, bytesOf(values));
@@ -65,14 +68,16 @@ int TFLiteFileBuilder::opcode(int builtin, const std::string& custom) {
 
 void TFLiteFileBuilder::builtin(int code, const std::vector<int>& inputs, const std::vector<int>& outputs,
                                 const Options& options) {
-    const auto [type, table] = options ? options(fbb_) : std::make_pair(tflite::BuiltinOptions_NONE, flatbuffers::Offset<void>());
+    const auto [type, table] =
+        options ? options(fbb_) : std::make_pair(tflite::BuiltinOptions_NONE, flatbuffers::Offset<void>());
     operators_.push_back(tflite::CreateOperatorDirect(fbb_, opcode(code, ""), &inputs, &outputs, type, table));
 }
 
 void TFLiteFileBuilder::custom(const std::string& name, const std::vector<int>& inputs, const std::vector<int>& outputs,
                                const std::vector<std::uint8_t>& options) {
-    operators_.push_back(tflite::CreateOperatorDirect(fbb_, opcode(32, name), &inputs, &outputs, tflite::BuiltinOptions_NONE,
-                                                      0, options.empty() ? nullptr : &options));
+    operators_.push_back(tflite::CreateOperatorDirect(fbb_, opcode(32, name), &inputs, &outputs,
+                                                      tflite::BuiltinOptions_NONE, 0,
+                                                      options.empty() ? nullptr : &options));
 }
 
 std::vector<std::uint8_t> TFLiteFileBuilder::finish(const std::vector<int>& inputs, const std::vector<int>& outputs) {

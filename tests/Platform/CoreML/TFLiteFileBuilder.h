@@ -10,14 +10,16 @@
 
 class TFLiteFileBuilder {
 public:
-    using Options = std::function<std::pair<tflite::BuiltinOptions, flatbuffers::Offset<void>>(flatbuffers::FlatBufferBuilder&)>;
+    using Options =
+        std::function<std::pair<tflite::BuiltinOptions, flatbuffers::Offset<void>>(flatbuffers::FlatBufferBuilder&)>;
 
     TFLiteFileBuilder();
     int activation(const std::vector<int>& shape);
     int constant(const std::vector<int>& shape, const std::vector<float>& values);
     int halfConstant(const std::vector<int>& shape, const std::vector<float>& values);  // stored as FLOAT16
     int intConstant(const std::vector<int>& shape, const std::vector<std::int32_t>& values);
-    void builtin(int code, const std::vector<int>& inputs, const std::vector<int>& outputs, const Options& options = {});
+    void builtin(int code, const std::vector<int>& inputs, const std::vector<int>& outputs,
+                 const Options& options = {});
     void custom(const std::string& name, const std::vector<int>& inputs, const std::vector<int>& outputs,
                 const std::vector<std::uint8_t>& options = {});
     std::vector<std::uint8_t> finish(const std::vector<int>& inputs, const std::vector<int>& outputs);
@@ -37,7 +39,20 @@ private:
 
 // Builtin codes the tests use.
 enum TestOpCode : int {
-    kTestAdd = 0, kTestAveragePool = 1, kTestConcatenation = 2, kTestConv = 3, kTestDepthwise = 4, kTestDequantize = 6,
-    kTestLogistic = 14, kTestMaxPool = 17, kTestMul = 18, kTestRelu = 19, kTestReshape = 22, kTestResize = 23,
-    kTestPad = 34, kTestMean = 40, kTestHardSwish = 117, kTestSoftmax = 25,
+    kTestAdd = 0,
+    kTestAveragePool = 1,
+    kTestConcatenation = 2,
+    kTestConv = 3,
+    kTestDepthwise = 4,
+    kTestDequantize = 6,
+    kTestLogistic = 14,
+    kTestMaxPool = 17,
+    kTestMul = 18,
+    kTestRelu = 19,
+    kTestReshape = 22,
+    kTestResize = 23,
+    kTestPad = 34,
+    kTestMean = 40,
+    kTestHardSwish = 117,
+    kTestSoftmax = 25,
 };

@@ -17,7 +17,8 @@ std::string modelPath(const std::string& name) { return std::string(BRELLUM_MODE
 std::vector<float> photoInput(const std::vector<int>& shape, float low, float high, cv::Rect2d part = {0, 0, 1, 1}) {
     cv::Mat photo = cv::imread(std::string(BRELLUM_SAMPLE_PHOTOS) + "/messi5.jpg", cv::IMREAD_COLOR);
     EXPECT_FALSE(photo.empty());
-    photo = photo(cv::Rect(cv::Rect2d(part.x * photo.cols, part.y * photo.rows, part.width * photo.cols, part.height * photo.rows)));
+    photo = photo(cv::Rect(
+        cv::Rect2d(part.x * photo.cols, part.y * photo.rows, part.width * photo.cols, part.height * photo.rows)));
     cv::resize(photo, photo, cv::Size(shape[2], shape[1]), 0, 0, cv::INTER_AREA);
     cv::cvtColor(photo, photo, cv::COLOR_BGR2RGB);
     std::vector<float> values;
@@ -68,7 +69,8 @@ TEST(TFLiteModels, WholeModelsMatchTheDirectComputationOnAPhoto) {
             EXPECT_LE(worst, c.tolerance * std::max(1.0, scale)) << "output " << o;
         }
         // A second run on the same buffers gives the same answer.
-        const std::vector<float> first(interpreter.outputData(0), interpreter.outputData(0) + expected[0].values.size());
+        const std::vector<float> first(interpreter.outputData(0),
+                                       interpreter.outputData(0) + expected[0].values.size());
         interpreter.invoke();
         EXPECT_TRUE(std::equal(first.begin(), first.end(), interpreter.outputData(0)));
     }
@@ -118,7 +120,8 @@ TEST(TFLiteModels, RefusesDamagedForeignAndUnknownFiles) {
     const std::vector<std::uint8_t> truncated(good.begin(), good.begin() + good.size() / 2);
     std::vector<std::uint8_t> foreign = good;
     foreign[4] = 'X';  // another file identifier
-    const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a,
+                                           0,    0,   0,   13,  'I',  'H',  'D',  'R'};
 
     auto withOperator = [](const std::function<void(TFLiteFileBuilder&, int, int)>& add) {
         TFLiteFileBuilder builder;
@@ -126,8 +129,10 @@ TEST(TFLiteModels, RefusesDamagedForeignAndUnknownFiles) {
         add(builder, in, out);
         return builder.finish({in}, {out});
     };
-    const auto softmax = withOperator([](TFLiteFileBuilder& b, int in, int out) { b.builtin(kTestSoftmax, {in}, {out}); });
-    const auto unknownCustom = withOperator([](TFLiteFileBuilder& b, int in, int out) { b.custom("MaxUnpooling2D", {in}, {out}); });
+    const auto softmax =
+        withOperator([](TFLiteFileBuilder& b, int in, int out) { b.builtin(kTestSoftmax, {in}, {out}); });
+    const auto unknownCustom =
+        withOperator([](TFLiteFileBuilder& b, int in, int out) { b.custom("MaxUnpooling2D", {in}, {out}); });
     const auto outOfRange = withOperator([](TFLiteFileBuilder& b, int in, int) { b.builtin(kTestRelu, {in}, {42}); });
 
     struct Case {
