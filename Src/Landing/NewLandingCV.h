@@ -47,11 +47,9 @@ public:
                                                         const IndexPath& indexPath) override;
     void didSelectItemAt(UICollectionView& collectionView, const IndexPath& indexPath) override;
 
-protected:
-    CGSize itemSize(const IndexPath& indexPath) override;
-    PickerSpacing pickerSpacing() const override;
-
 private:
     std::shared_ptr<UICollectionViewCell> heroCell(const IndexPath& indexPath, const CellViewModel& model);
     bool firstDrawDone_ = false;
+    CGSize itemSize(const IndexPath& indexPath) override;
+    PickerSpacing pickerSpacing() const override;
 };

@@ -49,13 +49,11 @@ public:
 
     static constexpr int kMinimumCells = 6;
 
-protected:
-    CGSize itemSize(const IndexPath& indexPath) override;
-    PickerSpacing pickerSpacing() const override;
-
 private:
     std::shared_ptr<PortraitAssetModel> makeEntry(const std::shared_ptr<PortraitMetaDataModel>& item, int row);
     void downloadFinished(const std::shared_ptr<PortraitMetaDataModel>& item, const IndexPath& indexPath, bool success);
     void drawSelectedLook(int row, bool selected);
     bool isPlaceholderRow(int row) const { return row >= static_cast<int>(metaDataModels.size()); }
+    CGSize itemSize(const IndexPath& indexPath) override;
+    PickerSpacing pickerSpacing() const override;
 };

@@ -38,7 +38,7 @@ public:
                                                         const IndexPath& indexPath) override;
     void didSelectItemAt(UICollectionView& collectionView, const IndexPath& indexPath) override;
 
-protected:
+private:
     CGSize itemSize(const IndexPath& indexPath) override;
     PickerSpacing pickerSpacing() const override;
 };

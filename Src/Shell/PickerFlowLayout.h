@@ -30,7 +30,7 @@ public:
         return pickerSpacing().interitemSpacing;
     }
 
-protected:
+private:
     virtual CGSize itemSize(const IndexPath& indexPath) = 0;
     virtual PickerSpacing pickerSpacing() const = 0;
 };

@@ -70,12 +70,10 @@ public:
 
     static constexpr int kMinimumCells = 18;
 
-protected:
-    CGSize itemSize(const IndexPath& indexPath) override;
-    PickerSpacing pickerSpacing() const override;
-
 private:
     std::shared_ptr<SpiralModel> makeModel(const std::shared_ptr<SpiralMetaDataModel>& item);
     void downloadFinished(const std::shared_ptr<SpiralMetaDataModel>& item, const IndexPath& indexPath, bool success);
     bool isPlaceholderRow(int row) const { return row >= static_cast<int>(metaDataModels.size()); }
+    CGSize itemSize(const IndexPath& indexPath) override;
+    PickerSpacing pickerSpacing() const override;
 };

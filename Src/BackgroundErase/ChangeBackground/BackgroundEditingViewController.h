@@ -177,9 +177,6 @@ protected:
     void composeCutout(const UIImageRef& mask);
     void composePendingCutout();
     void stopObserving();
-    // The background picker's cells and spacing.
-    CGSize itemSize(const IndexPath& indexPath) override;
-    PickerSpacing pickerSpacing() const override;
 
 private:
     // Where the current pan has already moved its layer to, so that a pinch starting
@@ -188,4 +185,7 @@ private:
     bool observingLibrary_ = false;
     // A mask that arrived while the application was in the background, composed on activation.
     UIImageRef pendingMask_;
+    // The background picker's cells and spacing.
+    CGSize itemSize(const IndexPath& indexPath) override;
+    PickerSpacing pickerSpacing() const override;
 };

@@ -41,10 +41,8 @@ public:
     void willDisplay(UICollectionView& collectionView, UICollectionViewCell& cell, const IndexPath& indexPath) override;
     void didSelectItemAt(UICollectionView& collectionView, const IndexPath& indexPath) override;
 
-protected:
-    CGSize itemSize(const IndexPath& indexPath) override;
-    PickerSpacing pickerSpacing() const override;
-
 private:
     LabelCellType typeFor(int row) const;
+    CGSize itemSize(const IndexPath& indexPath) override;
+    PickerSpacing pickerSpacing() const override;
 };
