@@ -10,7 +10,6 @@
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UILabel.h"
-#include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UISlider.h"
 #include "Src/BackgroundErase/EraseCanvasView.h"
 #include "Src/Shell/ScreenLayout.h"
@@ -52,11 +51,9 @@ SliderRow makeSliderRow(CGFloat y, CGFloat width, const std::string& name) {
 }  // namespace
 
 void EditImageBackgroundVC::loadView() {
-    const CGRect screen = UIScreen::main()->bounds();
-    const CGFloat width = screen.size.width;
-    const CGFloat height = screen.size.height;
-    auto root = std::make_shared<UIView>(screen);
-    root->setBackgroundColor(UIColor::black());
+    auto root = makeScreenRoot();
+    const CGFloat width = root->bounds().size.width;
+    const CGFloat height = root->bounds().size.height;
     std::weak_ptr<EditImageBackgroundVC> weak = self();
 
     // Top bar: close, undo, compare, redo, Done.
@@ -103,10 +100,7 @@ void EditImageBackgroundVC::loadView() {
     offset.slider->setValue(kStartOffset);
     connect(*offset.slider, weak, &EditImageBackgroundVC::offsetSliderBtnPressed, UIControlEventValueChanged);
 
-    for (const auto& view :
-         std::vector<std::shared_ptr<UIView>>{canvas, cross, undo, compare, redo, done, tools, size.row, offset.row})
-        root->addSubview(view);
-    setView(root);
+    installScreen(*this, root, {canvas, cross, undo, compare, redo, done, tools, size.row, offset.row});
 
     crossBtnOutlet = cross;
     sizePercent = size.percent;

@@ -4,10 +4,8 @@
 #include "Src/BlurAndDoubleExposure/DoubleExpoVC.h"
 
 #include "Platform/UIKit/UIColor.h"
-#include "Platform/UIKit/UILabel.h"
-#include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIStoryboard.h"
-#include "Src/Shell/ScreenLayout.h"
+#include "Src/BlurAndDoubleExposure/CanvasScreen.h"
 
 UISTORYBOARD_SCENE("DoubleExposure", "DoubleExpoVC", DoubleExpoVC);
 
@@ -18,22 +16,11 @@ constexpr CGFloat kPanelHeight = 200;
 void DoubleExpoVC::loadView() {
     using namespace ScreenLayout;
     using VC = DoubleExpoVC;
-    const CGRect screen = UIScreen::main()->bounds();
-    const CGFloat width = screen.size.width, height = screen.size.height;
-    auto root = std::make_shared<UIView>(screen);
-    root->setBackgroundColor(UIColor::black());
     std::weak_ptr<VC> weak = self();
-
-    auto back = makeButton(leadingBarButtonFrame(), "Back");
-    connect(*back, weak, &VC::backButtonPressed);
-    auto compare = makeButton(centerBarButtonFrame(width), "Compare");
-    connectCompare(*compare, weak, &VC::beforeAction, &VC::afterAction);
-    auto save = makePillButton(trailingBarButtonFrame(width), "Save");
-    connect(*save, weak, &VC::saveButtonPressed);
-
-    const CGFloat canvasTop = kTopBarY + kTopBarHeight, canvasBottom = height - kPanelHeight;
-    auto canvas = std::make_shared<DoubleExpoCanvasContainerView>(CGRect{{0, canvasTop}, {width, canvasBottom - canvasTop}});
-    canvas->setClipsToBounds(true);
+    const CanvasScreen screen = makeCanvasScreen<VC>(
+        weak, kPanelHeight, {&VC::backButtonPressed, &VC::beforeAction, &VC::afterAction, &VC::saveButtonPressed});
+    const CGFloat width = screen.width, canvasBottom = screen.canvasBottom;
+    auto canvas = screen.makeCanvas<DoubleExpoCanvasContainerView>();
 
     auto chooser = std::make_shared<OverlayCollectionView>(CGRect{{0, canvasBottom + 10}, {width, 60}});
     chooser->setBackgroundColor(UIColor::black());
@@ -45,16 +32,14 @@ void DoubleExpoVC::loadView() {
     auto refine = makePillButton({{width / 2 + 8, canvasBottom + 148}, {(width - 48) / 2, 40}}, "Refine");
     connect(*refine, weak, &VC::editMaskButtonPressed);
 
-    for (const auto& v : std::vector<std::shared_ptr<UIView>>{canvas, back, compare, save, chooser, caption, slider,
-                                                               change, refine})
-        root->addSubview(v);
-    setView(root);
+    installScreen(*this, screen.root,
+                  {canvas, screen.back, screen.compare, screen.save, chooser, caption, slider, change, refine});
 
     uiSliderWithLabel = slider;
     overlayCollectionView = chooser;
     canvasContainerView = canvas;
-    saveButton = save;
-    compareButton = compare;
+    saveButton = screen.save;
+    compareButton = screen.compare;
     changePhotoButton = change;
     editMaskButton = refine;
 }

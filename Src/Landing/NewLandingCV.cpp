@@ -130,19 +130,8 @@ void NewLandingCV::didSelectItemAt(UICollectionView&, const IndexPath& indexPath
     owner->didSelectFeature(*cell->viewModel->CellElement);
 }
 
-std::optional<CGSize> NewLandingCV::sizeForItemAt(UICollectionView&, UICollectionViewFlowLayout&, const IndexPath&) {
-    return CGSize{frame().size.width, tileHeight()};
-}
+CGSize NewLandingCV::itemSize(const IndexPath&) { return CGSize{frame().size.width, tileHeight()}; }
 
-std::optional<UIEdgeInsets> NewLandingCV::insetForSectionAt(UICollectionView&, UICollectionViewFlowLayout&, int) {
-    return UIEdgeInsets{0, 0, static_cast<CGFloat>(bottomGap), 0};
-}
-
-std::optional<CGFloat> NewLandingCV::minimumLineSpacingForSectionAt(UICollectionView&, UICollectionViewFlowLayout&, int) {
-    return CELL_GAP;
-}
-
-std::optional<CGFloat> NewLandingCV::minimumInteritemSpacingForSectionAt(UICollectionView&, UICollectionViewFlowLayout&,
-                                                                         int) {
-    return 0;
+PickerSpacing NewLandingCV::pickerSpacing() const {
+    return {UIEdgeInsets{0, 0, static_cast<CGFloat>(bottomGap), 0}, CELL_GAP, 0};
 }

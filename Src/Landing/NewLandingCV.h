@@ -5,6 +5,7 @@
 #include "Platform/UIKit/UICollectionView.h"
 #include "Src/Landing/ActiveVC.h"
 #include "Src/Landing/CellViewModel.h"
+#include "Src/Shell/PickerFlowLayout.h"
 
 #include <memory>
 #include <optional>
@@ -17,7 +18,7 @@ public:
     virtual void didSelectFeature(ActiveVC feature) = 0;
 };
 
-class NewLandingCV : public UICollectionView, public UICollectionViewDataSource, public UICollectionViewDelegate {
+class NewLandingCV : public UICollectionView, public UICollectionViewDataSource, public PickerFlowLayout {
 public:
     explicit NewLandingCV(const CGRect& frame, std::shared_ptr<UICollectionViewFlowLayout> layout = nullptr);
 
@@ -34,27 +35,21 @@ public:
     virtual void reloadModels();
     void draw(const CGRect& rect) override;
 
+    // The tile height as a share of the list's width.
+    static constexpr double kTileHeightRatio = 0.3379721669980119;
     CGFloat tileHeight() const;
     static std::optional<URL> videoURL(ActiveVC feature);
 
-    // Data source and flow layout.
+    // Data source and delegate.
     int numberOfSections(UICollectionView& collectionView) override;
     int numberOfItemsInSection(UICollectionView& collectionView, int section) override;
     std::shared_ptr<UICollectionViewCell> cellForItemAt(UICollectionView& collectionView,
                                                         const IndexPath& indexPath) override;
     void didSelectItemAt(UICollectionView& collectionView, const IndexPath& indexPath) override;
-    std::optional<CGSize> sizeForItemAt(UICollectionView& collectionView, UICollectionViewFlowLayout& layout,
-                                        const IndexPath& indexPath) override;
-    std::optional<UIEdgeInsets> insetForSectionAt(UICollectionView& collectionView, UICollectionViewFlowLayout& layout,
-                                                  int section) override;
-    std::optional<CGFloat> minimumLineSpacingForSectionAt(UICollectionView& collectionView,
-                                                          UICollectionViewFlowLayout& layout, int section) override;
-    std::optional<CGFloat> minimumInteritemSpacingForSectionAt(UICollectionView& collectionView,
-                                                               UICollectionViewFlowLayout& layout, int section) override;
-
-    static constexpr double kTileHeightRatio = 0.3379721669980119;
 
 private:
     std::shared_ptr<UICollectionViewCell> heroCell(const IndexPath& indexPath, const CellViewModel& model);
     bool firstDrawDone_ = false;
+    CGSize itemSize(const IndexPath& indexPath) override;
+    PickerSpacing pickerSpacing() const override;
 };

@@ -7,7 +7,6 @@
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UILabel.h"
-#include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIStoryboard.h"
 #include "Src/Shell/ScreenLayout.h"
 
@@ -26,11 +25,9 @@ constexpr CGFloat kToolSide = 52;
 
 void EditingViewController::loadView() {
     using namespace ScreenLayout;
-    const CGRect screen = UIScreen::main()->bounds();
-    const CGFloat width = screen.size.width;
-    const CGFloat height = screen.size.height;
-    auto root = std::make_shared<UIView>(screen);
-    root->setBackgroundColor(UIColor::black());
+    auto root = makeScreenRoot();
+    const CGFloat width = root->bounds().size.width;
+    const CGFloat height = root->bounds().size.height;
     std::weak_ptr<EditingViewController> weak = self();
 
     // Top bar: back, undo, compare, redo, save.
@@ -104,11 +101,9 @@ void EditingViewController::loadView() {
     modelApply->setHidden(true);
     connect(*modelApply, weak, &EditingViewController::mlApplyButtonPressed);
 
-    for (const auto& view : std::vector<std::shared_ptr<UIView>>{panel, badge, fit, brushSettings, back, undo, compare,
-                                                                 redo, save, apply, mode, separator, toolBar,
-                                                                 modelApply})
-        root->addSubview(view);
-    setView(root);
+    installScreen(*this, root,
+                  {panel, badge, fit, brushSettings, back, undo, compare, redo, save, apply, mode, separator, toolBar,
+                   modelApply});
 
     seperatorView = separator;
     containerView = panel;

@@ -3,13 +3,13 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UINib.h"
-#include "Src/Portrait/CatalogueStrip.h"
-#include "Src/Portrait/PickerLayouts.h"
 #include "Src/Portrait/PortraitAssetCollectionViewCell.h"
 #include "Src/Portrait/PortraitAssetModel.h"
 #include "Src/Services/DataManager.h"
 #include "Src/Services/PortraitMetaDataModel.h"
+#include "Src/Shell/CatalogueStrip.h"
 #include "Src/Shell/NoneCollectionViewCell.h"
+#include "Src/Shell/PickerLayouts.h"
 
 PortraitAssetCollectionView::PortraitAssetCollectionView(const CGRect& frame)
     : UICollectionView(frame, horizontalStripLayout(12)) {}
@@ -137,19 +137,11 @@ void PortraitAssetCollectionView::didSelectItemAt(UICollectionView&, const Index
     if (auto owner = portraitAssetCVDelegate.lock()) owner->didSelectAsset(choice);
 }
 
-std::optional<CGSize> PortraitAssetCollectionView::sizeForItemAt(UICollectionView&, UICollectionViewFlowLayout&,
-                                                                 const IndexPath&) {
+CGSize PortraitAssetCollectionView::itemSize(const IndexPath&) {
     const CGFloat side = contentCellSide(bounds().size.width);
     return CGSize{side, side};
 }
 
-std::optional<UIEdgeInsets> PortraitAssetCollectionView::insetForSectionAt(UICollectionView&,
-                                                                           UICollectionViewFlowLayout&, int) {
-    return kPickerSectionInsets;
-}
-
-std::optional<CGFloat> PortraitAssetCollectionView::minimumInteritemSpacingForSectionAt(UICollectionView&,
-                                                                                        UICollectionViewFlowLayout&,
-                                                                                        int) {
-    return 12 * bounds().size.width / 375;
+PickerSpacing PortraitAssetCollectionView::pickerSpacing() const {
+    return {kPickerSectionInsets, std::nullopt, 12 * bounds().size.width / 375};
 }

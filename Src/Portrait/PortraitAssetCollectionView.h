@@ -4,6 +4,7 @@
 // a tap on "none" or on a frame on disk moves the border and tells the owner.
 
 #include "Platform/UIKit/UICollectionView.h"
+#include "Src/Shell/PickerFlowLayout.h"
 
 #include <map>
 #include <memory>
@@ -22,7 +23,7 @@ public:
 
 class PortraitAssetCollectionView : public UICollectionView,
                                     public UICollectionViewDataSource,
-                                    public UICollectionViewDelegate {
+                                    public PickerFlowLayout {
 public:
     explicit PortraitAssetCollectionView(const CGRect& frame);
     // Registers its catalogue callback and asks for the remote list; call once it is owned.
@@ -45,12 +46,6 @@ public:
                                                         const IndexPath& indexPath) override;
     void willDisplay(UICollectionView& collectionView, UICollectionViewCell& cell, const IndexPath& indexPath) override;
     void didSelectItemAt(UICollectionView& collectionView, const IndexPath& indexPath) override;
-    std::optional<CGSize> sizeForItemAt(UICollectionView& collectionView, UICollectionViewFlowLayout& layout,
-                                        const IndexPath& indexPath) override;
-    std::optional<UIEdgeInsets> insetForSectionAt(UICollectionView& collectionView, UICollectionViewFlowLayout& layout,
-                                                  int section) override;
-    std::optional<CGFloat> minimumInteritemSpacingForSectionAt(UICollectionView& collectionView,
-                                                               UICollectionViewFlowLayout& layout, int section) override;
 
     static constexpr int kMinimumCells = 6;
 
@@ -59,4 +54,6 @@ private:
     void downloadFinished(const std::shared_ptr<PortraitMetaDataModel>& item, const IndexPath& indexPath, bool success);
     void drawSelectedLook(int row, bool selected);
     bool isPlaceholderRow(int row) const { return row >= static_cast<int>(metaDataModels.size()); }
+    CGSize itemSize(const IndexPath& indexPath) override;
+    PickerSpacing pickerSpacing() const override;
 };

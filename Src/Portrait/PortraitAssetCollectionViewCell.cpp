@@ -4,7 +4,7 @@
 #include "Platform/UIKit/UIActivityIndicatorView.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UINib.h"
-#include "Src/Portrait/ContentCellLoader.h"
+#include "Src/Shell/ContentCellLoader.h"
 #include "Src/Shell/NoneCollectionViewCell.h"
 #include "Src/Shell/Outlet.h"
 

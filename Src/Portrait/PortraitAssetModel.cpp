@@ -1,6 +1,6 @@
 #include "Src/Portrait/PortraitAssetModel.h"
 
-#include "Src/Portrait/PictureFileCache.h"
+#include "Src/Services/PictureFileCache.h"
 
 PortraitAssetModel::PortraitAssetModel(std::optional<URL> asset, std::optional<URL> thumb, int index)
     : assetURL(std::move(asset)), thumbURL(std::move(thumb)), indexNo(index) {}

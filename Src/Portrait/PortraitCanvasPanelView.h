@@ -3,8 +3,8 @@
 // whose person the panel's gestures move. A gradient reported before the canvas exists is
 // kept and handed over when it is made.
 
-#include "Src/Portrait/FittedCanvasPanelView.h"
 #include "Src/Portrait/PortraitEditingView.h"
+#include "Src/Rendering/FittedCanvasPanelView.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include "Platform/UIKit/UINib.h"
 #include "Src/Portrait/PortraitColorCollectionViewCell.h"
 #include "Src/Portrait/PortraitColorModel.h"
-#include "Src/Portrait/PickerLayouts.h"
+#include "Src/Shell/PickerLayouts.h"
 
 PortraitColorCollectionView::PortraitColorCollectionView(const CGRect& frame)
     : UICollectionView(frame, horizontalStripLayout(20)) {}
@@ -49,18 +49,6 @@ void PortraitColorCollectionView::didSelectItemAt(UICollectionView&, const Index
     reloadData();
 }
 
-std::optional<CGSize> PortraitColorCollectionView::sizeForItemAt(UICollectionView&, UICollectionViewFlowLayout&,
-                                                                 const IndexPath&) {
-    return CGSize{30, 30};
-}
+CGSize PortraitColorCollectionView::itemSize(const IndexPath&) { return CGSize{30, 30}; }
 
-std::optional<UIEdgeInsets> PortraitColorCollectionView::insetForSectionAt(UICollectionView&,
-                                                                           UICollectionViewFlowLayout&, int) {
-    return kPickerSectionInsets;
-}
-
-std::optional<CGFloat> PortraitColorCollectionView::minimumInteritemSpacingForSectionAt(UICollectionView&,
-                                                                                        UICollectionViewFlowLayout&,
-                                                                                        int) {
-    return 20;
-}
+PickerSpacing PortraitColorCollectionView::pickerSpacing() const { return {kPickerSectionInsets, std::nullopt, 20}; }

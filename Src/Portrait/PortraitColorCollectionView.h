@@ -3,6 +3,7 @@
 // another and tells the owner. In none mode (no frame chosen) no swatch looks chosen.
 
 #include "Platform/UIKit/UICollectionView.h"
+#include "Src/Shell/PickerFlowLayout.h"
 
 #include <memory>
 #include <string>
@@ -18,7 +19,7 @@ public:
 
 class PortraitColorCollectionView : public UICollectionView,
                                     public UICollectionViewDataSource,
-                                    public UICollectionViewDelegate {
+                                    public PickerFlowLayout {
 public:
     explicit PortraitColorCollectionView(const CGRect& frame);
 
@@ -36,10 +37,8 @@ public:
     std::shared_ptr<UICollectionViewCell> cellForItemAt(UICollectionView& collectionView,
                                                         const IndexPath& indexPath) override;
     void didSelectItemAt(UICollectionView& collectionView, const IndexPath& indexPath) override;
-    std::optional<CGSize> sizeForItemAt(UICollectionView& collectionView, UICollectionViewFlowLayout& layout,
-                                        const IndexPath& indexPath) override;
-    std::optional<UIEdgeInsets> insetForSectionAt(UICollectionView& collectionView, UICollectionViewFlowLayout& layout,
-                                                  int section) override;
-    std::optional<CGFloat> minimumInteritemSpacingForSectionAt(UICollectionView& collectionView,
-                                                               UICollectionViewFlowLayout& layout, int section) override;
+
+private:
+    CGSize itemSize(const IndexPath& indexPath) override;
+    PickerSpacing pickerSpacing() const override;
 };

@@ -7,7 +7,6 @@
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UILabel.h"
-#include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIStoryboard.h"
 #include "Platform/UIKit/UISwitch.h"
 #include "Src/Portrait/PortraitCanvasPanelView.h"
@@ -26,11 +25,9 @@ constexpr CGFloat kFrameRowHeight = 100;
 }  // namespace
 
 void PortraitViewController::loadView() {
-    const CGRect screen = UIScreen::main()->bounds();
-    const CGFloat width = screen.size.width;
-    const CGFloat height = screen.size.height;
-    auto root = std::make_shared<UIView>(screen);
-    root->setBackgroundColor(UIColor::black());
+    auto root = makeScreenRoot();
+    const CGFloat width = root->bounds().size.width;
+    const CGFloat height = root->bounds().size.height;
     std::weak_ptr<PortraitViewController> weak = self();
 
     auto back = makeButton(leadingBarButtonFrame(), "Back");
@@ -62,9 +59,7 @@ void PortraitViewController::loadView() {
     auto frames = std::make_shared<PortraitAssetCollectionView>(CGRect{{0, framesTop + 10}, {width, kFrameRowHeight - 10}});
     frames->setBackgroundColor(UIColor::clear());
 
-    for (const auto& view : std::vector<std::shared_ptr<UIView>>{panel, back, refine, save, invertLabel, invert, colors, frames})
-        root->addSubview(view);
-    setView(root);
+    installScreen(*this, root, {panel, back, refine, save, invertLabel, invert, colors, frames});
     colors->awakeFromNib();
     frames->awakeFromNib();
     frames->connectCatalogue();

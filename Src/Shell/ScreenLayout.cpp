@@ -3,8 +3,22 @@
 #include <utility>
 
 #include "Platform/UIKit/UIFont.h"
+#include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UIViewController.h"
 
 namespace ScreenLayout {
+
+std::shared_ptr<UIView> makeScreenRoot() {
+    auto root = std::make_shared<UIView>(UIScreen::main()->bounds());
+    root->setBackgroundColor(UIColor::black());
+    return root;
+}
+
+void installScreen(UIViewController& screen, const std::shared_ptr<UIView>& root,
+                   const std::vector<std::shared_ptr<UIView>>& views) {
+    for (const auto& view : views) root->addSubview(view);
+    screen.setView(root);
+}
 
 std::shared_ptr<UIButton> makeButton(const CGRect& frame, const std::string& picture) {
     auto button = std::make_shared<UIButton>(frame);

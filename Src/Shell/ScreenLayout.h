@@ -1,15 +1,19 @@
 #pragma once
-// Pieces of layout every editing screen shares: the top bar's places, icon and titled buttons,
+// Pieces of layout every editing screen shares: the black root the controls are added to, the
+// top bar's places, icon and titled buttons,
 // captions, controls wired weakly to a screen's actions, and a compare button that restores on
 // every way a touch can end.
 
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UILabel.h"
+
+class UIViewController;
 
 namespace ScreenLayout {
 
@@ -24,6 +28,12 @@ inline CGRect trailingBarButtonFrame(CGFloat width) { return {{width - 92, kTopB
 // Names the screen's type without deducing it from the action, so inherited actions bind too.
 template <typename Screen>
 using ActionOf = void (std::common_type_t<Screen>::*)(UIControl&);
+
+// A black view the size of the main screen.
+std::shared_ptr<UIView> makeScreenRoot();
+// Adds the views to the root in order, the first lowest, and makes the root the screen's view.
+void installScreen(UIViewController& screen, const std::shared_ptr<UIView>& root,
+                   const std::vector<std::shared_ptr<UIView>>& views);
 
 inline UIViewAutoresizing flexible(unsigned mask) { return static_cast<UIViewAutoresizing>(mask); }
 

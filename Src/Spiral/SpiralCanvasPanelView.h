@@ -2,7 +2,7 @@
 // The spiral editor's canvas area: a canvas of the photo's size holding the layer view, whose
 // set the panel's gestures move. The owner hears of every set-up attempt.
 
-#include "Src/Portrait/FittedCanvasPanelView.h"
+#include "Src/Rendering/FittedCanvasPanelView.h"
 #include "Src/Spiral/SpiralEditingView.h"
 
 #include <memory>

@@ -4,10 +4,10 @@
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UINib.h"
-#include "Src/Portrait/CatalogueStrip.h"
-#include "Src/Portrait/PickerLayouts.h"
 #include "Src/Services/SpiralMetaDataModel.h"
+#include "Src/Shell/CatalogueStrip.h"
 #include "Src/Shell/NoneCollectionViewCell.h"
+#include "Src/Shell/PickerLayouts.h"
 #include "Src/Spiral/SpiralContentCollectionViewCell.h"
 #include "Src/Spiral/SpiralModel.h"
 
@@ -198,24 +198,9 @@ void SpiralContentCollectionView::scrollViewDidScroll(UIScrollView& scrollView) 
     if (auto owner = underLineDelegate.lock()) owner->selectTab(visibleGroup(contentOffset().x));
 }
 
-std::optional<CGSize> SpiralContentCollectionView::sizeForItemAt(UICollectionView&, UICollectionViewFlowLayout&,
-                                                                 const IndexPath&) {
+CGSize SpiralContentCollectionView::itemSize(const IndexPath&) {
     cellSize = contentCellSide(bounds().size.width);
     return CGSize{cellSize, cellSize};
 }
 
-std::optional<UIEdgeInsets> SpiralContentCollectionView::insetForSectionAt(UICollectionView&,
-                                                                           UICollectionViewFlowLayout&, int) {
-    return kPickerSectionInsets;
-}
-
-std::optional<CGFloat> SpiralContentCollectionView::minimumLineSpacingForSectionAt(UICollectionView&,
-                                                                                   UICollectionViewFlowLayout&, int) {
-    return 12;
-}
-
-std::optional<CGFloat> SpiralContentCollectionView::minimumInteritemSpacingForSectionAt(UICollectionView&,
-                                                                                        UICollectionViewFlowLayout&,
-                                                                                        int) {
-    return 12;
-}
+PickerSpacing SpiralContentCollectionView::pickerSpacing() const { return {kPickerSectionInsets, 12, 12}; }

@@ -5,6 +5,7 @@
 // border and tells the owner. Every scroll step reports which group the strip shows.
 
 #include "Platform/UIKit/UICollectionView.h"
+#include "Src/Shell/PickerFlowLayout.h"
 
 #include <array>
 #include <map>
@@ -30,8 +31,8 @@ public:
 };
 
 class SpiralContentCollectionView : public UICollectionView,
-                                   public UICollectionViewDataSource,
-                                   public UICollectionViewDelegate {
+                                    public UICollectionViewDataSource,
+                                    public PickerFlowLayout {
 public:
     explicit SpiralContentCollectionView(const CGRect& frame);
 
@@ -66,14 +67,6 @@ public:
     void willDisplay(UICollectionView& collectionView, UICollectionViewCell& cell, const IndexPath& indexPath) override;
     void didSelectItemAt(UICollectionView& collectionView, const IndexPath& indexPath) override;
     void scrollViewDidScroll(UIScrollView& scrollView) override;
-    std::optional<CGSize> sizeForItemAt(UICollectionView& collectionView, UICollectionViewFlowLayout& layout,
-                                        const IndexPath& indexPath) override;
-    std::optional<UIEdgeInsets> insetForSectionAt(UICollectionView& collectionView, UICollectionViewFlowLayout& layout,
-                                                  int section) override;
-    std::optional<CGFloat> minimumLineSpacingForSectionAt(UICollectionView& collectionView,
-                                                          UICollectionViewFlowLayout& layout, int section) override;
-    std::optional<CGFloat> minimumInteritemSpacingForSectionAt(UICollectionView& collectionView,
-                                                               UICollectionViewFlowLayout& layout, int section) override;
 
     static constexpr int kMinimumCells = 18;
 
@@ -81,4 +74,6 @@ private:
     std::shared_ptr<SpiralModel> makeModel(const std::shared_ptr<SpiralMetaDataModel>& item);
     void downloadFinished(const std::shared_ptr<SpiralMetaDataModel>& item, const IndexPath& indexPath, bool success);
     bool isPlaceholderRow(int row) const { return row >= static_cast<int>(metaDataModels.size()); }
+    CGSize itemSize(const IndexPath& indexPath) override;
+    PickerSpacing pickerSpacing() const override;
 };

@@ -7,7 +7,6 @@
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UILabel.h"
-#include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIStoryboard.h"
 #include "Src/Services/DataManager.h"
 #include "Src/Shell/ScreenLayout.h"
@@ -44,11 +43,9 @@ Tab makeTab(const CGRect& frame, const std::string& title) {
 }  // namespace
 
 void SpiralViewController::loadView() {
-    const CGRect screen = UIScreen::main()->bounds();
-    const CGFloat width = screen.size.width;
-    const CGFloat height = screen.size.height;
-    auto root = std::make_shared<UIView>(screen);
-    root->setBackgroundColor(UIColor::black());
+    auto root = makeScreenRoot();
+    const CGFloat width = root->bounds().size.width;
+    const CGFloat height = root->bounds().size.height;
     std::weak_ptr<SpiralViewController> weak = self();
 
     auto close = makeButton(leadingBarButtonFrame(), "Back");
@@ -79,10 +76,7 @@ void SpiralViewController::loadView() {
     auto strip = std::make_shared<SpiralContentCollectionView>(CGRect{{0, stripTop + 8}, {width, kStripHeight - 8}});
     strip->setBackgroundColor(UIColor::clear());
 
-    for (const auto& view : std::vector<std::shared_ptr<UIView>>{panel, close, compare, save, spiral.button, border.button,
-                                                                 wings.button, strip})
-        root->addSubview(view);
-    setView(root);
+    installScreen(*this, root, {panel, close, compare, save, spiral.button, border.button, wings.button, strip});
     strip->awakeFromNib();
 
     spiralLabel = spiral.label;

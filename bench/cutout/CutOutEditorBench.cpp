@@ -19,9 +19,9 @@
 #include "Src/Extensions/UIImageExtensions.h"
 #include "Src/Extensions/UIViewExtensions.h"
 #include "Src/Inference/HumanSeperated.h"
-#include "Src/Portrait/PictureFileCache.h"
 #include "Src/Portrait/PortraitColorModel.h"
 #include "Src/Portrait/PortraitEditingView.h"
+#include "Src/Services/PictureFileCache.h"
 #include "Src/Spiral/SpiralEditingView.h"
 
 namespace {

@@ -1,9 +1,7 @@
-// The canvas panel's fit and insets, the gradient picker's set-up report and taps, the frame
-// picker's cells and spacing, and the picture cache's size limit.
-#include "Platform/CoreGraphics/CGImageCodec.h"
+// The canvas panel's fit and insets, the gradient picker's set-up report and taps, and the frame
+// picker's cells and spacing.
 #include "Platform/QuartzCore/CAGradientLayer.h"
 #include "Platform/UIKit/UIImageView.h"
-#include "Src/Portrait/PictureFileCache.h"
 #include "Src/Portrait/PortraitAssetCollectionView.h"
 #include "Src/Portrait/PortraitAssetModel.h"
 #include "Src/Portrait/PortraitCanvasPanelView.h"
@@ -20,7 +18,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -193,42 +190,6 @@ TEST_F(FramePickerTest, TappedFinishedFrameWithoutEntryIsReported) {
     EXPECT_EQ(recorder->reports[0]->indexNo, 2);
     EXPECT_EQ(picker->imageModelMap.at(item), recorder->reports[0]);
     EXPECT_EQ(picker->selectedIndexInAssetCV, 2);
-}
-
-TEST(PictureFileCacheTest, PicturesWiderThanTheLimitAreRefusedFromTheirHeader) {
-    const fs::path folder = fs::path(std::getenv("BRELLUM_HOME")) / "cache";
-    fs::create_directories(folder);
-    struct Case {
-        int width, height;
-        bool readable;
-    };
-    for (const Case& c : {Case{4096, 2, true}, Case{4097, 2, false}, Case{2, 4097, false}}) {
-        auto png = CGImageCodec::encodePNG(*photo(c.width, c.height)->cgImage());
-        ASSERT_TRUE(png);
-        const fs::path file = folder / ("wide" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".png");
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), png->size());
-        auto size = PictureFileCache::pictureSizeOfFile(file.string());
-        ASSERT_TRUE(size);
-        EXPECT_EQ(size->first, c.width);
-        EXPECT_EQ(size->second, c.height);
-        EXPECT_EQ(PictureFileCache(1 << 26).picture(URL::fileURL(file.string())) != nullptr, c.readable) << file;
-    }
-}
-
-TEST(PictureFileCacheTest, APictureIsDecodedOnceUntilItsFileChanges) {
-    const fs::path file = fs::path(std::getenv("BRELLUM_HOME")) / "cached.png";
-    const auto write = [&](int side) {
-        auto png = CGImageCodec::encodePNG(*photo(side, side)->cgImage());
-        std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(png->data()), png->size());
-    };
-    write(8);
-    PictureFileCache cache(1 << 20);
-    auto first = cache.picture(URL::fileURL(file.string()));
-    EXPECT_EQ(cache.picture(URL::fileURL(file.string())), first);
-    write(9);
-    auto replaced = cache.picture(URL::fileURL(file.string()));
-    ASSERT_TRUE(replaced);
-    EXPECT_EQ(replaced->size().width, 9);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UILabel.h"
-#include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIStoryboard.h"
 #include "Src/BackgroundErase/ChangeBackground/LabelContentCollectionView.h"
 #include "Src/Shell/ScreenLayout.h"
@@ -37,11 +36,9 @@ std::shared_ptr<UICollectionViewFlowLayout> horizontalLayout() {
 }  // namespace
 
 void BackgroundEditingViewController::loadView() {
-    const CGRect screenBounds = UIScreen::main()->bounds();
-    const CGFloat width = screenBounds.size.width;
-    const CGFloat height = screenBounds.size.height;
-    auto root = std::make_shared<UIView>(screenBounds);
-    root->setBackgroundColor(UIColor::black());
+    auto root = makeScreenRoot();
+    const CGFloat width = root->bounds().size.width;
+    const CGFloat height = root->bounds().size.height;
     std::weak_ptr<BackgroundEditingViewController> weak = self();
 
     // Top bar: back, refine, the movable-layer switch, save.
@@ -70,9 +67,7 @@ void BackgroundEditingViewController::loadView() {
         std::make_shared<UICollectionView>(CGRect{{0, pickerTop}, {width, kPickerHeight}}, horizontalLayout());
     picker->setBackgroundColor(UIColor::black());
 
-    for (const auto& view : std::vector<std::shared_ptr<UIView>>{area, strip, picker, back, refine, movable, save})
-        root->addSubview(view);
-    setView(root);
+    installScreen(*this, root, {area, strip, picker, back, refine, movable, save});
 
     containerView = area;
     labelCollectionView = strip;

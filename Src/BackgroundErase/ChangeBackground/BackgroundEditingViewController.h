@@ -16,6 +16,7 @@
 #include "Src/Landing/BackEraseExportViewController.h"
 #include "Src/Landing/DimBackgroundProtocol.h"
 #include "Src/Landing/EditorEntries.h"
+#include "Src/Shell/PickerFlowLayout.h"
 
 #include <atomic>
 #include <map>
@@ -47,7 +48,7 @@ class BackgroundEditingViewController : public UIViewController,
                                         public LabelDelegate,
                                         public BackEraseExportViewControllerDelegate,
                                         public UICollectionViewDataSource,
-                                        public UICollectionViewDelegate,
+                                        public PickerFlowLayout,
                                         public UIGestureRecognizerDelegate,
                                         public UIImagePickerControllerDelegate,
                                         public PHPhotoLibraryChangeObserver {
@@ -145,15 +146,6 @@ public:
                                                         const IndexPath& indexPath) override;
     void willDisplay(UICollectionView& collectionView, UICollectionViewCell& cell, const IndexPath& indexPath) override;
     void didSelectItemAt(UICollectionView& collectionView, const IndexPath& indexPath) override;
-    std::optional<CGSize> sizeForItemAt(UICollectionView& collectionView, UICollectionViewFlowLayout& layout,
-                                        const IndexPath& indexPath) override;
-    std::optional<UIEdgeInsets> insetForSectionAt(UICollectionView& collectionView, UICollectionViewFlowLayout& layout,
-                                                  int section) override;
-    std::optional<CGFloat> minimumLineSpacingForSectionAt(UICollectionView& collectionView,
-                                                          UICollectionViewFlowLayout& layout, int section) override;
-    std::optional<CGFloat> minimumInteritemSpacingForSectionAt(UICollectionView& collectionView,
-                                                               UICollectionViewFlowLayout& layout,
-                                                               int section) override;
     void imagePickerController(UIImagePickerController& picker, const UIImagePickerControllerInfo& info) override;
 
     // LabelDelegate
@@ -193,4 +185,7 @@ private:
     bool observingLibrary_ = false;
     // A mask that arrived while the application was in the background, composed on activation.
     UIImageRef pendingMask_;
+    // The background picker's cells and spacing.
+    CGSize itemSize(const IndexPath& indexPath) override;
+    PickerSpacing pickerSpacing() const override;
 };

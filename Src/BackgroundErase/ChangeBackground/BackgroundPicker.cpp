@@ -17,6 +17,7 @@
 #include "Src/Services/RemoveBackgroundMetaDataModel.h"
 #include "Src/Shell/CustomAlertManager.h"
 #include "Src/Shell/Outlet.h"
+#include "Src/Shell/PickerLayouts.h"
 #include "Platform/UIKit/UIAlertController.h"
 
 #include <algorithm>
@@ -148,29 +149,12 @@ void BackgroundEditingViewController::handleTap(UICollectionView& collectionView
     }
 }
 
-std::optional<CGSize> BackgroundEditingViewController::sizeForItemAt(UICollectionView&, UICollectionViewFlowLayout&,
-                                                                     const IndexPath&) {
-    const CGFloat width = view()->bounds().size.width;
-    const CGFloat side = 64 * width / 375;
+CGSize BackgroundEditingViewController::itemSize(const IndexPath&) {
+    const CGFloat side = contentCellSide(view()->bounds().size.width);
     return CGSize{side, side};
 }
 
-std::optional<UIEdgeInsets> BackgroundEditingViewController::insetForSectionAt(UICollectionView&,
-                                                                               UICollectionViewFlowLayout&, int) {
-    return UIEdgeInsets{0, 16, 0, 16};
-}
-
-std::optional<CGFloat> BackgroundEditingViewController::minimumLineSpacingForSectionAt(UICollectionView&,
-                                                                                       UICollectionViewFlowLayout&,
-                                                                                       int) {
-    return 12;
-}
-
-std::optional<CGFloat> BackgroundEditingViewController::minimumInteritemSpacingForSectionAt(UICollectionView&,
-                                                                                            UICollectionViewFlowLayout&,
-                                                                                            int) {
-    return 12;
-}
+PickerSpacing BackgroundEditingViewController::pickerSpacing() const { return {kPickerSectionInsets, 12, 12}; }
 
 bool BackgroundEditingViewController::isNoneCellSelected() const {
     return selectedIndex.row() == static_cast<int>(CellType::noneCell);

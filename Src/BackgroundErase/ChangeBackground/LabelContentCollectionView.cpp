@@ -85,24 +85,11 @@ void LabelContentCollectionView::didSelectItemAt(UICollectionView&, const IndexP
     setCellType(IndexPath{selectedRow, 0}, LabelCellType::selectedType);
 }
 
-std::optional<CGSize> LabelContentCollectionView::sizeForItemAt(UICollectionView&, UICollectionViewFlowLayout&,
-                                                                const IndexPath& indexPath) {
+CGSize LabelContentCollectionView::itemSize(const IndexPath& indexPath) {
     CELL_WIDTH = textWidth(indexPath.row()) + 16;
     return CGSize{CELL_WIDTH, CELL_HEIGHT};
 }
 
-std::optional<UIEdgeInsets> LabelContentCollectionView::insetForSectionAt(UICollectionView&,
-                                                                          UICollectionViewFlowLayout&, int) {
-    return UIEdgeInsets{TOP_SPACE, LEFT_SPACE, BOTTOM_SPACE, RIGHT_SPACE};
-}
-
-std::optional<CGFloat> LabelContentCollectionView::minimumLineSpacingForSectionAt(UICollectionView&,
-                                                                                  UICollectionViewFlowLayout&, int) {
-    return CELL_GAP_HORIZONTAL;
-}
-
-std::optional<CGFloat> LabelContentCollectionView::minimumInteritemSpacingForSectionAt(UICollectionView&,
-                                                                                       UICollectionViewFlowLayout&,
-                                                                                       int) {
-    return CELL_GAP_VERTICAL;
+PickerSpacing LabelContentCollectionView::pickerSpacing() const {
+    return {UIEdgeInsets{TOP_SPACE, LEFT_SPACE, BOTTOM_SPACE, RIGHT_SPACE}, CELL_GAP_HORIZONTAL, CELL_GAP_VERTICAL};
 }

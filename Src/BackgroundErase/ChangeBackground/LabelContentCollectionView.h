@@ -4,12 +4,11 @@
 
 #include "Platform/UIKit/UICollectionView.h"
 #include "Src/BackgroundErase/ChangeBackground/LabelModel.h"
+#include "Src/Shell/PickerFlowLayout.h"
 
 #include <vector>
 
-class LabelContentCollectionView : public UICollectionView,
-                                   public UICollectionViewDataSource,
-                                   public UICollectionViewDelegate {
+class LabelContentCollectionView : public UICollectionView, public UICollectionViewDataSource, public PickerFlowLayout {
 public:
     LabelContentCollectionView(const CGRect& frame, std::shared_ptr<UICollectionViewFlowLayout> layout);
 
@@ -41,16 +40,9 @@ public:
     // UICollectionViewDelegate
     void willDisplay(UICollectionView& collectionView, UICollectionViewCell& cell, const IndexPath& indexPath) override;
     void didSelectItemAt(UICollectionView& collectionView, const IndexPath& indexPath) override;
-    std::optional<CGSize> sizeForItemAt(UICollectionView& collectionView, UICollectionViewFlowLayout& layout,
-                                        const IndexPath& indexPath) override;
-    std::optional<UIEdgeInsets> insetForSectionAt(UICollectionView& collectionView, UICollectionViewFlowLayout& layout,
-                                                  int section) override;
-    std::optional<CGFloat> minimumLineSpacingForSectionAt(UICollectionView& collectionView,
-                                                          UICollectionViewFlowLayout& layout, int section) override;
-    std::optional<CGFloat> minimumInteritemSpacingForSectionAt(UICollectionView& collectionView,
-                                                               UICollectionViewFlowLayout& layout,
-                                                               int section) override;
 
 private:
     LabelCellType typeFor(int row) const;
+    CGSize itemSize(const IndexPath& indexPath) override;
+    PickerSpacing pickerSpacing() const override;
 };

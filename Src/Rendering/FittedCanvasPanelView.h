@@ -1,5 +1,5 @@
 #pragma once
-// The canvas area the portrait and spiral editors share: once it has the photo and a size, a
+// The canvas area of the cut-out editors: once it has the photo and a size, a
 // canvas fitted and centred in a fixed scroll view, holding the editor's own view; one-finger
 // pans, pinches and rotations anywhere on the panel go to that view. Each editor says how big
 // its canvas is and how its view is made.
@@ -9,7 +9,7 @@
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UIView.h"
-#include "Src/Portrait/CanvasFitting.h"
+#include "Src/Rendering/CanvasFitting.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The fixed canvas of the portrait and spiral panels: a scroll view that neither scrolls nor
+// The fixed canvas of a fitted canvas panel: a scroll view that neither scrolls nor
 // zooms for the user, its canvas fitted into it and centred by the content insets.
 
 #include "Platform/CoreGraphics/CGGeometry.h"

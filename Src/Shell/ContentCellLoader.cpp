@@ -1,4 +1,4 @@
-#include "Src/Portrait/ContentCellLoader.h"
+#include "Src/Shell/ContentCellLoader.h"
 
 #include "Platform/UIKit/UIColor.h"
 

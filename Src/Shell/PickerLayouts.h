@@ -1,5 +1,5 @@
 #pragma once
-// What the portrait and spiral content strips share: one horizontally scrolling row,
+// What the catalogue content strips share: one horizontally scrolling row,
 // 16 points of inset at either end, and square cells scaled with the strip's width.
 
 #include "Platform/UIKit/UICollectionViewFlowLayout.h"

@@ -1,4 +1,4 @@
-#include "Src/Portrait/CatalogueStrip.h"
+#include "Src/Shell/CatalogueStrip.h"
 
 #include "Src/Services/InternetChecker.h"
 #include "Src/Shell/CustomAlertManager.h"

@@ -1,4 +1,4 @@
-#include "Src/Portrait/CanvasFitting.h"
+#include "Src/Rendering/CanvasFitting.h"
 
 #include "Platform/UIKit/UIPanGestureRecognizer.h"
 #include "Platform/UIKit/UIPinchGestureRecognizer.h"

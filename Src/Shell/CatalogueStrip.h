@@ -1,5 +1,5 @@
 #pragma once
-// What the portrait and spiral content strips do alike with catalogue items: which taps may
+// What the catalogue content strips do alike with their items: which taps may
 // choose a row, and a download whose end reaches the strip only while both still exist.
 
 #include "Platform/UIKit/UICollectionView.h"

@@ -1,4 +1,4 @@
-#include "Src/Portrait/PictureFileCache.h"
+#include "Src/Services/PictureFileCache.h"
 
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Dispatch/DispatchQueue.h"
