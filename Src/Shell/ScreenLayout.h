@@ -1,8 +1,7 @@
 #pragma once
 // Pieces of layout every editing screen shares: the black root the controls are added to, the
-// top bar's places, icon and titled buttons,
-// captions, controls wired weakly to a screen's actions, and a compare button that restores on
-// every way a touch can end.
+// top bar's places, icon and titled buttons, captions, controls wired weakly to a screen's
+// actions, and a compare button that restores on every way a touch can end.
 
 #include <memory>
 #include <string>
