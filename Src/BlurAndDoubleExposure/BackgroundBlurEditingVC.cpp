@@ -8,8 +8,8 @@
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UILabel.h"
 #include "Src/BackgroundErase/BackgroundEraseModel.h"
-#include "Src/BlurAndDoubleExposure/EditorExportFlow.h"
 #include "Src/BlurAndDoubleExposure/RefineScreen.h"
+#include "Src/Landing/EditorExportFlow.h"
 #include "Src/Landing/ExportManager.h"
 #include "Src/Shell/Outlet.h"
 
@@ -127,7 +127,7 @@ void BackgroundBlurEditingVC::presentPhotoPicker() {
 
 void BackgroundBlurEditingVC::didFinishPickingWithMedia(const std::vector<std::shared_ptr<PickerMedia>>& media) {
     if (media.empty() || !media.front() || !media.front()->getImage() || maskPending_) return;
-    generateMaskForPickedPhoto(media.front()->getImage(), EditedAssetWatch::assetOf(*media.front()));
+    generateMaskForPickedPhoto(media.front()->getImage(), OriginalAssetWatch::assetOf(*media.front()));
 }
 
 void BackgroundBlurEditingVC::generateMaskForPickedPhoto(const UIImageRef& photo, const std::shared_ptr<PHAsset>& asset) {
@@ -164,10 +164,7 @@ void BackgroundBlurEditingVC::saveBtnPressed(UIControl&) {
     presentExportSheet();
 }
 
-void BackgroundBlurEditingVC::presentExportSheet() {
-    auto me = self();
-    EditorExportFlow::presentExportSheet(*this, me, me);
-}
+void BackgroundBlurEditingVC::presentExportSheet() { BackEraseExportViewController::presentFrom(*this, self()); }
 
 void BackgroundBlurEditingVC::hideDimBackground() {
     if (!backgroundViewForSaveVC) fatalError("BackgroundBlurEditingVC: no dim view to hide");
@@ -182,19 +179,20 @@ UIImageRef BackgroundBlurEditingVC::renderedImage() const {
 
 void BackgroundBlurEditingVC::didSelectSaveAsCopy() {
     hideCompareImage();
-    if (auto picture = renderedImage(); picture && exportManager) exportManager->saveAsCopy(picture);
+    EditorExportFlow::saveAsCopy(exportManager.get(), renderedImage());
 }
 
 void BackgroundBlurEditingVC::didSelectModifyOriginal() {
     hideCompareImage();
     auto picture = renderedImage();
-    if (picture && exportManager) EditorExportFlow::modifyOriginal(*this, *exportManager, *original, picture);
+    // Without a manager not even the alerts.
+    if (exportManager) EditorExportFlow::modifyOriginal(*this, exportManager.get(), *original, picture);
 }
 
 void BackgroundBlurEditingVC::didSelectShare() {
     hideCompareImage();
-    auto picture = renderedImage();
-    if (picture && exportManager) EditorExportFlow::share(*this, *exportManager, picture, requireCanvas());
+    auto canvas = requireCanvas();
+    EditorExportFlow::share(*this, exportManager.get(), renderedImage(), [canvas] { return canvas; });
 }
 
 void BackgroundBlurEditingVC::sharePressed(UIControl&) {

@@ -9,8 +9,8 @@
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIStoryboard.h"
 #include "Src/BackgroundErase/BackgroundEraseModel.h"
-#include "Src/BlurAndDoubleExposure/EditorExportFlow.h"
 #include "Src/BlurAndDoubleExposure/RefineScreen.h"
+#include "Src/Landing/EditorExportFlow.h"
 #include "Src/Landing/ExportManager.h"
 #include "Src/Services/DataManager.h"
 #include "Src/Shell/Outlet.h"
@@ -137,7 +137,7 @@ void DoubleExpoVC::didFinishPickingWithMedia(const std::vector<std::shared_ptr<P
     auto picture = item ? item->getImage() : nullptr;
     if (!picture) return setViewInteraction(true);
     if (pickerShouldReplace == ReplaceMode::originalImage)
-        return replaceOriginalImage(picture, EditedAssetWatch::assetOf(*item));
+        return replaceOriginalImage(picture, OriginalAssetWatch::assetOf(*item));
     applyOverlayImage(picture);
     requireOutlet(overlayCollectionView, kOwner, "overlayCollectionView")->selectMediaPickingCell();
     setViewInteraction(true);
@@ -244,8 +244,7 @@ void DoubleExpoVC::willAssignActive(const Notification&) { restoreEditedImage();
 void DoubleExpoVC::saveButtonPressed(UIControl&) {
     backgroundViewForSaveVC = EditorExportFlow::showDimBackground(*view(), backgroundViewForSaveVC);
     restoreEditedImage();
-    auto me = self();
-    EditorExportFlow::presentExportSheet(*this, me, me);
+    BackEraseExportViewController::presentFrom(*this, self());
 }
 
 void DoubleExpoVC::hideDimBackground() {
@@ -255,18 +254,19 @@ void DoubleExpoVC::hideDimBackground() {
 
 void DoubleExpoVC::didSelectSaveAsCopy() {
     restoreEditedImage();
-    if (auto picture = requireCanvas()->renderedImage(); picture && exportManager) exportManager->saveAsCopy(picture);
+    EditorExportFlow::saveAsCopy(exportManager.get(), requireCanvas()->renderedImage());
 }
 
 void DoubleExpoVC::didSelectModifyOriginal() {
     auto picture = requireCanvas()->renderedImage();
-    if (picture && exportManager) EditorExportFlow::modifyOriginal(*this, *exportManager, *original, picture);
+    // Without a manager not even the alerts.
+    if (exportManager) EditorExportFlow::modifyOriginal(*this, exportManager.get(), *original, picture);
 }
 
 void DoubleExpoVC::didSelectShare() {
     restoreEditedImage();
-    auto picture = requireCanvas()->renderedImage();
-    if (picture && exportManager) EditorExportFlow::share(*this, *exportManager, picture, requireCanvas());
+    auto canvas = requireCanvas();
+    EditorExportFlow::share(*this, exportManager.get(), canvas->renderedImage(), [canvas] { return canvas; });
 }
 
 void DoubleExpoVC::photoLibraryDidChange(const PHChange& change) { original->photoLibraryDidChange(change); }
