@@ -8,7 +8,6 @@
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UILabel.h"
 #include "Src/BackgroundErase/BackgroundEraseModel.h"
-#include "Src/BlurAndDoubleExposure/RefineScreen.h"
 #include "Src/Landing/EditorExportFlow.h"
 #include "Src/Landing/ExportManager.h"
 #include "Src/Shell/Outlet.h"
@@ -99,14 +98,11 @@ void BackgroundBlurEditingVC::maskEditBtnPressed(UIControl&) {
     hideCompareImage();
     // The refine answer would land on a project that the pending mask is about to replace.
     if (maskPending_) return;
-    const auto [photo, mask] = requireModel()->imageAndMask();
-    refiningModel_ = projectModel;
-    RefineScreen::present(*this, photo, mask, photo, std::static_pointer_cast<EditImageBackgroundDelegate>(self()));
+    refine_.open(*this, requireModel(), std::static_pointer_cast<EditImageBackgroundDelegate>(self()));
 }
 
 void BackgroundBlurEditingVC::didFinishEditing(const UIImageRef&, const UIImageRef& mask) {
-    auto opened = refiningModel_.lock();
-    if (!mask || !opened || opened != projectModel) return;
+    if (!refine_.isAnswerFor(projectModel, mask)) return;
     projectModel->maskImageModel = std::make_shared<ImageModel>(mask);
     requireCanvas()->redraw();
 }

@@ -10,6 +10,7 @@
 #include "Src/BackgroundErase/EditImageBackgroundDelegate.h"
 #include "Src/BlurAndDoubleExposure/BackgroundBlurCanvasContainerView.h"
 #include "Src/BlurAndDoubleExposure/BackgroundBlurProjectModel.h"
+#include "Src/BlurAndDoubleExposure/RefineScreen.h"
 #include "Src/Inference/MaskGenerator.h"
 #include "Src/Landing/BackEraseExportViewController.h"
 #include "Src/Landing/DimBackgroundProtocol.h"
@@ -108,5 +109,5 @@ private:
     UIImageRef renderedImage() const;
 
     bool maskPending_ = false;
-    std::weak_ptr<BackgroundBlurProjectModel> refiningModel_;
+    RefineRequest<BackgroundBlurProjectModel> refine_;
 };

@@ -9,7 +9,6 @@
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIStoryboard.h"
 #include "Src/BackgroundErase/BackgroundEraseModel.h"
-#include "Src/BlurAndDoubleExposure/RefineScreen.h"
 #include "Src/Landing/EditorExportFlow.h"
 #include "Src/Landing/ExportManager.h"
 #include "Src/Services/DataManager.h"
@@ -200,14 +199,11 @@ void DoubleExpoVC::sliderValueDidChange(float value) {
 void DoubleExpoVC::editMaskButtonPressed(UIControl&) {
     restoreEditedImage();
     if (maskPending_) return;
-    const auto [photo, mask] = requireModel()->imageAndMask();
-    refiningModel_ = projectModel;
-    RefineScreen::present(*this, photo, mask, photo, std::static_pointer_cast<EditImageBackgroundDelegate>(self()));
+    refine_.open(*this, requireModel(), std::static_pointer_cast<EditImageBackgroundDelegate>(self()));
 }
 
 void DoubleExpoVC::didFinishEditing(const UIImageRef&, const UIImageRef& mask) {
-    auto opened = refiningModel_.lock();
-    if (!mask || !opened || opened != projectModel) return;
+    if (!refine_.isAnswerFor(projectModel, mask)) return;
     projectModel->setMask(mask);
     requireCanvas()->overlayEdited();
 }

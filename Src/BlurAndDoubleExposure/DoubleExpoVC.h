@@ -12,6 +12,7 @@
 #include "Src/BlurAndDoubleExposure/DoubleExpoCanvasContainerView.h"
 #include "Src/BlurAndDoubleExposure/DoubleExpoModel.h"
 #include "Src/BlurAndDoubleExposure/OverlayCollectionView.h"
+#include "Src/BlurAndDoubleExposure/RefineScreen.h"
 #include "Src/Inference/MaskGenerator.h"
 #include "Src/Landing/BackEraseExportViewController.h"
 #include "Src/Landing/DimBackgroundProtocol.h"
@@ -116,5 +117,5 @@ private:
     std::shared_ptr<DoubleExpoModel> requireModel() const;
 
     bool maskPending_ = false;
-    std::weak_ptr<DoubleExpoModel> refiningModel_;
+    RefineRequest<DoubleExpoModel> refine_;
 };
