@@ -2,12 +2,11 @@
 
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Foundation/Log.h"
-#include "Platform/Foundation/NotificationCenter.h"
-#include "Platform/Photos/PHPhotoLibrary.h"
 #include "Platform/ProgressHUD/ProgressHUD.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UILabel.h"
 #include "Src/BackgroundErase/BackgroundEraseModel.h"
+#include "Src/BlurAndDoubleExposure/EditorObservers.h"
 #include "Src/Landing/EditorExportFlow.h"
 #include "Src/Landing/ExportManager.h"
 #include "Src/Shell/Outlet.h"
@@ -61,15 +60,7 @@ void BackgroundBlurEditingVC::viewDidLoad() {
     slider->setSliderValue(projectModel->blurValue, false, true);
     sharePresenter = std::make_shared<ExportManager>();
     mediaPickerPresenter = MediaPickerPresenter::make();
-    PHPhotoLibrary::shared()->registerChangeObserver(std::static_pointer_cast<PHPhotoLibraryChangeObserver>(me));
-    std::weak_ptr<BackgroundBlurEditingVC> weak = me;
-    auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(
-        std::weak_ptr<void>(me), [weak](const Notification& n) { if (auto s = weak.lock()) s->willResignActive(n); },
-        UIApplicationDidEnterBackgroundNotification);
-    center.addObserver(
-        std::weak_ptr<void>(me), [weak](const Notification& n) { if (auto s = weak.lock()) s->willAssignActive(n); },
-        UIApplicationDidBecomeActiveNotification);
+    observeLibraryAndActivation(me);
 }
 
 void BackgroundBlurEditingVC::hideCompareImage() { requireCanvas()->showCompareImage(false); }

@@ -2,13 +2,12 @@
 
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Foundation/Log.h"
-#include "Platform/Foundation/NotificationCenter.h"
-#include "Platform/Photos/PHPhotoLibrary.h"
 #include "Platform/ProgressHUD/ProgressHUD.h"
 #include "Platform/Reachability/Reachability.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIStoryboard.h"
 #include "Src/BackgroundErase/BackgroundEraseModel.h"
+#include "Src/BlurAndDoubleExposure/EditorObservers.h"
 #include "Src/Landing/EditorExportFlow.h"
 #include "Src/Landing/ExportManager.h"
 #include "Src/Services/DataManager.h"
@@ -67,14 +66,7 @@ void DoubleExpoVC::viewDidLoad() {
     setupOverlayModels(catalogue.modelsForType(DataType::DoubleExpo));
     exportManager = std::make_shared<ExportManager>();
     setupReachability();
-    PHPhotoLibrary::shared()->registerChangeObserver(std::static_pointer_cast<PHPhotoLibraryChangeObserver>(me));
-    auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(
-        std::weak_ptr<void>(me), [weak](const Notification& n) { if (auto s = weak.lock()) s->willResignActive(n); },
-        UIApplicationDidEnterBackgroundNotification);
-    center.addObserver(
-        std::weak_ptr<void>(me), [weak](const Notification& n) { if (auto s = weak.lock()) s->willAssignActive(n); },
-        UIApplicationDidBecomeActiveNotification);
+    observeLibraryAndActivation(me);
 }
 
 void DoubleExpoVC::setupOverlayModels(const std::vector<std::shared_ptr<MetaDataModel>>& models) {
