@@ -1,6 +1,5 @@
 #include "Src/Portrait/PortraitViewController.h"
 
-#include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Photos/PHPhotoLibrary.h"
 #include "Platform/ProgressHUD/ProgressHUD.h"
 #include "Platform/Reachability/Reachability.h"

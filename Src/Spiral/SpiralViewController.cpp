@@ -1,6 +1,5 @@
 #include "Src/Spiral/SpiralViewController.h"
 
-#include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Photos/PHPhotoLibrary.h"
 #include "Platform/ProgressHUD/ProgressHUD.h"
 #include "Platform/Reachability/Reachability.h"

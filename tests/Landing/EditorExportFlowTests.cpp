@@ -19,6 +19,14 @@ namespace {
 
 class EditorExportFlowTest : public ExportTest {
 protected:
+    // Later tests expect to write the share file first.
+    void TearDown() override {
+        const auto temporary = FileManager::defaultManager().temporaryDirectory();
+        FileManager::defaultManager().removeItem(
+            temporary.appendingPathComponent(ExportManager::kShareFilePath).path());
+        ExportTest::TearDown();
+    }
+
     PHAssetRef addOriginal() {
         solidImage(12, 8, 90)->pngData()->writeToFile(libraryFolder + "/original.png");
         PHPhotoLibrary::shared()->checkForChanges();
