@@ -2,14 +2,12 @@
 
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Foundation/Log.h"
-#include "Platform/Foundation/NotificationCenter.h"
-#include "Platform/Photos/PHPhotoLibrary.h"
 #include "Platform/ProgressHUD/ProgressHUD.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UILabel.h"
 #include "Src/BackgroundErase/BackgroundEraseModel.h"
-#include "Src/BlurAndDoubleExposure/EditorExportFlow.h"
-#include "Src/BlurAndDoubleExposure/RefineScreen.h"
+#include "Src/BlurAndDoubleExposure/EditorObservers.h"
+#include "Src/Landing/EditorExportFlow.h"
 #include "Src/Landing/ExportManager.h"
 #include "Src/Shell/Outlet.h"
 
@@ -62,15 +60,7 @@ void BackgroundBlurEditingVC::viewDidLoad() {
     slider->setSliderValue(projectModel->blurValue, false, true);
     sharePresenter = std::make_shared<ExportManager>();
     mediaPickerPresenter = MediaPickerPresenter::make();
-    PHPhotoLibrary::shared()->registerChangeObserver(std::static_pointer_cast<PHPhotoLibraryChangeObserver>(me));
-    std::weak_ptr<BackgroundBlurEditingVC> weak = me;
-    auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(
-        std::weak_ptr<void>(me), [weak](const Notification& n) { if (auto s = weak.lock()) s->willResignActive(n); },
-        UIApplicationDidEnterBackgroundNotification);
-    center.addObserver(
-        std::weak_ptr<void>(me), [weak](const Notification& n) { if (auto s = weak.lock()) s->willAssignActive(n); },
-        UIApplicationDidBecomeActiveNotification);
+    observeLibraryAndActivation(me);
 }
 
 void BackgroundBlurEditingVC::hideCompareImage() { requireCanvas()->showCompareImage(false); }
@@ -99,14 +89,11 @@ void BackgroundBlurEditingVC::maskEditBtnPressed(UIControl&) {
     hideCompareImage();
     // The refine answer would land on a project that the pending mask is about to replace.
     if (maskPending_) return;
-    const auto [photo, mask] = requireModel()->imageAndMask();
-    refiningModel_ = projectModel;
-    RefineScreen::present(*this, photo, mask, photo, std::static_pointer_cast<EditImageBackgroundDelegate>(self()));
+    refine_.open(*this, requireModel(), std::static_pointer_cast<EditImageBackgroundDelegate>(self()));
 }
 
 void BackgroundBlurEditingVC::didFinishEditing(const UIImageRef&, const UIImageRef& mask) {
-    auto opened = refiningModel_.lock();
-    if (!mask || !opened || opened != projectModel) return;
+    if (!refine_.isAnswerFor(projectModel, mask)) return;
     projectModel->maskImageModel = std::make_shared<ImageModel>(mask);
     requireCanvas()->redraw();
 }
@@ -127,7 +114,7 @@ void BackgroundBlurEditingVC::presentPhotoPicker() {
 
 void BackgroundBlurEditingVC::didFinishPickingWithMedia(const std::vector<std::shared_ptr<PickerMedia>>& media) {
     if (media.empty() || !media.front() || !media.front()->getImage() || maskPending_) return;
-    generateMaskForPickedPhoto(media.front()->getImage(), EditedAssetWatch::assetOf(*media.front()));
+    generateMaskForPickedPhoto(media.front()->getImage(), OriginalAssetWatch::assetOf(*media.front()));
 }
 
 void BackgroundBlurEditingVC::generateMaskForPickedPhoto(const UIImageRef& photo, const std::shared_ptr<PHAsset>& asset) {
@@ -164,10 +151,7 @@ void BackgroundBlurEditingVC::saveBtnPressed(UIControl&) {
     presentExportSheet();
 }
 
-void BackgroundBlurEditingVC::presentExportSheet() {
-    auto me = self();
-    EditorExportFlow::presentExportSheet(*this, me, me);
-}
+void BackgroundBlurEditingVC::presentExportSheet() { BackEraseExportViewController::presentFrom(*this, self()); }
 
 void BackgroundBlurEditingVC::hideDimBackground() {
     if (!backgroundViewForSaveVC) fatalError("BackgroundBlurEditingVC: no dim view to hide");
@@ -182,19 +166,20 @@ UIImageRef BackgroundBlurEditingVC::renderedImage() const {
 
 void BackgroundBlurEditingVC::didSelectSaveAsCopy() {
     hideCompareImage();
-    if (auto picture = renderedImage(); picture && exportManager) exportManager->saveAsCopy(picture);
+    EditorExportFlow::saveAsCopy(exportManager.get(), renderedImage());
 }
 
 void BackgroundBlurEditingVC::didSelectModifyOriginal() {
     hideCompareImage();
     auto picture = renderedImage();
-    if (picture && exportManager) EditorExportFlow::modifyOriginal(*this, *exportManager, *original, picture);
+    // Without a manager not even the alerts.
+    if (exportManager) EditorExportFlow::modifyOriginal(*this, exportManager.get(), *original, picture);
 }
 
 void BackgroundBlurEditingVC::didSelectShare() {
     hideCompareImage();
-    auto picture = renderedImage();
-    if (picture && exportManager) EditorExportFlow::share(*this, *exportManager, picture, requireCanvas());
+    auto canvas = requireCanvas();
+    EditorExportFlow::share(*this, exportManager.get(), renderedImage(), [canvas] { return canvas; });
 }
 
 void BackgroundBlurEditingVC::sharePressed(UIControl&) {

@@ -10,12 +10,13 @@
 #include "Src/BackgroundErase/EditImageBackgroundDelegate.h"
 #include "Src/BlurAndDoubleExposure/BackgroundBlurCanvasContainerView.h"
 #include "Src/BlurAndDoubleExposure/BackgroundBlurProjectModel.h"
-#include "Src/BlurAndDoubleExposure/EditedAssetWatch.h"
+#include "Src/BlurAndDoubleExposure/RefineScreen.h"
 #include "Src/Inference/MaskGenerator.h"
 #include "Src/Landing/BackEraseExportViewController.h"
 #include "Src/Landing/DimBackgroundProtocol.h"
 #include "Src/Landing/EditorEntries.h"
 #include "Src/Landing/MediaPickerPresenter.h"
+#include "Src/Landing/OriginalAssetWatch.h"
 #include "Src/Shell/UISliderWithLabel.h"
 
 class ExportManager;
@@ -55,10 +56,10 @@ public:
     std::shared_ptr<ExportManager> sharePresenter;
     std::shared_ptr<MediaPickerPresenter> mediaPickerPresenter;
     // The asset modify-original writes into, and whether it has gone.
-    std::shared_ptr<EditedAssetWatch> original = std::make_shared<EditedAssetWatch>();
+    const std::shared_ptr<OriginalAssetWatch> original = std::make_shared<OriginalAssetWatch>();
 
     std::shared_ptr<PHAsset> originalPhAsset() const { return original->asset(); }
-    bool isAssetDeleted() const { return original->isAssetDeleted(); }
+    bool isAssetDeleted() const { return original->isAssetDeleted.load(); }
     // A repicked photo's mask is being made: a second repick and the refine screen wait.
     bool isMaskPending() const { return maskPending_; }
 
@@ -108,5 +109,5 @@ private:
     UIImageRef renderedImage() const;
 
     bool maskPending_ = false;
-    std::weak_ptr<BackgroundBlurProjectModel> refiningModel_;
+    RefineRequest<BackgroundBlurProjectModel> refine_;
 };

@@ -2,15 +2,13 @@
 
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Foundation/Log.h"
-#include "Platform/Foundation/NotificationCenter.h"
-#include "Platform/Photos/PHPhotoLibrary.h"
 #include "Platform/ProgressHUD/ProgressHUD.h"
 #include "Platform/Reachability/Reachability.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIStoryboard.h"
 #include "Src/BackgroundErase/BackgroundEraseModel.h"
-#include "Src/BlurAndDoubleExposure/EditorExportFlow.h"
-#include "Src/BlurAndDoubleExposure/RefineScreen.h"
+#include "Src/BlurAndDoubleExposure/EditorObservers.h"
+#include "Src/Landing/EditorExportFlow.h"
 #include "Src/Landing/ExportManager.h"
 #include "Src/Services/DataManager.h"
 #include "Src/Shell/Outlet.h"
@@ -68,14 +66,7 @@ void DoubleExpoVC::viewDidLoad() {
     setupOverlayModels(catalogue.modelsForType(DataType::DoubleExpo));
     exportManager = std::make_shared<ExportManager>();
     setupReachability();
-    PHPhotoLibrary::shared()->registerChangeObserver(std::static_pointer_cast<PHPhotoLibraryChangeObserver>(me));
-    auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(
-        std::weak_ptr<void>(me), [weak](const Notification& n) { if (auto s = weak.lock()) s->willResignActive(n); },
-        UIApplicationDidEnterBackgroundNotification);
-    center.addObserver(
-        std::weak_ptr<void>(me), [weak](const Notification& n) { if (auto s = weak.lock()) s->willAssignActive(n); },
-        UIApplicationDidBecomeActiveNotification);
+    observeLibraryAndActivation(me);
 }
 
 void DoubleExpoVC::setupOverlayModels(const std::vector<std::shared_ptr<MetaDataModel>>& models) {
@@ -137,7 +128,7 @@ void DoubleExpoVC::didFinishPickingWithMedia(const std::vector<std::shared_ptr<P
     auto picture = item ? item->getImage() : nullptr;
     if (!picture) return setViewInteraction(true);
     if (pickerShouldReplace == ReplaceMode::originalImage)
-        return replaceOriginalImage(picture, EditedAssetWatch::assetOf(*item));
+        return replaceOriginalImage(picture, OriginalAssetWatch::assetOf(*item));
     applyOverlayImage(picture);
     requireOutlet(overlayCollectionView, kOwner, "overlayCollectionView")->selectMediaPickingCell();
     setViewInteraction(true);
@@ -200,14 +191,11 @@ void DoubleExpoVC::sliderValueDidChange(float value) {
 void DoubleExpoVC::editMaskButtonPressed(UIControl&) {
     restoreEditedImage();
     if (maskPending_) return;
-    const auto [photo, mask] = requireModel()->imageAndMask();
-    refiningModel_ = projectModel;
-    RefineScreen::present(*this, photo, mask, photo, std::static_pointer_cast<EditImageBackgroundDelegate>(self()));
+    refine_.open(*this, requireModel(), std::static_pointer_cast<EditImageBackgroundDelegate>(self()));
 }
 
 void DoubleExpoVC::didFinishEditing(const UIImageRef&, const UIImageRef& mask) {
-    auto opened = refiningModel_.lock();
-    if (!mask || !opened || opened != projectModel) return;
+    if (!refine_.isAnswerFor(projectModel, mask)) return;
     projectModel->setMask(mask);
     requireCanvas()->overlayEdited();
 }
@@ -244,8 +232,7 @@ void DoubleExpoVC::willAssignActive(const Notification&) { restoreEditedImage();
 void DoubleExpoVC::saveButtonPressed(UIControl&) {
     backgroundViewForSaveVC = EditorExportFlow::showDimBackground(*view(), backgroundViewForSaveVC);
     restoreEditedImage();
-    auto me = self();
-    EditorExportFlow::presentExportSheet(*this, me, me);
+    BackEraseExportViewController::presentFrom(*this, self());
 }
 
 void DoubleExpoVC::hideDimBackground() {
@@ -255,18 +242,19 @@ void DoubleExpoVC::hideDimBackground() {
 
 void DoubleExpoVC::didSelectSaveAsCopy() {
     restoreEditedImage();
-    if (auto picture = requireCanvas()->renderedImage(); picture && exportManager) exportManager->saveAsCopy(picture);
+    EditorExportFlow::saveAsCopy(exportManager.get(), requireCanvas()->renderedImage());
 }
 
 void DoubleExpoVC::didSelectModifyOriginal() {
     auto picture = requireCanvas()->renderedImage();
-    if (picture && exportManager) EditorExportFlow::modifyOriginal(*this, *exportManager, *original, picture);
+    // Without a manager not even the alerts.
+    if (exportManager) EditorExportFlow::modifyOriginal(*this, exportManager.get(), *original, picture);
 }
 
 void DoubleExpoVC::didSelectShare() {
     restoreEditedImage();
-    auto picture = requireCanvas()->renderedImage();
-    if (picture && exportManager) EditorExportFlow::share(*this, *exportManager, picture, requireCanvas());
+    auto canvas = requireCanvas();
+    EditorExportFlow::share(*this, exportManager.get(), canvas->renderedImage(), [canvas] { return canvas; });
 }
 
 void DoubleExpoVC::photoLibraryDidChange(const PHChange& change) { original->photoLibraryDidChange(change); }

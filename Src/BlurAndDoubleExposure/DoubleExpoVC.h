@@ -11,13 +11,14 @@
 #include "Src/BackgroundErase/EditImageBackgroundDelegate.h"
 #include "Src/BlurAndDoubleExposure/DoubleExpoCanvasContainerView.h"
 #include "Src/BlurAndDoubleExposure/DoubleExpoModel.h"
-#include "Src/BlurAndDoubleExposure/EditedAssetWatch.h"
 #include "Src/BlurAndDoubleExposure/OverlayCollectionView.h"
+#include "Src/BlurAndDoubleExposure/RefineScreen.h"
 #include "Src/Inference/MaskGenerator.h"
 #include "Src/Landing/BackEraseExportViewController.h"
 #include "Src/Landing/DimBackgroundProtocol.h"
 #include "Src/Landing/EditorEntries.h"
 #include "Src/Landing/MediaPickerPresenter.h"
+#include "Src/Landing/OriginalAssetWatch.h"
 #include "Src/Services/MetaDataModel.h"
 #include "Src/Shell/UISliderWithLabel.h"
 
@@ -60,13 +61,14 @@ public:
     std::shared_ptr<UIView> backgroundViewForSaveVC;
     std::shared_ptr<Reachability> reachability;
     UIImageRef originalImage;
-    std::shared_ptr<EditedAssetWatch> original = std::make_shared<EditedAssetWatch>();
+    // The asset modify-original writes into, and whether it has gone.
+    const std::shared_ptr<OriginalAssetWatch> original = std::make_shared<OriginalAssetWatch>();
     std::vector<std::shared_ptr<DoubleExpoMetaDataModel>> metaDataModels;
     int selectedOverlayImageIndex = 1;
     std::shared_ptr<DoubleExpoModel> projectModel;
 
     std::shared_ptr<PHAsset> originalPhAsset() const { return original->asset(); }
-    bool isAssetDeleted() const { return original->isAssetDeleted(); }
+    bool isAssetDeleted() const { return original->isAssetDeleted.load(); }
     bool isMaskPending() const { return maskPending_; }
     std::shared_ptr<DoubleExpoVC> self();
 
@@ -115,5 +117,5 @@ private:
     std::shared_ptr<DoubleExpoModel> requireModel() const;
 
     bool maskPending_ = false;
-    std::weak_ptr<DoubleExpoModel> refiningModel_;
+    RefineRequest<DoubleExpoModel> refine_;
 };

@@ -1,13 +1,25 @@
 #include "Src/Landing/OriginalAssetWatch.h"
 
+#include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/ProcessInfo.h"
+#include "Platform/Photos/PHAsset.h"
 #include "Platform/Photos/PHChange.h"
 #include "Platform/Photos/PHImageManager.h"
+#include "Src/Landing/PickerMedia.h"
 
-namespace OriginalAssetWatch {
+void OriginalAssetWatch::setAsset(const std::shared_ptr<PHAsset>& asset) {
+    std::atomic_store(&originalPhAsset, asset);
+    isAssetDeleted.store(false);
+}
 
-bool isAssetMissing(const PHAsset& asset) {
+std::shared_ptr<PHAsset> OriginalAssetWatch::assetOf(const PickerMedia& media) {
+    const auto identifier = media.getLocalIdentifier();
+    if (!identifier) return nullptr;
+    return PHAsset::fetchAssets({*identifier}).firstObject();
+}
+
+bool OriginalAssetWatch::isAssetMissing(const PHAsset& asset) {
     PHImageRequestOptions options;
     options.isSynchronous = true;
     UIImageRef kept;
@@ -18,9 +30,10 @@ bool isAssetMissing(const PHAsset& asset) {
     return kept == nullptr;
 }
 
-void checkAsset(const std::shared_ptr<PHAsset>& asset, std::atomic<bool>& isAssetDeleted) {
-    if (!asset) return;
-    if (isAssetMissing(*asset)) {
+void OriginalAssetWatch::checkOriginalAsset() {
+    auto target = asset();
+    if (!target) return;
+    if (isAssetMissing(*target)) {
         Log::print("SI::: Asset Deleted");
         isAssetDeleted.store(true);
     } else {
@@ -28,15 +41,22 @@ void checkAsset(const std::shared_ptr<PHAsset>& asset, std::atomic<bool>& isAsse
     }
 }
 
-std::shared_ptr<PHObjectChangeDetails> changeDetails(const PHChange& change, const std::shared_ptr<PHAsset>& asset) {
-    // Older systems leave the flag to the thumbnail check alone.
-    if (!ProcessInfo::processInfo().isOperatingSystemAtLeast({15, 0, 0})) return nullptr;
-    auto details = asset ? change.changeDetailsForObject(*asset) : nullptr;
-    if (!details) Log::print("SI::: Update ChangeDetails Not Found.");
-    return details;
+void OriginalAssetWatch::photoLibraryDidChange(const PHChange& change) {
+    checkOriginalAsset();
+    // Older systems leave the flag to the probe alone.
+    if (!ProcessInfo::processInfo().isOperatingSystemAtLeast({15, 0, 0})) return;
+    auto target = asset();
+    auto details = target ? change.changeDetailsForObject(*target) : nullptr;
+    if (!details) return Log::print("SI::: Update ChangeDetails Not Found.");
+    std::weak_ptr<OriginalAssetWatch> weak = shared_from_this();
+    DispatchQueue::main()->async([weak, details, target] {
+        auto self = weak.lock();
+        // Details of an asset the editor no longer targets say nothing about the current one.
+        if (self && self->asset() == target) self->applyChangeDetails(*details);
+    });
 }
 
-void applyChangeDetails(const PHObjectChangeDetails& details, std::atomic<bool>& isAssetDeleted) {
+void OriginalAssetWatch::applyChangeDetails(const PHObjectChangeDetails& details) {
     if (!details.objectAfterChanges()) {
         Log::print("SI::: Update Asset Deleted");
         isAssetDeleted.store(true);
@@ -44,6 +64,5 @@ void applyChangeDetails(const PHObjectChangeDetails& details, std::atomic<bool>&
         isAssetDeleted.store(false);
         Log::print("SI::: Update Asset Found");
     }
+    checkOriginalAsset();
 }
-
-}  // namespace OriginalAssetWatch

@@ -6,17 +6,11 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
-#include "Platform/Photos/PHImageManager.h"
-#include "Platform/UIKit/UIActivityViewController.h"
-#include "Platform/UIKit/UIBarButtonItem.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UILabel.h"
-#include "Platform/UIKit/UIPopoverPresentationController.h"
-#include "Src/Landing/ExportManager.h"
-#include "Src/Landing/OriginalAssetWatch.h"
+#include "Src/Landing/EditorExportFlow.h"
 #include "Src/ObjectRemoval/WholeNumber.h"
-#include "Src/Shell/AlertManager.h"
 #include "Src/Shell/Outlet.h"
 #include "Src/Shell/ProgressShowViewController.h"
 
@@ -130,57 +124,19 @@ void EditingViewController::opacityDidChange(float value) {
 
 void EditingViewController::didSelectSaveAsCopy() {
     auto canvas = exportCanvas();
-    if (!canvas || !canvas->first) return;
-    if (exportManager) exportManager->saveAsCopy(canvas->first);
+    if (canvas) EditorExportFlow::saveAsCopy(exportManager.get(), canvas->first);
 }
 
 void EditingViewController::didSelectModifyOriginal() {
     auto canvas = exportCanvas();
-    if (!canvas || !canvas->first) return;
-    if (!originalPhAsset) {
-        AlertManager::showPhotoPermissionDeniedAlert(*this);
-    } else if (isAssetDeleted.load()) {
-        AlertManager::showAlert(*this, "Asset Deleted!",
-                                "We cannot modify your original picture as provided image is deleted from your phone.");
-    } else if (exportManager) {
-        exportManager->modifyOriginal(originalPhAsset, canvas->first);
-    }
+    if (canvas) EditorExportFlow::modifyOriginal(*this, exportManager.get(), *original, canvas->first);
 }
 
 void EditingViewController::didSelectShare() {
     auto canvas = exportCanvas();
-    if (!canvas || !canvas->first || !exportManager) return;
-    auto file = exportManager->makeShareFile(canvas->first);
-    if (!file) return;
-    auto sheet = std::make_shared<UIActivityViewController>(std::vector<std::any>{*file});
-    if (auto popover = sheet->popoverPresentationController())
-        popover->setBarButtonItem(std::make_shared<UIBarButtonItem>(requireOutlet(saveButton, kOwner, "saveButton")));
-    std::weak_ptr<EditingViewController> weak = self();
-    DispatchQueue::main()->async([weak, sheet] { if (auto s = weak.lock()) s->present(sheet, true); });
+    if (!canvas) return;
+    EditorExportFlow::share(*this, exportManager.get(), canvas->first,
+                            [this] { return requireOutlet(saveButton, kOwner, "saveButton"); });
 }
 
 void EditingViewController::becomeActive(const Notification&) { checkOriginalAsset(); }
-
-// On the library's queue.
-void EditingViewController::photoLibraryDidChange(const PHChange& change) {
-    checkOriginalAsset();
-    handleChangeDetails(change);
-}
-
-void EditingViewController::checkOriginalAsset() { OriginalAssetWatch::checkAsset(originalPhAsset, isAssetDeleted); }
-
-bool EditingViewController::isOriginalAssetMissing(const std::shared_ptr<PHAsset>& asset) {
-    return OriginalAssetWatch::isAssetMissing(*asset);
-}
-
-void EditingViewController::handleChangeDetails(const PHChange& change) {
-    auto details = OriginalAssetWatch::changeDetails(change, originalPhAsset);
-    if (!details) return;
-    std::weak_ptr<EditingViewController> weak = self();
-    DispatchQueue::main()->async([weak, details] { if (auto s = weak.lock()) s->applyAssetChangeDetails(details); });
-}
-
-void EditingViewController::applyAssetChangeDetails(const std::shared_ptr<PHObjectChangeDetails>& details) {
-    OriginalAssetWatch::applyChangeDetails(*details, isAssetDeleted);
-    checkOriginalAsset();
-}

@@ -12,6 +12,7 @@
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Src/Extensions/UIViewExtensions.h"
+#include "Src/Landing/EditorExportFlow.h"
 #include "Src/Landing/ExportManager.h"
 #include "Src/Shell/AlertManager.h"
 #include "Src/Shell/CommonConstants.h"
@@ -174,15 +175,7 @@ void EditingViewController::endCompare() {
 void EditingViewController::endCompareOutside() { endCompare(); }
 
 void EditingViewController::saveButtonPressed(UIControl&) {
-    auto root = rootView();
-    if (backgroundViewForSaveVC) backgroundViewForSaveVC->removeFromSuperview();
-    backgroundViewForSaveVC = std::make_shared<UIView>(
-        CGRect{{0, 0}, {CommonConstants::screenWidth(), CommonConstants::screenHeight()}});
-    backgroundViewForSaveVC->setBackgroundColor(UIColor::named("ExportBackgroundColor"));
-    backgroundViewForSaveVC->setAlpha(0);
-    root->addSubview(backgroundViewForSaveVC);
-    auto dim = backgroundViewForSaveVC;
-    UIView::animate(0.3, [dim] { dim->setAlpha(0.7); });
+    backgroundViewForSaveVC = EditorExportFlow::showDimBackground(*rootView(), backgroundViewForSaveVC);
     presentExportSheet();
 }
 

@@ -14,6 +14,7 @@
 #include "Src/ObjectRemoval/CloneBar.h"
 #include "Platform/Photos/PHChange.h"
 #include "Src/Landing/BackEraseExportViewController.h"
+#include "Src/Landing/OriginalAssetWatch.h"
 #include "Src/ObjectRemoval/EditingViewControllerDelegate.h"
 #include "Src/ObjectRemoval/InpaintModeType.h"
 #include "Src/ObjectRemoval/MirroView.h"
@@ -83,13 +84,14 @@ public:
     std::shared_ptr<UIImageView> triangleView;
     std::shared_ptr<LabelTextView> labelView;
     std::shared_ptr<UndoRedoWrapper> undoRedoWrapper;
-    std::shared_ptr<PHAsset> originalPhAsset;
+    // The asset modify-original writes into and whether it has gone; the two fields are the watch's.
+    const std::shared_ptr<OriginalAssetWatch> original = std::make_shared<OriginalAssetWatch>();
+    std::shared_ptr<PHAsset>& originalPhAsset = original->originalPhAsset;
     std::shared_ptr<ExportManager> exportManager;
     float brushSliderValue = 0.5f;
     std::shared_ptr<ImageInpaint> inpainter;
     std::shared_ptr<ProgressShowViewController> progressShowController;
-    // Written from the photo library's queue as well as the main thread.
-    std::atomic<bool> isAssetDeleted{false};
+    std::atomic<bool>& isAssetDeleted = original->isAssetDeleted;
     OperationType currentlySelectedOperation = OperationType::quick;
     UIImageRef originalImage;
     std::optional<ImageAndMask> dataForInPaint;
@@ -172,15 +174,10 @@ public:
     void switchInpaintMode(InpaintModeType mode, std::function<void(bool)> completion);
     void startModelDownload();
 
-    // The original asset's watch.
+    // The original asset's watch: on activation, and on the library's queue for a change.
     void becomeActive(const Notification& notification);
-    void checkOriginalAsset();
-    bool isOriginalAssetMissing(const std::shared_ptr<PHAsset>& asset);
-
-    // PHPhotoLibraryChangeObserver: on the library's queue.
-    void photoLibraryDidChange(const PHChange& change) override;
-    void handleChangeDetails(const PHChange& change);
-    void applyAssetChangeDetails(const std::shared_ptr<PHObjectChangeDetails>& details);
+    void checkOriginalAsset() { original->checkOriginalAsset(); }
+    void photoLibraryDidChange(const PHChange& change) override { original->photoLibraryDidChange(change); }
 
     // InpaintDelegate
     void setProgress(float progress) override;

@@ -1,6 +1,5 @@
 #include "Src/Portrait/PortraitViewController.h"
 
-#include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Photos/PHPhotoLibrary.h"
 #include "Platform/ProgressHUD/ProgressHUD.h"
 #include "Platform/Reachability/Reachability.h"
@@ -11,12 +10,12 @@
 #include "Src/BackgroundErase/BackgroundEraseModel.h"
 #include "Src/BackgroundErase/EditImageBackgroundVC.h"
 #include "Src/Extensions/UIViewExtensions.h"
+#include "Src/Landing/EditorExportFlow.h"
 #include "Src/Landing/ExportManager.h"
-#include "Src/Landing/OriginalAssetWatch.h"
-#include "Src/Portrait/CutOutEditorSupport.h"
 #include "Src/Portrait/PortraitAssetModel.h"
 #include "Src/Portrait/PortraitCanvasPanelView.h"
 #include "Src/Portrait/PortraitEditingView.h"
+#include "Src/Services/ContentReachability.h"
 #include "Src/Shell/AlertManager.h"
 #include "Src/Shell/CustomAlertManager.h"
 #include "Src/Shell/Outlet.h"
@@ -125,7 +124,7 @@ void PortraitViewController::didFinishEditing(const UIImageRef& cutout, const UI
 void PortraitViewController::saveButtonPressed(UIControl&) { prepareExport(); }
 
 void PortraitViewController::prepareExport() {
-    backgroundViewForSaveVC = showDimView(*view(), backgroundViewForSaveVC);
+    backgroundViewForSaveVC = EditorExportFlow::showDimBackground(*view(), backgroundViewForSaveVC);
     renderFinalImage();
     presentExportSheet();
 }
@@ -134,23 +133,21 @@ void PortraitViewController::renderFinalImage() {
     if (auto canvas = requirePanel()->editingView) finalImage = snapshotImage(*canvas);
 }
 
-void PortraitViewController::presentExportSheet() { presentExportSheetFrom(self()); }
+void PortraitViewController::presentExportSheet() { BackEraseExportViewController::presentFrom(*this, self()); }
 
 void PortraitViewController::hideDimBackground() {
     if (backgroundViewForSaveVC) backgroundViewForSaveVC->setAlpha(0);
 }
 
-void PortraitViewController::didSelectSaveAsCopy() {
-    if (finalImage && exportManager) exportManager->saveAsCopy(finalImage);
-}
+void PortraitViewController::didSelectSaveAsCopy() { EditorExportFlow::saveAsCopy(exportManager.get(), finalImage); }
 
 void PortraitViewController::didSelectModifyOriginal() {
-    modifyOriginalAsset(*this, finalImage, originalPhAsset, isAssetDeleted.load(), exportManager.get());
+    EditorExportFlow::modifyOriginal(*this, exportManager.get(), *original, finalImage);
 }
 
 void PortraitViewController::didSelectShare() {
-    if (!finalImage) return;
-    sharePicture(self(), finalImage, exportManager.get(), requireOutlet(saveButton, kOwner, "saveButton"));
+    EditorExportFlow::share(*this, exportManager.get(), finalImage,
+                            [this] { return requireOutlet(saveButton, kOwner, "saveButton"); });
 }
 
 void PortraitViewController::backButtonPressed(UIControl&) {
@@ -167,12 +164,4 @@ void PortraitViewController::backButtonPressed(UIControl&) {
 }
 
 // On the photo library's queue.
-void PortraitViewController::photoLibraryDidChange(const PHChange& change) {
-    OriginalAssetWatch::checkAsset(originalPhAsset, isAssetDeleted);
-    auto details = OriginalAssetWatch::changeDetails(change, originalPhAsset);
-    if (!details) return;
-    std::weak_ptr<PortraitViewController> weak = self();
-    DispatchQueue::main()->async([weak, details] {
-        if (auto screen = weak.lock()) applyChangeDetails(*details, screen->originalPhAsset, screen->isAssetDeleted);
-    });
-}
+void PortraitViewController::photoLibraryDidChange(const PHChange& change) { original->photoLibraryDidChange(change); }

@@ -9,6 +9,7 @@
 #include "Src/Landing/BackEraseExportViewController.h"
 #include "Src/Landing/DimBackgroundProtocol.h"
 #include "Src/Landing/EditorEntries.h"
+#include "Src/Landing/OriginalAssetWatch.h"
 #include "Src/Portrait/PortraitAssetCollectionView.h"
 #include "Src/Portrait/PortraitColorCollectionView.h"
 
@@ -37,9 +38,10 @@ public:
     std::shared_ptr<Reachability> reachability;
     std::weak_ptr<UIButton> saveButton;
     UIImageRef finalImage;
-    // Written on the photo library's queue as well as the main thread.
-    std::atomic<bool> isAssetDeleted{false};
-    std::shared_ptr<PHAsset> originalPhAsset;
+    // The asset modify-original writes into and whether it has gone; the two fields are the watch's.
+    const std::shared_ptr<OriginalAssetWatch> original = std::make_shared<OriginalAssetWatch>();
+    std::shared_ptr<PHAsset>& originalPhAsset = original->originalPhAsset;
+    std::atomic<bool>& isAssetDeleted = original->isAssetDeleted;
     std::weak_ptr<UISwitch> portraitInvertSwitch;
     std::shared_ptr<UIView> backgroundViewForSaveVC;
     std::weak_ptr<PortraitCanvasPanelView> canvasPanelView;

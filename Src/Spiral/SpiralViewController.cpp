@@ -1,6 +1,5 @@
 #include "Src/Spiral/SpiralViewController.h"
 
-#include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Photos/PHPhotoLibrary.h"
 #include "Platform/ProgressHUD/ProgressHUD.h"
 #include "Platform/Reachability/Reachability.h"
@@ -10,9 +9,9 @@
 #include "Platform/UIKit/UINavigationController.h"
 #include "Src/BackgroundErase/BackgroundEraseModel.h"
 #include "Src/Extensions/UIViewExtensions.h"
+#include "Src/Landing/EditorExportFlow.h"
 #include "Src/Landing/ExportManager.h"
-#include "Src/Landing/OriginalAssetWatch.h"
-#include "Src/Portrait/CutOutEditorSupport.h"
+#include "Src/Services/ContentReachability.h"
 #include "Src/Services/DataManager.h"
 #include "Src/Services/PictureFileCache.h"
 #include "Src/Services/SpiralMetaDataModel.h"
@@ -178,7 +177,7 @@ void SpiralViewController::compareDragOutsideButtonPressed(UIControl&) {
 void SpiralViewController::saveButtonPressed(UIControl&) { prepareExport(); }
 
 void SpiralViewController::prepareExport() {
-    backgroundViewForSaveVC = showDimView(*view(), backgroundViewForSaveVC);
+    backgroundViewForSaveVC = EditorExportFlow::showDimBackground(*view(), backgroundViewForSaveVC);
     renderFinalImage();
     presentExportSheet();
 }
@@ -187,23 +186,21 @@ void SpiralViewController::renderFinalImage() {
     if (auto layers = requirePanel()->editingView) finalImage = snapshotImage(*layers);
 }
 
-void SpiralViewController::presentExportSheet() { presentExportSheetFrom(self()); }
+void SpiralViewController::presentExportSheet() { BackEraseExportViewController::presentFrom(*this, self()); }
 
 void SpiralViewController::hideDimBackground() {
     if (backgroundViewForSaveVC) backgroundViewForSaveVC->setAlpha(0);
 }
 
-void SpiralViewController::didSelectSaveAsCopy() {
-    if (finalImage && exportManager) exportManager->saveAsCopy(finalImage);
-}
+void SpiralViewController::didSelectSaveAsCopy() { EditorExportFlow::saveAsCopy(exportManager.get(), finalImage); }
 
 void SpiralViewController::didSelectModifyOriginal() {
-    modifyOriginalAsset(*this, finalImage, originalPhAsset, isAssetDeleted.load(), exportManager.get());
+    EditorExportFlow::modifyOriginal(*this, exportManager.get(), *original, finalImage);
 }
 
 void SpiralViewController::didSelectShare() {
-    if (!finalImage) return;
-    sharePicture(self(), finalImage, exportManager.get(), requireOutlet(saveButton, kOwner, "saveButton"));
+    EditorExportFlow::share(*this, exportManager.get(), finalImage,
+                            [this] { return requireOutlet(saveButton, kOwner, "saveButton"); });
 }
 
 void SpiralViewController::crossBtnPressed(UIControl&) {
@@ -219,12 +216,4 @@ void SpiralViewController::crossBtnPressed(UIControl&) {
 }
 
 // On the photo library's queue.
-void SpiralViewController::photoLibraryDidChange(const PHChange& change) {
-    OriginalAssetWatch::checkAsset(originalPhAsset, isAssetDeleted);
-    auto details = OriginalAssetWatch::changeDetails(change, originalPhAsset);
-    if (!details) return;
-    std::weak_ptr<SpiralViewController> weak = self();
-    DispatchQueue::main()->async([weak, details] {
-        if (auto screen = weak.lock()) applyChangeDetails(*details, screen->originalPhAsset, screen->isAssetDeleted);
-    });
-}
+void SpiralViewController::photoLibraryDidChange(const PHChange& change) { original->photoLibraryDidChange(change); }

@@ -8,6 +8,7 @@
 #include "Src/Landing/BackEraseExportViewController.h"
 #include "Src/Landing/DimBackgroundProtocol.h"
 #include "Src/Landing/EditorEntries.h"
+#include "Src/Landing/OriginalAssetWatch.h"
 #include "Src/Spiral/SpiralCanvasPanelView.h"
 #include "Src/Spiral/SpiralContentCollectionView.h"
 
@@ -40,12 +41,13 @@ public:
     std::weak_ptr<SpiralCanvasPanelView> canvasPanelView;
     std::shared_ptr<UIView> backgroundViewForSaveVC;
     std::weak_ptr<UIButton> saveButton;
-    // Written on the photo library's queue as well as the main thread.
-    std::atomic<bool> isAssetDeleted{false};
     bool isInitialize = false;
     std::shared_ptr<ExportManager> exportManager;
     std::weak_ptr<SpiralContentCollectionView> spiralCV;
-    std::shared_ptr<PHAsset> originalPhAsset;
+    // The asset modify-original writes into and whether it has gone; the two fields are the watch's.
+    const std::shared_ptr<OriginalAssetWatch> original = std::make_shared<OriginalAssetWatch>();
+    std::shared_ptr<PHAsset>& originalPhAsset = original->originalPhAsset;
+    std::atomic<bool>& isAssetDeleted = original->isAssetDeleted;
     UIImageRef originalImage;
     std::vector<std::shared_ptr<SpiralMetaDataModel>> metaDataModels;
     std::shared_ptr<Reachability> reachability;

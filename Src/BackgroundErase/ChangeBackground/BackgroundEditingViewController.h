@@ -16,6 +16,7 @@
 #include "Src/Landing/BackEraseExportViewController.h"
 #include "Src/Landing/DimBackgroundProtocol.h"
 #include "Src/Landing/EditorEntries.h"
+#include "Src/Landing/OriginalAssetWatch.h"
 #include "Src/Shell/PickerFlowLayout.h"
 
 #include <atomic>
@@ -65,7 +66,9 @@ public:
     UIImageRef finalImage;
     UIImageRef currentMaskImage;
     UIImageRef originalImage;
-    std::shared_ptr<PHAsset> originalPhAsset;
+    // The asset modify-original writes into and whether it has gone; the two fields are the watch's.
+    const std::shared_ptr<OriginalAssetWatch> original = std::make_shared<OriginalAssetWatch>();
+    std::shared_ptr<PHAsset>& originalPhAsset = original->originalPhAsset;
     std::weak_ptr<UIView> containerView;
     std::shared_ptr<UIImageView> transparentView;
     std::shared_ptr<UIImageView> canvasView;
@@ -85,8 +88,7 @@ public:
     double overlayViewCurrentScale = 1.0;
     double backgroundViewCurrentScale = 1.0;
     std::shared_ptr<ExportManager> exportManager;
-    // Written on the photo library's queue, read on the main thread.
-    std::atomic<bool> isAssetDeleted{false};
+    std::atomic<bool>& isAssetDeleted = original->isAssetDeleted;
     std::vector<std::shared_ptr<LabelModel>> cvData;
     std::shared_ptr<Reachability> reachability;
     bool isBackgroundSelected = false;
@@ -164,12 +166,10 @@ public:
     void didSelectModifyOriginal() override;
     void didSelectShare() override;
     void hideDimBackground() override;
-    void photoLibraryDidChange(const PHChange& change) override;
+    // On the library's queue.
+    void photoLibraryDidChange(const PHChange& change) override { original->photoLibraryDidChange(change); }
     void becomeActive(const Notification& notification);
-    void checkOriginalAsset();
-    bool isAssetMissing(const std::shared_ptr<PHAsset>& asset);
-    void readAssetChange(const PHChange& change);
-    void applyAssetChangeDetails(const std::shared_ptr<PHObjectChangeDetails>& details);
+    void checkOriginalAsset() { original->checkOriginalAsset(); }
 
 protected:
     std::shared_ptr<BackgroundEditingViewController> self();
