@@ -1,7 +1,5 @@
 #include "Src/BackgroundErase/EraseCanvasView.h"
 
-#include <cstdio>
-
 #include "Platform/Foundation/Log.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
@@ -14,26 +12,10 @@ const CGRect kLoupeHome{10, 10, 108, 108};
 const CGRect kLoupeStartFrame{12, 12, 96, 96};
 constexpr float kFingerCircleShare = 0.05f;
 constexpr float kCursorBorderShare = 0.003f;
-
-// A number as the console shows it: shortest form, always with a fraction.
-std::string decimal(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.15g", value);
-    std::string result = text;
-    if (result.find_first_of(".eni") == std::string::npos) result += ".0";
-    return result;
-}
 }  // namespace
 
 EraseCanvasView::EraseCanvasView(const CGRect& frame)
     : PaintingCanvasView(frame, "EraseCanvasView", kLoupeHome, LoupePlacement::hooks()) {}
-
-std::shared_ptr<EraseCanvasView> EraseCanvasView::self() { return std::static_pointer_cast<EraseCanvasView>(shared()); }
-
-void EraseCanvasView::layoutSubviews() {
-    UIView::layoutSubviews();
-    if (!isInitialized) isInitialized = setupCanvas();
-}
 
 bool EraseCanvasView::setupCanvas() {
     if (!image) return false;
@@ -47,15 +29,11 @@ bool EraseCanvasView::setupCanvas() {
     setupPanGesture();
     setupMagnifier();
     zoomToFit(scrollView->bounds().size.width, scrollView->bounds().size.height);
-    centerContent();
-    updateBrushSize(static_cast<float>(scrollView->zoomScale()));
-    return true;
+    return settleCanvas();
 }
 
 void EraseCanvasView::setupDrawingView() {
-    drawingView = std::make_shared<MTKEraseView>(canvasView->bounds(), RenderingResources::shared().device);
-    drawingView->customDelegate = self();
-    drawingView->image = image;
+    drawingView = makeDrawingView<MTKEraseView>(RenderingResources::shared().device);
     drawingView->maskImage = maskImage;
     drawingView->setDrawingMode(OperationType::draw);
     drawingView->setBackgroundColor(UIColor::clear());
@@ -89,7 +67,7 @@ void EraseCanvasView::handleZoom() {
     const CGFloat relative = relativeZoom();
     // The cap re-enters this callback through the scroll view.
     capZoom(relative);
-    Log::print("Zoom: " + decimal(relative * 100));
+    logZoom(relative);
 }
 
 float EraseCanvasView::brushSizeForImage(float normalizedSize) {

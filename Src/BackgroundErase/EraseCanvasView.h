@@ -27,14 +27,12 @@ public:
     std::shared_ptr<UIImageView> previewView;
     std::shared_ptr<MTKEraseView> drawingView;
 
-    void layoutSubviews() override;
-
     // False (nothing built) without a picture or while the container has no area yet.
     virtual bool setupCanvas();
     virtual void setupPanGesture();
-    virtual void setupDrawingView();
+    void setupDrawingView() override;
     virtual void setupPreviewView();
-    virtual void setupMagnifier();
+    void setupMagnifier() override;
     void handleTouchWithGesture(UIGestureRecognizer& gesture) override;
     virtual void setOffsetDistance(float normalizedOffset);
     virtual float brushSizeForImage(float normalizedSize);
@@ -50,8 +48,6 @@ public:
     void scrollViewDidEndZooming(UIScrollView& scrollView, UIView* view, CGFloat scale) override;
 
 protected:
+    bool buildCanvas() override { return setupCanvas(); }
     std::optional<float> magnifiedSize() override;
-
-private:
-    std::shared_ptr<EraseCanvasView> self();
 };

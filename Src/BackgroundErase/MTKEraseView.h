@@ -20,14 +20,15 @@ class MTKEraseView : public MTKPaintingView {
 public:
     MTKEraseView(const CGRect& frame, std::shared_ptr<MTLDevice> device);
 
+    // The cut-out: the picture through the mask, which starts as maskImage.
     UIImageRef maskImage;
-    std::shared_ptr<UIView> brushCircleView;
-    std::shared_ptr<UIView> offsetCircleView;
+    std::shared_ptr<MTLTexture> finalTexture;
+    std::shared_ptr<ImageMaskingDrawer> imageMaskingDrawer;
+    // The two cursor circles, and the finger's distance below the brush.
+    std::shared_ptr<UIView> brushCircleView, offsetCircleView;
     std::optional<float> offsetSizeInPixel;
     std::optional<float> offsetDistanceInPixel;
     std::optional<float> brushBorderSizeInPixel;
-    std::shared_ptr<MTLTexture> finalTexture;
-    std::shared_ptr<ImageMaskingDrawer> imageMaskingDrawer;
 
     // draw erases, remove restores; every assignment, the same tool included, re-renders.
     void setDrawingMode(std::optional<OperationType> mode);

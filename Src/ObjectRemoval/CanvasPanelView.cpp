@@ -1,7 +1,5 @@
 #include "Src/ObjectRemoval/CanvasPanelView.h"
 
-#include <cstdio>
-
 #include "Platform/Foundation/Log.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UILongPressGestureRecognizer.h"
@@ -10,15 +8,6 @@
 #include "Src/Rendering/RenderingResources.h"
 
 namespace {
-// A number as the console shows it: shortest form, always with a fraction.
-std::string decimal(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.15g", value);
-    std::string result = text;
-    if (result.find_first_of(".eni") == std::string::npos) result += ".0";
-    return result;
-}
-
 bool isFinished(UIGestureRecognizerState state) {
     // A cancelled pan ends the stroke like a lifted finger, so its work is recorded too.
     return state == UIGestureRecognizerState::ended || state == UIGestureRecognizerState::cancelled;
@@ -32,11 +21,6 @@ CanvasPanelView::CanvasPanelView(const CGRect& frame)
 
 std::shared_ptr<CanvasPanelView> CanvasPanelView::self() { return std::static_pointer_cast<CanvasPanelView>(shared()); }
 
-void CanvasPanelView::layoutSubviews() {
-    UIView::layoutSubviews();
-    if (!isInitialized) isInitialized = setupPanel();
-}
-
 bool CanvasPanelView::setupPanel() {
     if (!image) return false;
     setupCanvasView();
@@ -45,16 +29,12 @@ bool CanvasPanelView::setupPanel() {
     setupGestures();
     setupMagnifier();
     fitImage(false, scrollView->bounds().size.width, scrollView->bounds().size.height);
-    centerContent();
-    updateBrushSize(static_cast<float>(scrollView->zoomScale()));
-    return true;
+    return settleCanvas();
 }
 
 void CanvasPanelView::setupDrawingView() {
-    drawingView = std::make_shared<MTKDrawingView>(canvasView->bounds(), RenderingResources::shared().device);
     // The canvas relies on this order: the picture before the tool, the tool before layout.
-    drawingView->customDelegate = self();
-    drawingView->image = image;
+    drawingView = makeDrawingView<MTKDrawingView>(RenderingResources::shared().device);
     drawingView->setDrawingMode(OperationType::quick);
     canvasView->addSubview(drawingView);
     drawingView->loadModelTypeDelegate = self();
@@ -107,7 +87,7 @@ void CanvasPanelView::handleZoom() {
     // The cap re-enters this callback through the scroll view, which reports the capped zoom;
     // the figure measured before the cap would make the badge show a zoom the picture never has.
     if (capZoom(relative)) return;
-    Log::print("Zoom: " + decimal(relative * 100));
+    logZoom(relative);
     if (auto screen = containerViewDelegate.lock()) screen->zoomDidChange(static_cast<float>(relative * 100));
 }
 

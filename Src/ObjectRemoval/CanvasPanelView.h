@@ -36,12 +36,10 @@ public:
     std::shared_ptr<MTKDrawingView> drawingView;
     std::weak_ptr<CanvasPanelViewDelegate> containerViewDelegate;
 
-    void layoutSubviews() override;
-
     virtual bool setupPanel();
     virtual void setupGestures();
-    virtual void setupDrawingView();
-    virtual void setupMagnifier();
+    void setupDrawingView() override;
+    void setupMagnifier() override;
     virtual void handleLongTapWithGesture(UIGestureRecognizer& gesture);
     virtual void handleTapScrollWithGesture(UIGestureRecognizer& gesture);
     virtual void handleTapWithGesture(UIGestureRecognizer& gesture);
@@ -67,6 +65,7 @@ public:
     CGFloat zoomScale() override;
 
 protected:
+    bool buildCanvas() override { return setupPanel(); }
     std::optional<float> magnifiedSize() override;
 
 private:

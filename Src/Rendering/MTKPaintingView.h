@@ -24,27 +24,26 @@ class MTKPaintingView : public MTKView, public MTKViewDelegate {
 public:
     ~MTKPaintingView() override;
 
+    // The picture, and the textures and drawers made from it at the first layout.
     UIImageRef image;
     bool initialized = false;
+    bool isLasso = false;  // the stroke draws a lasso instead of stamps
     RenderingResources& resources;
-    std::optional<float> brushSizeInPixel;
-    std::optional<CGFloat> width;
-    std::optional<CGFloat> height;
-    std::optional<CGFloat> widthOffset;
-    std::optional<CGFloat> heightOffset;
-    std::optional<CGPoint> lastDrawPoint;
-    std::shared_ptr<MTLTexture> imageTexture;
-    std::shared_ptr<MTLTexture> finalViewTexture;
-    bool isLasso = false;
+    std::shared_ptr<MTLTexture> imageTexture, finalViewTexture;
     std::shared_ptr<MaskDrawer> maskDrawer;
     std::shared_ptr<OverlayDrawer> overlayDrawer;
     std::shared_ptr<BasicDrawer> basicDrawer;
+    // The stroke: the brush and where it last stamped.
+    std::optional<float> brushSizeInPixel;
+    std::optional<CGPoint> lastDrawPoint;
+    // The view's size and its inverse, which the loupe scales by.
+    std::optional<CGFloat> width, height;
+    std::optional<CGFloat> widthOffset, heightOffset;
     std::weak_ptr<DrawingViewDelegate> customDelegate;
 
     std::optional<OperationType> drawingMode() const { return drawingMode_; }
 
     virtual void setupCanvas() = 0;
-    // The view's size and its inverse, which the loupe scales by.
     virtual void recordViewSize();
     virtual void setLassoMode(bool isLasso);
 

@@ -1,6 +1,7 @@
 #include "Src/Rendering/PaintingCanvasView.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "Platform/Foundation/Log.h"
@@ -8,6 +9,15 @@
 
 namespace {
 constexpr double kMaxRelativeZoom = 6;
+
+// A number as the console shows it: shortest form, always with a fraction.
+std::string decimal(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    std::string result = text;
+    if (result.find_first_of(".eni") == std::string::npos) result += ".0";
+    return result;
+}
 }  // namespace
 
 PaintingCanvasView::PaintingCanvasView(const CGRect& frame, const char* name, CGRect home, LoupeHooks loupe)
@@ -18,6 +28,11 @@ PaintingCanvasView::PaintingCanvasView(const CGRect& frame, const char* name, CG
 
 std::shared_ptr<PaintingCanvasView> PaintingCanvasView::self() {
     return std::static_pointer_cast<PaintingCanvasView>(shared());
+}
+
+void PaintingCanvasView::layoutSubviews() {
+    UIView::layoutSubviews();
+    if (!isInitialized) isInitialized = buildCanvas();
 }
 
 void PaintingCanvasView::setupCanvasView() {
@@ -74,11 +89,19 @@ void PaintingCanvasView::centerContent() {
     scrollView->setContentOffset({std::clamp(offset.x, lowest.x, highest.x), std::clamp(offset.y, lowest.y, highest.y)});
 }
 
+bool PaintingCanvasView::settleCanvas() {
+    centerContent();
+    updateBrushSize(static_cast<float>(scrollView->zoomScale()));
+    return true;
+}
+
 bool PaintingCanvasView::capZoom(CGFloat relative) {
     if (relative <= kMaxRelativeZoom) return false;
     scrollView->setZoomScale(kMaxRelativeZoom * fitScale());
     return true;
 }
+
+void PaintingCanvasView::logZoom(CGFloat relative) { Log::print("Zoom: " + decimal(relative * 100)); }
 
 CGFloat PaintingCanvasView::longerSide() const {
     const CGSize picture = image->size();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "Platform/Metal/MTLDevice.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UIView.h"
@@ -30,7 +31,12 @@ public:
     CGRect topMagnifierFrame;
     CGPoint currentTouchLocation{0, 0};
 
+    // Builds the canvas at the first layout that can: see buildCanvas.
+    void layoutSubviews() override;
     virtual void setupCanvasView();
+    // The screen's drawing view over the canvas, and its loupe.
+    virtual void setupDrawingView() = 0;
+    virtual void setupMagnifier() = 0;
     virtual void setupScrollView();
     virtual void handleTouchWithGesture(UIGestureRecognizer& gesture) = 0;
     virtual void setBrushSize(float normalizedSize);
@@ -52,7 +58,19 @@ protected:
     // `name` is the screen's canvas as its broken invariants name it.
     PaintingCanvasView(const CGRect& frame, const char* name, CGRect home, LoupeHooks loupe);
 
-    const char* name() const { return name_; }
+    std::shared_ptr<PaintingCanvasView> self();
+    // The screen's set-up: false while it cannot build yet, and the next layout tries again.
+    virtual bool buildCanvas() = 0;
+    // The screen's drawing view at the canvas's size, over the picture, driving this loupe.
+    template <typename DrawingView>
+    std::shared_ptr<DrawingView> makeDrawingView(const std::shared_ptr<MTLDevice>& device) {
+        auto view = std::make_shared<DrawingView>(canvasView->bounds(), device);
+        view->customDelegate = self();
+        view->image = image;
+        return view;
+    }
+    // Centres the fitted canvas and sizes the brush for its zoom: the canvas is built.
+    bool settleCanvas();
     // A one-finger pan on the scroll view paints through handleTouchWithGesture.
     void addPaintingPan();
     // The zoom at which the picture fits the scroll view.
@@ -63,6 +81,8 @@ protected:
     // Caps the zoom at six times the fitted one; true when it did, and the scroll view then
     // reports the capped zoom again.
     bool capZoom(CGFloat relative);
+    // The zoom relative to the fitted one, in per cent, on the console.
+    void logZoom(CGFloat relative);
     // Picture pixels per brush pixel of the slider's scale at this zoom: the brush stays the
     // same size on screen.
     float brushScale(float zoom) const { return static_cast<float>(fitScale()) / minZoomScaleFactor / zoom; }
@@ -76,8 +96,6 @@ protected:
     virtual std::optional<float> magnifiedSize() = 0;
 
 private:
-    std::shared_ptr<PaintingCanvasView> self();
-
     const char* name_;
     LoupeHooks loupe_;
 };
