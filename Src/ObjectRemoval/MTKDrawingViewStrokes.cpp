@@ -58,8 +58,7 @@ void MTKDrawingView::handlePan(UIGestureRecognizer& gesture) {
             dontDraw = false;
             typeForClassic = 0;
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -96,7 +95,8 @@ void MTKDrawingView::endStroke(const CGPoint& /*point*/) {
         lastDrawPoint.reset();
         if (drawingMode_ == OperationType::cloneStamp && cloneStampModel &&
             cloneStampModel->type == CloneStampModel::CloneStampType::SlideBack) {
-            if (cloneStampReferenceView) cloneStampReferenceView->setCenter(cloneStampModel->referencePointInitialLocation);
+            if (cloneStampReferenceView)
+                cloneStampReferenceView->setCenter(cloneStampModel->referencePointInitialLocation);
             cloneStampModel->touchPointInitialLocation.reset();
         }
         if ((drawingMode_ == OperationType::cloneStamp || drawingMode_ == OperationType::restore) &&
@@ -191,7 +191,8 @@ void MTKDrawingView::paintMaskSegment(const StrokeSegment& segment) {
 
 void MTKDrawingView::continueLasso(const CGPoint& point) {
     LassoView& lasso = required(lassoView, "lasso view");
-    const std::optional<CGPoint> last = lasso.lassoPath ? std::optional<CGPoint>(lasso.lassoPath->currentPoint()) : std::nullopt;
+    const std::optional<CGPoint> last =
+        lasso.lassoPath ? std::optional<CGPoint>(lasso.lassoPath->currentPoint()) : std::nullopt;
     lasso.addLassoPoint(point);
     lasso.setAlpha(1);
     // The band under the outline is marked while the finger moves: only the new segment's band,

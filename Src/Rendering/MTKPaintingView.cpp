@@ -97,6 +97,4 @@ void MTKPaintingView::drawInMTKView(MTKView& /*view*/) {
     required(basicDrawer, "basic drawer").draw(finalViewTexture, target, drawable, {}, {}, nullptr, 1);
 }
 
-void MTKPaintingView::drawableSizeWillChange(MTKView& /*view*/, const CGSize& /*size*/) {
-    markPresentWhole();
-}
+void MTKPaintingView::drawableSizeWillChange(MTKView& /*view*/, const CGSize& /*size*/) { markPresentWhole(); }

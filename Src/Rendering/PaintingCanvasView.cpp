@@ -53,12 +53,12 @@ void PaintingCanvasView::setupScrollView() {
 }
 
 void PaintingCanvasView::addPaintingPan() {
-    std::weak_ptr<PaintingCanvasView> weak = self();
-    auto pan = std::make_shared<UIPanGestureRecognizer>([weak](UIGestureRecognizer& gesture) {
-        if (auto canvas = weak.lock()) canvas->handleTouchWithGesture(gesture);
-    });
-    pan->minimumNumberOfTouches = 1;
-    pan->maximumNumberOfTouches = 1;
+    auto pan = std::make_shared<UIPanGestureRecognizer>(
+        [weak = std::weak_ptr<PaintingCanvasView>(self())](UIGestureRecognizer& gesture) {
+            if (auto canvas = weak.lock()) canvas->handleTouchWithGesture(gesture);
+        });
+    // One finger paints; two belong to the pinch.
+    pan->minimumNumberOfTouches = pan->maximumNumberOfTouches = 1;
     scrollView->addGestureRecognizer(pan);
 }
 
@@ -86,7 +86,8 @@ void PaintingCanvasView::centerContent() {
     const CGPoint lowest = scrollView->minimumContentOffset();
     const CGPoint highest = scrollView->maximumContentOffset();
     const CGPoint offset = scrollView->contentOffset();
-    scrollView->setContentOffset({std::clamp(offset.x, lowest.x, highest.x), std::clamp(offset.y, lowest.y, highest.y)});
+    scrollView->setContentOffset(
+        {std::clamp(offset.x, lowest.x, highest.x), std::clamp(offset.y, lowest.y, highest.y)});
 }
 
 bool PaintingCanvasView::settleCanvas() {
@@ -133,8 +134,8 @@ void PaintingCanvasView::avoidMagnifier() {
     loupe_.avoid(magnifyingView, topMagnifierFrame, bounds().size.width, currentTouchLocation);
 }
 
-void PaintingCanvasView::drawMagnifier(const std::shared_ptr<MTLTexture>& texture, double x, double y,
-                                       float widthScale, float heightScale) {
+void PaintingCanvasView::drawMagnifier(const std::shared_ptr<MTLTexture>& texture, double x, double y, float widthScale,
+                                       float heightScale) {
     if (!magnifyingView || !texture) return;
     const std::optional<float> size = magnifiedSize();
     if (size) loupe_.show(*magnifyingView, texture, x, y, widthScale, heightScale, *size);
