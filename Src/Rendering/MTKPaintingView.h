@@ -71,7 +71,6 @@ protected:
     }
     float required(const std::optional<float>& value, const char* what) const;
     [[noreturn]] void missing(const char* what) const;
-    const char* name() const { return name_; }
 
     // The stamps from the last point to the next one; the next one becomes the last.
     struct StrokeSegment {
