@@ -103,9 +103,10 @@ private:
     void syncTemporaryTexture(const std::shared_ptr<MTLCommandBuffer>& commandBuffer);
     void clearMask();
     std::shared_ptr<MaskDrawer> makeMaskDrawer() const;
-    void paintCloneSegment(const StrokeSegment& segment);
-    void paintRestoreSegment(const StrokeSegment& segment);
-    void paintMaskSegment(const StrokeSegment& segment);
+    // Segments by value: the stamp loops keep them in registers across the drawers' calls.
+    void paintCloneSegment(StrokeSegment segment);
+    void paintRestoreSegment(StrokeSegment segment);
+    void paintMaskSegment(StrokeSegment segment);
     void continueLasso(const CGPoint& point);
     void endLasso();
     // Returns the part of the mask it merged (texture pixels); null when none.

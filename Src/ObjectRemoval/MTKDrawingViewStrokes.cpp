@@ -145,7 +145,7 @@ void MTKDrawingView::syncTemporaryTexture(const std::shared_ptr<MTLCommandBuffer
     temporaryStale_ = CGRect::null();
 }
 
-void MTKDrawingView::paintCloneSegment(const StrokeSegment& segment) {
+void MTKDrawingView::paintCloneSegment(StrokeSegment segment) {
     required(cloneStampDrawer, "clone-stamp drawer");
     required(cloneStampModel, "clone-stamp model");
     const float size = requiredBrushSize();
@@ -167,7 +167,7 @@ void MTKDrawingView::paintCloneSegment(const StrokeSegment& segment) {
     viewTextureChanged(painted);
 }
 
-void MTKDrawingView::paintRestoreSegment(const StrokeSegment& segment) {
+void MTKDrawingView::paintRestoreSegment(StrokeSegment segment) {
     required(restoreDrawer, "restore drawer");
     const float size = requiredBrushSize();
     const std::shared_ptr<MTLTexture> original = originalTexture();
@@ -182,7 +182,7 @@ void MTKDrawingView::paintRestoreSegment(const StrokeSegment& segment) {
     viewTextureChanged(painted);
 }
 
-void MTKDrawingView::paintMaskSegment(const StrokeSegment& segment) {
+void MTKDrawingView::paintMaskSegment(StrokeSegment segment) {
     MaskDrawer& mask = required(maskDrawer, "mask drawer");
     const float size = requiredBrushSize();
     stampMask(mask, segment, size);

@@ -57,7 +57,7 @@ MTKPaintingView::StrokeSegment MTKPaintingView::advanceStroke(const CGPoint& poi
     return {last, dx / count, dy / count, count};
 }
 
-void MTKPaintingView::stampMask(MaskDrawer& mask, const StrokeSegment& segment, float size) {
+void MTKPaintingView::stampMask(MaskDrawer& mask, StrokeSegment segment, float size) {
     const OperationType tool = *drawingMode_;
     mask.beginStroke();
     for (int i = 0; i < segment.count; ++i)

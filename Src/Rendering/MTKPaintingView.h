@@ -79,8 +79,9 @@ protected:
         int count;
     };
     StrokeSegment advanceStroke(const CGPoint& point, float size);
-    // Stamps the segment into the mask with the current tool, as one stroke of the mask.
-    void stampMask(MaskDrawer& mask, const StrokeSegment& segment, float size);
+    // Stamps the segment into the mask with the current tool, as one stroke of the mask. By
+    // value: the loop keeps it in registers across the stamps' calls.
+    void stampMask(MaskDrawer& mask, StrokeSegment segment, float size);
     // Shows the texture around the touch in the loupe, out of the finger's way.
     void magnify(const std::shared_ptr<MTLTexture>& texture, const CGPoint& point);
 
