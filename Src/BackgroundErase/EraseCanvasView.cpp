@@ -1,39 +1,21 @@
 #include "Src/BackgroundErase/EraseCanvasView.h"
 
-#include <algorithm>
-#include <cstdio>
-
 #include "Platform/Foundation/Log.h"
 #include "Platform/UIKit/UIColor.h"
+#include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Platform/UIKit/UIImageView.h"
-#include "Platform/UIKit/UIPanGestureRecognizer.h"
 #include "Src/ObjectRemoval/LoupePlacement.h"
 #include "Src/Rendering/RenderingResources.h"
 
 namespace {
-constexpr double kMaxRelativeZoom = 6;
+const CGRect kLoupeHome{10, 10, 108, 108};
 const CGRect kLoupeStartFrame{12, 12, 96, 96};
 constexpr float kFingerCircleShare = 0.05f;
 constexpr float kCursorBorderShare = 0.003f;
-
-// A number as the console shows it: shortest form, always with a fraction.
-std::string decimal(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.15g", value);
-    std::string result = text;
-    if (result.find_first_of(".eni") == std::string::npos) result += ".0";
-    return result;
-}
 }  // namespace
 
-EraseCanvasView::EraseCanvasView(const CGRect& frame) : UIView(frame) {}
-
-std::shared_ptr<EraseCanvasView> EraseCanvasView::self() { return std::static_pointer_cast<EraseCanvasView>(shared()); }
-
-void EraseCanvasView::layoutSubviews() {
-    UIView::layoutSubviews();
-    if (!isInitialized) isInitialized = setupCanvas();
-}
+EraseCanvasView::EraseCanvasView(const CGRect& frame)
+    : PaintingCanvasView(frame, "EraseCanvasView", kLoupeHome, LoupePlacement::hooks()) {}
 
 bool EraseCanvasView::setupCanvas() {
     if (!image) return false;
@@ -47,20 +29,11 @@ bool EraseCanvasView::setupCanvas() {
     setupPanGesture();
     setupMagnifier();
     zoomToFit(scrollView->bounds().size.width, scrollView->bounds().size.height);
-    centerContent();
-    updateBrushSize(static_cast<float>(scrollView->zoomScale()));
-    return true;
-}
-
-void EraseCanvasView::setupCanvasView() {
-    const CGSize size = image->size();
-    canvasView = std::make_shared<UIView>(CGRect{0, 0, size.width, size.height});
+    return settleCanvas();
 }
 
 void EraseCanvasView::setupDrawingView() {
-    drawingView = std::make_shared<MTKEraseView>(canvasView->bounds(), RenderingResources::shared().device);
-    drawingView->customDelegate = self();
-    drawingView->image = image;
+    drawingView = makeDrawingView<MTKEraseView>(RenderingResources::shared().device);
     drawingView->maskImage = maskImage;
     drawingView->setDrawingMode(OperationType::draw);
     drawingView->setBackgroundColor(UIColor::clear());
@@ -75,27 +48,7 @@ void EraseCanvasView::setupPreviewView() {
     canvasView->addSubview(previewView);
 }
 
-void EraseCanvasView::setupScrollView() {
-    scrollView = std::make_shared<UIScrollView>(bounds());
-    scrollView->showsHorizontalScrollIndicator = false;
-    scrollView->showsVerticalScrollIndicator = false;
-    // One finger paints; only the pinch zooms.
-    scrollView->setScrollEnabled(false);
-    scrollView->setClipsToBounds(false);
-    scrollView->setDelegate(self());
-    addSubview(scrollView);
-    scrollView->addSubview(canvasView);
-}
-
-void EraseCanvasView::setupPanGesture() {
-    std::weak_ptr<EraseCanvasView> weak = self();
-    auto pan = std::make_shared<UIPanGestureRecognizer>([weak](UIGestureRecognizer& gesture) {
-        if (auto canvas = weak.lock()) canvas->handleTouchWithGesture(gesture);
-    });
-    pan->minimumNumberOfTouches = 1;
-    pan->maximumNumberOfTouches = 1;
-    scrollView->addGestureRecognizer(pan);
-}
+void EraseCanvasView::setupPanGesture() { addPaintingPan(); }
 
 void EraseCanvasView::setupMagnifier() {
     magnifyingView = std::make_shared<MagnifyingView>(kLoupeStartFrame);
@@ -104,78 +57,38 @@ void EraseCanvasView::setupMagnifier() {
     addSubview(magnifyingView);
 }
 
-CGFloat EraseCanvasView::fitScale() const {
-    const CGSize picture = image->size();
-    const CGSize area = scrollView->bounds().size;
-    return std::min(area.width / picture.width, area.height / picture.height);
-}
-
 void EraseCanvasView::zoomToFit(CGFloat width, CGFloat height) {
     if (!image) return;
-    const CGSize picture = image->size();
-    const CGFloat fit = std::min(width / picture.width, height / picture.height);
-    scrollView->minimumZoomScale = fit / minZoomScaleFactor;
-    scrollView->maximumZoomScale = maxZoomScaleFactor;
-    scrollView->setZoomScale(fit);
-}
-
-void EraseCanvasView::centerContent() {
-    const CGRect area = scrollView->bounds();
-    const CGRect content = canvasView->frame();
-    const CGFloat horizontal = std::max<CGFloat>(0, area.size.width - content.size.width);
-    const CGFloat vertical = std::max<CGFloat>(0, area.size.height - content.size.height);
-    scrollView->setContentInset({vertical / 2, horizontal / 2, vertical / 2, horizontal / 2});
-    // Keep the offset inside the new inset range so that a small picture really sits centred.
-    const CGPoint lowest = scrollView->minimumContentOffset();
-    const CGPoint highest = scrollView->maximumContentOffset();
-    const CGPoint offset = scrollView->contentOffset();
-    scrollView->setContentOffset(
-        {std::clamp(offset.x, lowest.x, highest.x), std::clamp(offset.y, lowest.y, highest.y)});
+    scrollView->setZoomScale(setZoomLimits(width, height));
 }
 
 void EraseCanvasView::handleZoom() {
     if (!image) return;
-    const CGFloat fit = fitScale();
-    const CGFloat relative = scrollView->zoomScale() / fit;
+    const CGFloat relative = relativeZoom();
     // The cap re-enters this callback through the scroll view.
-    if (relative > kMaxRelativeZoom) scrollView->setZoomScale(kMaxRelativeZoom * fit);
-    Log::print("Zoom: " + decimal(relative * 100));
-}
-
-float EraseCanvasView::mapRange(float a, float b, float c, float d, float value) {
-    return c + (value - a) * (d - c) / (b - a);
+    capZoom(relative);
+    logZoom(relative);
 }
 
 float EraseCanvasView::brushSizeForImage(float normalizedSize) {
     if (!image) return 0;
-    const CGSize picture = image->size();
-    return mapRange(0, 1, brushMinScale, brushMaxScale, normalizedSize) *
-           static_cast<float>(std::max(picture.width, picture.height));
+    return forPicture(normalizedSize, brushMinScale, brushMaxScale, longerSide());
 }
 
 float EraseCanvasView::offsetDistanceForImage(float normalizedOffset) {
     if (!image) return 0;
-    const CGSize picture = image->size();
-    return mapRange(0, 1, offsetMinDistance, offsetMaxDistance, normalizedOffset) *
-           static_cast<float>(std::max(picture.width, picture.height));
+    return forPicture(normalizedOffset, offsetMinDistance, offsetMaxDistance, longerSide());
 }
 
 void EraseCanvasView::updateBrushSize(float zoom) {
     if (!image || !scrollView || !drawingView) return;
-    const CGSize picture = image->size();
-    const float longer = static_cast<float>(std::max(picture.width, picture.height));
-    const float k = static_cast<float>(fitScale()) / minZoomScaleFactor / zoom;
+    const float longer = static_cast<float>(longerSide());
+    const float k = brushScale(zoom);
     drawingView->offsetDistanceInPixel = offsetDistanceForImage(normalizedOffsetDistance) * k;
     drawingView->brushSizeInPixel = brushSizeForImage(normalizedBrushSize) * k;
     drawingView->offsetSizeInPixel = longer * kFingerCircleShare * k;
     drawingView->brushBorderSizeInPixel = longer * kCursorBorderShare * k;
     drawingView->updateCursorViews();
-}
-
-void EraseCanvasView::setBrushSize(float normalizedSize) {
-    if (!scrollView) fatalError("EraseCanvasView: setBrushSize before set-up");
-    normalizedBrushSize = normalizedSize;
-    updateBrushSize(static_cast<float>(scrollView->zoomScale()));
 }
 
 void EraseCanvasView::setOffsetDistance(float normalizedOffset) {
@@ -189,8 +102,6 @@ void EraseCanvasView::handleTouchWithGesture(UIGestureRecognizer& gesture) {
     drawingView->handlePan(gesture);
     currentTouchLocation = gesture.location(this);
 }
-
-std::shared_ptr<UIView> EraseCanvasView::viewForZooming(UIScrollView& /*scrollView*/) { return canvasView; }
 
 void EraseCanvasView::scrollViewWillBeginZooming(UIScrollView& /*scrollView*/, UIView* /*view*/) {
     if (drawingView) drawingView->setCursorAlpha(0);
@@ -206,23 +117,7 @@ void EraseCanvasView::scrollViewDidEndZooming(UIScrollView& /*scrollView*/, UIVi
     if (drawingView) drawingView->setCursorAlpha(0.5f);
 }
 
-void EraseCanvasView::placeMagnifier() {
-    if (magnifyingView)
-        LoupePlacement::place(*magnifyingView, topMagnifierFrame, bounds().size.width, currentTouchLocation);
-}
-
-void EraseCanvasView::avoidMagnifier() {
-    LoupePlacement::avoid(magnifyingView, topMagnifierFrame, bounds().size.width, currentTouchLocation);
-}
-
-void EraseCanvasView::drawMagnifier(const std::shared_ptr<MTLTexture>& texture, double x, double y, float widthScale,
-                                    float heightScale) {
-    if (!magnifyingView || !texture) return;
+std::optional<float> EraseCanvasView::magnifiedSize() {
     if (!drawingView || !drawingView->brushSizeInPixel) fatalError("EraseCanvasView: the loupe needs a brush size");
-    magnifyingView->setHidden(false);
-    magnifyingView->drawMagnified(texture, x, y, widthScale, heightScale, *drawingView->brushSizeInPixel);
-}
-
-void EraseCanvasView::hideMagnifier() {
-    if (magnifyingView) magnifyingView->setHidden(true);
+    return *drawingView->brushSizeInPixel;
 }

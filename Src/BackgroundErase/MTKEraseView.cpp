@@ -22,29 +22,11 @@ bool samePixelSize(const std::shared_ptr<MTLTexture>& a, const std::shared_ptr<M
 }  // namespace
 
 MTKEraseView::MTKEraseView(const CGRect& frame, std::shared_ptr<MTLDevice> device)
-    : MTKView(frame, std::move(device)), resources(RenderingResources::shared()) {
-    // One drawable pixel per point: touches are texture pixels.
-    setContentScaleFactor(1);
-}
-
-MTKEraseView::~MTKEraseView() { Log::print("DrawingView:: Deallocate"); }
-
-float MTKEraseView::required(const std::optional<float>& value, const char* what) {
-    if (!value) fatalError(std::string("MTKEraseView: missing ") + what);
-    return *value;
-}
+    : MTKPaintingView(frame, std::move(device), "MTKEraseView") {}
 
 void MTKEraseView::setDrawingMode(std::optional<OperationType> mode) {
     drawingMode_ = mode;
     refreshViewTexture();
-}
-
-void MTKEraseView::layoutSubviews() {
-    MTKView::layoutSubviews();
-    if (initialized) return;
-    initialized = true;
-    setupCanvas();
-    updateViewMetrics();
 }
 
 UIImageRef MTKEraseView::maskAtPictureSize() const {
@@ -73,14 +55,7 @@ void MTKEraseView::setupCanvas() {
     refreshViewTexture();
 }
 
-void MTKEraseView::updateViewMetrics() {
-    width = frame().size.width;
-    widthOffset = 1 / *width;
-    height = frame().size.height;
-    heightOffset = 1 / *height;
-}
-
-void MTKEraseView::setLassoMode(bool lasso) { isLasso = lasso; }
+void MTKEraseView::updateViewMetrics() { recordViewSize(); }
 
 void MTKEraseView::refreshViewTexture() {
     if (!imageTexture || !finalViewTexture || !maskDrawer || !overlayDrawer) return;
@@ -93,8 +68,7 @@ void MTKEraseView::refreshViewTexture() {
     } else {
         overlayDrawer->drawToTexture(imageTexture, maskDrawer->getMaskTexture(), finalViewTexture);
     }
-    presenter_.changedWhole();
-    needsPresent_ = true;
+    markPresentWhole();
 }
 
 void MTKEraseView::refreshViewTexture(const TextureRegion& region) {
@@ -112,8 +86,7 @@ void MTKEraseView::refreshViewTexture(const TextureRegion& region) {
     } else {
         return refreshViewTexture();
     }
-    presenter_.changed(CGRect(region.x, region.y, region.width, region.height));
-    needsPresent_ = true;
+    markPresent(CGRect(region.x, region.y, region.width, region.height));
 }
 
 TextureRegion MTKEraseView::segmentRegion(const CGPoint& from, const CGPoint& to, float size) const {
@@ -139,23 +112,4 @@ std::pair<UIImageRef, UIImageRef> MTKEraseView::exportImageAndMask() {
     UIImageRef mask = toUIImage(maskDrawer->getMaskTexture());
     isPaused = false;
     return {cutout, mask};
-}
-
-void MTKEraseView::drawInMTKView(MTKView& /*view*/) {
-    // An unchanged view texture is on screen already.
-    if (!finalViewTexture || !needsPresent_) return;
-    std::shared_ptr<CAMetalDrawable> drawable = currentDrawable();
-    if (!drawable) return;
-    needsPresent_ = false;
-    const std::shared_ptr<MTLTexture>& target = drawable->texture();
-    // One texel per pixel at full opacity: a copy of what changed is what the quad draw gives.
-    if (samePixelSize(target, finalViewTexture))
-        return presenter_.present(finalViewTexture, drawable, metalLayer(), *resources.commandQueue);
-    presenter_.changedWhole();
-    required(basicDrawer, "basic drawer").draw(finalViewTexture, target, drawable, {}, {}, nullptr, 1);
-}
-
-void MTKEraseView::drawableSizeWillChange(MTKView& /*view*/, const CGSize& /*size*/) {
-    presenter_.changedWhole();
-    needsPresent_ = true;
 }

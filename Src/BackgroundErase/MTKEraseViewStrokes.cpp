@@ -1,20 +1,11 @@
 // Brush strokes of the erase canvas and its two cursor circles.
 
-#include <algorithm>
-#include <cmath>
-
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Src/BackgroundErase/MTKEraseView.h"
 #include "Src/ObjectRemoval/DrawingViewDelegate.h"
 #include "Src/Rendering/ImageMaskingDrawer.h"
 #include "Src/Rendering/MaskDrawer.h"
-
-int MTKEraseView::stampCount(double distance, float brushSize) {
-    // Capped before the conversion, so a huge segment or a tiny brush cannot overflow.
-    const double perFifth = std::min(distance / static_cast<double>(brushSize) * 5, 50.0);
-    return std::min(std::max(static_cast<int>(perFifth), 25), 50);
-}
 
 void MTKEraseView::handlePan(UIGestureRecognizer& gesture) {
     CGPoint point = gesture.location(this);
@@ -39,12 +30,9 @@ void MTKEraseView::beginStroke(const CGPoint& /*point*/) {
 
 void MTKEraseView::continueStroke(const CGPoint& point) {
     drawStrokeSegment(point);
-    if (auto loupe = customDelegate.lock()) {
-        if (!widthOffset || !heightOffset) fatalError("MTKEraseView: the loupe needs the view's metrics");
-        loupe->avoidMagnifier();
-        loupe->drawMagnifier(finalTexture, point.x, point.y, static_cast<float>(*widthOffset),
-                             static_cast<float>(*heightOffset));
-    }
+    if (!customDelegate.expired() && (!widthOffset || !heightOffset))
+        fatalError("MTKEraseView: the loupe needs the view's metrics");
+    magnify(finalTexture, point);
 }
 
 void MTKEraseView::endStroke(const CGPoint& /*point*/) {
@@ -55,22 +43,12 @@ void MTKEraseView::drawStrokeSegment(const CGPoint& point) {
     const float size = required(brushSizeInPixel, "brush size");
     if (!drawingMode_) fatalError("MTKEraseView: stamping without a tool");
     MaskDrawer& mask = required(maskDrawer, "mask drawer");
-    if (!lastDrawPoint) lastDrawPoint = point;
-    const CGPoint last = *lastDrawPoint;
-    const double dx = point.x - last.x;
-    const double dy = point.y - last.y;
-    const int count = stampCount(std::max(std::fabs(dx), std::fabs(dy)), size);
-    const double stepX = dx / count;
-    const double stepY = dy / count;
-    // The end point is the first stamp of the next segment.
-    mask.beginStroke();
-    for (int i = 0; i < count; ++i) mask.drawBrushStamp(*drawingMode_, last.x + i * stepX, last.y + i * stepY, size);
-    mask.endStroke();
-    lastDrawPoint = point;
+    const StrokeSegment segment = advanceStroke(point, size);
+    stampMask(mask, segment, size);
     required(imageTexture, "picture texture");
     required(finalTexture, "cut-out texture");
     // Only the segment's pixels changed: the cut-out and the view are redone there alone.
-    const TextureRegion region = segmentRegion(last, point, size);
+    const TextureRegion region = segmentRegion(segment.from, point, size);
     if (region.width > 0 && region.height > 0) {
         required(imageMaskingDrawer, "masking drawer").draw(imageTexture, mask.getMaskTexture(), finalTexture, region);
         refreshViewTexture(region);

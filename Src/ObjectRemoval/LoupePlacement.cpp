@@ -22,4 +22,14 @@ void avoid(const std::shared_ptr<MagnifyingView>& loupe, CGRect home, CGFloat wi
     UIView::animate(kLoupeAnimation, [loupe, target] { loupe->setFrame(target); });
 }
 
+void hide(MagnifyingView& loupe) { loupe.setHidden(true); }
+
+void show(MagnifyingView& loupe, const std::shared_ptr<MTLTexture>& texture, double x, double y, float widthScale,
+          float heightScale, float size) {
+    loupe.setHidden(false);
+    loupe.drawMagnified(texture, x, y, widthScale, heightScale, size);
+}
+
+LoupeHooks hooks() { return {&place, &avoid, &hide, &show}; }
+
 }  // namespace LoupePlacement

@@ -18,13 +18,9 @@ const std::vector<float> kTint{1, 0, 0, 0.5f};
 }  // namespace
 
 MTKDrawingView::MTKDrawingView(const CGRect& frame, std::shared_ptr<MTLDevice> device)
-    : MTKView(frame, std::move(device)), resources(RenderingResources::shared()) {
-    // One drawable pixel per point: the drawable is as large as the picture.
-    setContentScaleFactor(1);
+    : MTKPaintingView(frame, std::move(device), "MTKDrawingView") {
     setClipsToBounds(true);
 }
-
-MTKDrawingView::~MTKDrawingView() { Log::print("DrawingView:: Deallocate"); }
 
 std::shared_ptr<MTLTexture> MTKDrawingView::originalTexture() {
     if (!_originalTexture) _originalTexture = RenderingResources::makeTexture(image);
@@ -80,17 +76,8 @@ CGRect MTKDrawingView::wholeTexture() const {
 void MTKDrawingView::viewTextureChanged(const CGRect& box) {
     const CGRect area = box.integral().intersection(wholeTexture());
     if (area.isEmpty()) return;
-    presentBox_ = presentBox_.isNull() ? area : presentBox_.unionWith(area);
+    markPresent(area);
     temporaryStale_ = temporaryStale_.isNull() ? area : temporaryStale_.unionWith(area);
-    needsPresent_ = true;
-}
-
-void MTKDrawingView::layoutSubviews() {
-    MTKView::layoutSubviews();
-    if (initialized) return;
-    initialized = true;
-    setupCanvas();
-    recordViewSize();
 }
 
 void MTKDrawingView::setupCanvas() {
@@ -112,15 +99,6 @@ void MTKDrawingView::setupCanvas() {
     refreshOverlay();
     prepareExport();
 }
-
-void MTKDrawingView::recordViewSize() {
-    width = frame().size.width;
-    widthOffset = 1 / *width;
-    height = frame().size.height;
-    heightOffset = 1 / *height;
-}
-
-void MTKDrawingView::setLassoMode(bool lasso) { isLasso = lasso; }
 
 void MTKDrawingView::setLassoBorderWidth(float borderWidth) {
     if (lassoView) lassoView->setBorderLineWidth(borderWidth);
@@ -198,38 +176,3 @@ UIImageRef MTKDrawingView::readBack(const std::shared_ptr<MTLTexture>& texture, 
 }
 
 bool MTKDrawingView::hasNoMarks() const { return maskDrawer && maskDrawer->isMaskEmpty; }
-
-void MTKDrawingView::drawInMTKView(MTKView& /*view*/) {
-    if (!finalViewTexture) return;
-    // The screen already shows an unchanged view texture: nothing to copy this frame.
-    if (!needsPresent_) return;
-    std::shared_ptr<CAMetalDrawable> drawable = currentDrawable();
-    if (!drawable) return;
-    needsPresent_ = false;
-    const std::shared_ptr<MTLTexture>& target = drawable->texture();
-    // With nothing of this size shown yet, the drawable holds no frame to build on.
-    const CGImageRef& shown = metalLayer().contents();
-    const bool whole = presentWhole_ || presentBox_.isNull() || !shown ||
-                       std::size_t(shown->width()) != target->width() || std::size_t(shown->height()) != target->height();
-    const CGRect box = whole ? wholeTexture() : presentBox_;
-    presentBox_ = CGRect::null();
-    presentWhole_ = false;
-    if (target->width() == finalViewTexture->width() && target->height() == finalViewTexture->height()) {
-        // One texel per pixel at full opacity: a plain copy is what the quad draw would give. The
-        // drawable holds the frame shown, so the part that changed is all it needs.
-        std::shared_ptr<MTLCommandBuffer> commandBuffer = resources.commandQueue->makeCommandBuffer();
-        const MTLRegion region = MTLRegionMake2D(std::size_t(box.minX()), std::size_t(box.minY()),
-                                                 std::size_t(box.width()), std::size_t(box.height()));
-        copyTo(finalViewTexture, target, region, commandBuffer);
-        drawable->setChangedRegion(region);
-        commandBuffer->present(drawable);
-        commandBuffer->commit();
-        return;
-    }
-    required(basicDrawer, "basic drawer").draw(finalViewTexture, target, drawable, {}, {}, nullptr, 1);
-}
-
-void MTKDrawingView::drawableSizeWillChange(MTKView& /*view*/, const CGSize& /*size*/) {
-    needsPresent_ = true;
-    presentWhole_ = true;
-}

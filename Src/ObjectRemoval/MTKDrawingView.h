@@ -6,23 +6,18 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
-#include "Platform/Foundation/Log.h"
-#include "Platform/MetalKit/MTKView.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Src/ObjectRemoval/CloneStampModel.h"
 #include "Src/ObjectRemoval/ModelType.h"
 #include "Src/ObjectRemoval/OperationType.h"
+#include "Src/Rendering/MTKPaintingView.h"
 
-class BasicDrawer;
 class CloneStampDrawer;
-class DrawingViewDelegate;
 class LassoView;
 class MTLCommandBuffer;
-class MaskDrawer;
-class OverlayDrawer;
-class RenderingResources;
 class RestoreDrawer;
 class UIGestureRecognizer;
 class UIImageView;
@@ -37,44 +32,26 @@ public:
     virtual CGFloat zoomScale() = 0;
 };
 
-class MTKDrawingView : public MTKView, public MTKViewDelegate {
+class MTKDrawingView : public MTKPaintingView {
 public:
     MTKDrawingView(const CGRect& frame, std::shared_ptr<MTLDevice> device);
-    ~MTKDrawingView() override;
 
     std::weak_ptr<UIView> canvasPanelCoordinateSpace;
     bool dontDraw = false;
-    UIImageRef image;
-    bool initialized = false;
     std::weak_ptr<LoadModelTypeDelegate> loadModelTypeDelegate;
-    RenderingResources& resources;
-    std::optional<float> brushSizeInPixel;
-    std::optional<CGFloat> width;
-    std::optional<CGFloat> height;
-    std::optional<CGFloat> widthOffset;
-    std::optional<CGFloat> heightOffset;
-    std::optional<CGPoint> lastDrawPoint;
     std::shared_ptr<MTLTexture> _originalTexture;
     int typeForClassic = 0;
-    std::shared_ptr<MTLTexture> imageTexture;
-    std::shared_ptr<MTLTexture> finalViewTexture;
     std::shared_ptr<MTLTexture> lassoTexture;
     std::shared_ptr<MTLTexture> temporaryTexture;
     std::shared_ptr<LassoView> lassoView;
-    bool isLasso = false;
-    std::shared_ptr<MaskDrawer> maskDrawer;
-    std::shared_ptr<OverlayDrawer> overlayDrawer;
-    std::shared_ptr<BasicDrawer> basicDrawer;
     std::shared_ptr<CloneStampDrawer> cloneStampDrawer;
     std::shared_ptr<RestoreDrawer> restoreDrawer;
     bool isReferencePointMoving = false;
     std::shared_ptr<UIImageView> cloneStampReferenceView;
     float brushOpacity = 1.0f;
     std::shared_ptr<CloneStampModel> cloneStampModel;
-    std::weak_ptr<DrawingViewDelegate> customDelegate;
 
     // The current tool; every change runs the tool-change rules.
-    std::optional<OperationType> drawingMode() const { return drawingMode_; }
     void setDrawingMode(std::optional<OperationType> mode);
 
     // The picture as the canvas received it, made lazily; the restore brush paints it back.
@@ -82,14 +59,10 @@ public:
 
     // Overridable steps.
     virtual void resizeCloneStampReference();
-    virtual void setupCanvas();
+    void setupCanvas() override;
     virtual void showCloneStampReference(bool show);
-    virtual void recordViewSize();
-    virtual void setLassoMode(bool isLasso);
     virtual void setLassoBorderWidth(float width);
     virtual float lassoBorderWidth();
-
-    void layoutSubviews() override;
 
     // Picture and mask exchange with the editor.
     void replaceImage(const UIImageRef& picture);
@@ -116,19 +89,7 @@ public:
     void resizeTextureBox(int handle, const CGPoint& point);
     void finishReferenceMove();
 
-    // MTKViewDelegate
-    void drawInMTKView(MTKView& view) override;
-    void drawableSizeWillChange(MTKView& view, const CGSize& size) override;
-    // Without a delegate set the view draws here: it is its own delegate.
-    void drawFrame() override { drawInMTKView(*this); }
-
 private:
-    // The canvas relies on its set-up: a missing part is a broken invariant.
-    template <typename T>
-    static T& required(const std::shared_ptr<T>& value, const char* what) {
-        if (!value) fatalError(std::string("MTKDrawingView: missing ") + what);
-        return *value;
-    }
     static std::string describe(const CGPoint& point);  // as the console shows points
     void refreshOverlay();
     // Tints the box alone (texture pixels), after a change of the mask there.
@@ -137,14 +98,15 @@ private:
     void viewTextureChanged(const CGRect& box);
     CGRect wholeTexture() const;
     // Where the stamps of a segment reach, in texture pixels.
-    CGRect stampsBox(const CGPoint& last, double stepX, double stepY, int count, float size) const;
+    CGRect stampsBox(const StrokeSegment& segment, float size) const;
     // Brings the temporary texture level with the view texture, in the parts where it lags.
     void syncTemporaryTexture(const std::shared_ptr<MTLCommandBuffer>& commandBuffer);
     void clearMask();
     std::shared_ptr<MaskDrawer> makeMaskDrawer() const;
-    void paintCloneSegment(const CGPoint& last, double stepX, double stepY, int count);
-    void paintRestoreSegment(const CGPoint& last, double stepX, double stepY, int count);
-    void paintMaskSegment(const CGPoint& last, double stepX, double stepY, int count);
+    // Segments by value: the stamp loops keep them in registers across the drawers' calls.
+    void paintCloneSegment(StrokeSegment segment);
+    void paintRestoreSegment(StrokeSegment segment);
+    void paintMaskSegment(StrokeSegment segment);
     void continueLasso(const CGPoint& point);
     void endLasso();
     // Returns the part of the mask it merged (texture pixels); null when none.
@@ -160,10 +122,6 @@ private:
     void placeMarker(const CGPoint& center);
     float requiredBrushSize() const;
 
-    std::optional<OperationType> drawingMode_;
-    bool needsPresent_ = true;  // the view texture changed since the last frame was shown
-    CGRect presentBox_ = CGRect::null();      // where it changed since then
-    bool presentWhole_ = true;                // or all of it (a new drawable size)
     CGRect temporaryStale_ = CGRect::null();  // where the temporary texture differs from it
     CGRect strokeBox_ = CGRect::null();       // what the clone or restore stroke painted so far
     // The picture texture's last read-back; a new texture or painting into it makes it stale.

@@ -19,14 +19,6 @@
 #include "Src/Rendering/RenderingResources.h"
 #include "Src/Rendering/RestoreDrawer.h"
 
-namespace {
-// 25 stamps for a short segment, one per fifth of a brush diameter up to 50.
-int stampCount(double distance, float brushSize) {
-    const double perFifth = std::min(distance / static_cast<double>(brushSize) * 5, 50.0);
-    return std::min(std::max(static_cast<int>(perFifth), 25), 50);
-}
-}  // namespace
-
 float MTKDrawingView::requiredBrushSize() const {
     if (!brushSizeInPixel || !(*brushSizeInPixel > 0)) fatalError("MTKDrawingView: stroke without a brush size");
     return *brushSizeInPixel;
@@ -66,8 +58,7 @@ void MTKDrawingView::handlePan(UIGestureRecognizer& gesture) {
             dontDraw = false;
             typeForClassic = 0;
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -94,11 +85,7 @@ void MTKDrawingView::continueStroke(const CGPoint& point) {
         else
             drawStrokeSegment(point);
     }
-    if (auto loupe = customDelegate.lock()) {
-        loupe->avoidMagnifier();
-        loupe->drawMagnifier(finalViewTexture, point.x, point.y, static_cast<float>(widthOffset.value_or(0)),
-                             static_cast<float>(heightOffset.value_or(0)));
-    }
+    magnify(finalViewTexture, point);
 }
 
 void MTKDrawingView::endStroke(const CGPoint& /*point*/) {
@@ -108,7 +95,8 @@ void MTKDrawingView::endStroke(const CGPoint& /*point*/) {
         lastDrawPoint.reset();
         if (drawingMode_ == OperationType::cloneStamp && cloneStampModel &&
             cloneStampModel->type == CloneStampModel::CloneStampType::SlideBack) {
-            if (cloneStampReferenceView) cloneStampReferenceView->setCenter(cloneStampModel->referencePointInitialLocation);
+            if (cloneStampReferenceView)
+                cloneStampReferenceView->setCenter(cloneStampModel->referencePointInitialLocation);
             cloneStampModel->touchPointInitialLocation.reset();
         }
         if ((drawingMode_ == OperationType::cloneStamp || drawingMode_ == OperationType::restore) &&
@@ -128,24 +116,18 @@ void MTKDrawingView::endStroke(const CGPoint& /*point*/) {
 }
 
 void MTKDrawingView::drawStrokeSegment(const CGPoint& point) {
-    if (!lastDrawPoint) lastDrawPoint = point;
-    const CGPoint last = *lastDrawPoint;
-    const double dx = point.x - last.x;
-    const double dy = point.y - last.y;
-    const int count = stampCount(std::max(std::fabs(dx), std::fabs(dy)), requiredBrushSize());
-    const double stepX = dx / count;
-    const double stepY = dy / count;
+    const StrokeSegment segment = advanceStroke(point, requiredBrushSize());
     if (drawingMode_ == OperationType::cloneStamp)
-        paintCloneSegment(last, stepX, stepY, count);
+        paintCloneSegment(segment);
     else if (drawingMode_ == OperationType::restore)
-        paintRestoreSegment(last, stepX, stepY, count);
+        paintRestoreSegment(segment);
     else if (drawingMode_)
-        paintMaskSegment(last, stepX, stepY, count);
-    lastDrawPoint = point;
+        paintMaskSegment(segment);
 }
 
-CGRect MTKDrawingView::stampsBox(const CGPoint& last, double stepX, double stepY, int count, float size) const {
-    const CGPoint end{last.x + (count - 1) * stepX, last.y + (count - 1) * stepY};
+CGRect MTKDrawingView::stampsBox(const StrokeSegment& segment, float size) const {
+    const CGPoint& last = segment.from;
+    const CGPoint end{last.x + (segment.count - 1) * segment.stepX, last.y + (segment.count - 1) * segment.stepY};
     const CGRect centres(std::min(last.x, end.x), std::min(last.y, end.y), std::fabs(end.x - last.x),
                          std::fabs(end.y - last.y));
     // Half a stamp around the centres, and a pixel or two for filtering at the stamp's edge.
@@ -163,7 +145,7 @@ void MTKDrawingView::syncTemporaryTexture(const std::shared_ptr<MTLCommandBuffer
     temporaryStale_ = CGRect::null();
 }
 
-void MTKDrawingView::paintCloneSegment(const CGPoint& last, double stepX, double stepY, int count) {
+void MTKDrawingView::paintCloneSegment(StrokeSegment segment) {
     required(cloneStampDrawer, "clone-stamp drawer");
     required(cloneStampModel, "clone-stamp model");
     const float size = requiredBrushSize();
@@ -171,47 +153,46 @@ void MTKDrawingView::paintCloneSegment(const CGPoint& last, double stepX, double
     std::shared_ptr<MTLCommandBuffer> commandBuffer = resources.commandQueue->makeCommandBuffer();
     // The stamps of one segment read the view as it was before the segment, wherever they read.
     syncTemporaryTexture(commandBuffer);
-    for (int i = 0; i < count; ++i) {
-        const double x = last.x + i * stepX;
-        const double y = last.y + i * stepY;
+    for (int i = 0; i < segment.count; ++i) {
+        const double x = segment.from.x + i * segment.stepX;
+        const double y = segment.from.y + i * segment.stepY;
         const CGPoint source = cloneStampModel->sourcePoint(x, y, canvas.width, canvas.height);
         if (cloneStampReferenceView) cloneStampReferenceView->setCenter(source);
         cloneStampDrawer->draw(*cloneStampModel, temporaryTexture, finalViewTexture, commandBuffer, x, y, size,
                                brushOpacity);
     }
     commandBuffer->commit();
-    const CGRect painted = stampsBox(last, stepX, stepY, count, size);
+    const CGRect painted = stampsBox(segment, size);
     strokeBox_ = strokeBox_.isNull() ? painted : strokeBox_.unionWith(painted);
     viewTextureChanged(painted);
 }
 
-void MTKDrawingView::paintRestoreSegment(const CGPoint& last, double stepX, double stepY, int count) {
+void MTKDrawingView::paintRestoreSegment(StrokeSegment segment) {
     required(restoreDrawer, "restore drawer");
     const float size = requiredBrushSize();
     const std::shared_ptr<MTLTexture> original = originalTexture();
     std::shared_ptr<MTLCommandBuffer> commandBuffer = resources.commandQueue->makeCommandBuffer();
     syncTemporaryTexture(commandBuffer);
-    for (int i = 0; i < count; ++i)
-        restoreDrawer->draw(original, temporaryTexture, finalViewTexture, commandBuffer, last.x + i * stepX,
-                            last.y + i * stepY, size, brushOpacity);
+    for (int i = 0; i < segment.count; ++i)
+        restoreDrawer->draw(original, temporaryTexture, finalViewTexture, commandBuffer,
+                            segment.from.x + i * segment.stepX, segment.from.y + i * segment.stepY, size, brushOpacity);
     commandBuffer->commit();
-    const CGRect painted = stampsBox(last, stepX, stepY, count, size);
+    const CGRect painted = stampsBox(segment, size);
     strokeBox_ = strokeBox_.isNull() ? painted : strokeBox_.unionWith(painted);
     viewTextureChanged(painted);
 }
 
-void MTKDrawingView::paintMaskSegment(const CGPoint& last, double stepX, double stepY, int count) {
+void MTKDrawingView::paintMaskSegment(StrokeSegment segment) {
     MaskDrawer& mask = required(maskDrawer, "mask drawer");
     const float size = requiredBrushSize();
-    mask.beginStroke();
-    for (int i = 0; i < count; ++i) mask.drawBrushStamp(*drawingMode_, last.x + i * stepX, last.y + i * stepY, size);
-    mask.endStroke();
-    refreshOverlay(stampsBox(last, stepX, stepY, count, size));
+    stampMask(mask, segment, size);
+    refreshOverlay(stampsBox(segment, size));
 }
 
 void MTKDrawingView::continueLasso(const CGPoint& point) {
     LassoView& lasso = required(lassoView, "lasso view");
-    const std::optional<CGPoint> last = lasso.lassoPath ? std::optional<CGPoint>(lasso.lassoPath->currentPoint()) : std::nullopt;
+    const std::optional<CGPoint> last =
+        lasso.lassoPath ? std::optional<CGPoint>(lasso.lassoPath->currentPoint()) : std::nullopt;
     lasso.addLassoPoint(point);
     lasso.setAlpha(1);
     // The band under the outline is marked while the finger moves: only the new segment's band,
