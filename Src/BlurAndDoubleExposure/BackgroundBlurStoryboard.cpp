@@ -4,29 +4,20 @@
 #include "Src/BlurAndDoubleExposure/BackgroundBlurEditingVC.h"
 
 #include "Platform/UIKit/UIColor.h"
-#include "Platform/UIKit/UILabel.h"
 #include "Platform/UIKit/UIStoryboard.h"
 #include "Src/BlurAndDoubleExposure/CanvasScreen.h"
 
 UISTORYBOARD_SCENE("BackgroundBlur", "BackgroundBlurEditingViewController", BackgroundBlurEditingVC);
 
-namespace {
-constexpr CGFloat kPanelHeight = 150;
-}
-
 void BackgroundBlurEditingVC::loadView() {
     using namespace ScreenLayout;
     using VC = BackgroundBlurEditingVC;
-    std::weak_ptr<VC> weak = self();
-    const CanvasScreen screen = makeCanvasScreen<VC>(
-        weak, kPanelHeight, {&VC::backBtnPressed, &VC::beforePressed, &VC::afterPressed, &VC::saveBtnPressed});
+    // The strength slider, refine, repick and share take 150 points below the canvas.
+    const auto screen = makeCanvasScreen<BackgroundBlurCanvasContainerView>(
+        self(), 150, {&VC::backBtnPressed, &VC::beforePressed, &VC::afterPressed, &VC::saveBtnPressed},
+        "Background Blur");
+    const auto weak = screen.owner;
     const CGFloat width = screen.width, canvasBottom = screen.canvasBottom;
-
-    auto title = std::make_shared<UILabel>(CGRect{{60, kTopBarY + 5}, {width - 120, 40}});
-    title->setText("Background Blur");
-    title->setTextAlignment(NSTextAlignment::center);
-    title->setTextColor(UIColor::white());
-    auto canvas = screen.makeCanvas<BackgroundBlurCanvasContainerView>();
 
     auto caption = makeLabel({{16, canvasBottom + 10}, {width - 32, 20}}, "Blur strength");
     auto slider = UISliderWithLabel::make({{(width - 343) / 2, canvasBottom + 34}, {343, 44}});
@@ -38,9 +29,10 @@ void BackgroundBlurEditingVC::loadView() {
     connect(*share, weak, &VC::sharePressed);
 
     installScreen(*this, screen.root,
-                  {canvas, screen.back, title, screen.compare, screen.save, caption, slider, refine, repick, share});
+                  {screen.canvas, screen.back, screen.title, screen.compare, screen.save, caption, slider, refine, repick,
+                   share});
 
-    canvasView = canvas;
+    canvasView = screen.canvas;
     sliderWithLabel = slider;
     repickerButton = repick;
     shareButtonButton = share;
@@ -48,5 +40,5 @@ void BackgroundBlurEditingVC::loadView() {
     maskEditButton = refine;
     backButton = screen.back;
     compareButton = screen.compare;
-    headerTitle = title;
+    headerTitle = screen.title;
 }

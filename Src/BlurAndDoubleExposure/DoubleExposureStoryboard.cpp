@@ -9,18 +9,14 @@
 
 UISTORYBOARD_SCENE("DoubleExposure", "DoubleExpoVC", DoubleExpoVC);
 
-namespace {
-constexpr CGFloat kPanelHeight = 200;
-}
-
 void DoubleExpoVC::loadView() {
     using namespace ScreenLayout;
     using VC = DoubleExpoVC;
-    std::weak_ptr<VC> weak = self();
-    const CanvasScreen screen = makeCanvasScreen<VC>(
-        weak, kPanelHeight, {&VC::backButtonPressed, &VC::beforeAction, &VC::afterAction, &VC::saveButtonPressed});
+    // The overlay chooser, opacity, change photo and refine take 200 points below the canvas.
+    const auto screen = makeCanvasScreen<DoubleExpoCanvasContainerView>(
+        self(), 200, {&VC::backButtonPressed, &VC::beforeAction, &VC::afterAction, &VC::saveButtonPressed});
+    const auto weak = screen.owner;
     const CGFloat width = screen.width, canvasBottom = screen.canvasBottom;
-    auto canvas = screen.makeCanvas<DoubleExpoCanvasContainerView>();
 
     auto chooser = std::make_shared<OverlayCollectionView>(CGRect{{0, canvasBottom + 10}, {width, 60}});
     chooser->setBackgroundColor(UIColor::black());
@@ -33,11 +29,11 @@ void DoubleExpoVC::loadView() {
     connect(*refine, weak, &VC::editMaskButtonPressed);
 
     installScreen(*this, screen.root,
-                  {canvas, screen.back, screen.compare, screen.save, chooser, caption, slider, change, refine});
+                  {screen.canvas, screen.back, screen.compare, screen.save, chooser, caption, slider, change, refine});
 
     uiSliderWithLabel = slider;
     overlayCollectionView = chooser;
-    canvasContainerView = canvas;
+    canvasContainerView = screen.canvas;
     saveButton = screen.save;
     compareButton = screen.compare;
     changePhotoButton = change;
