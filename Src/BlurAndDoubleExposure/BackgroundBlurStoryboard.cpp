@@ -29,8 +29,8 @@ void BackgroundBlurEditingVC::loadView() {
     connect(*share, weak, &VC::sharePressed);
 
     installScreen(*this, screen.root,
-                  {screen.canvas, screen.back, screen.title, screen.compare, screen.save, caption, slider, refine, repick,
-                   share});
+                  {screen.canvas, screen.back, screen.title, screen.compare, screen.save, caption, slider, refine,
+                   repick, share});
 
     canvasView = screen.canvas;
     sliderWithLabel = slider;
