@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <vector>
+
+#include "Platform/CoreGraphics/CGGeometry.h"
 
 namespace BenchSupport {
 
@@ -76,5 +79,22 @@ inline std::vector<double> memcpyRuns(std::size_t bytes, int runs) {
 
 // The same-run reference: the median copy of `bytes`.
 inline double memcpyMs(std::size_t bytes, int runs = 15) { return median(memcpyRuns(bytes, runs)); }
+
+// The brush benchmarks' picture bytes: smooth tones in every channel, opaque.
+inline std::vector<std::uint8_t> smoothTones(int width, int height) {
+    std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = &pixels[(std::size_t(y) * width + x) * 4];
+            p[0] = std::uint8_t(x / 8), p[1] = std::uint8_t(y / 6), p[2] = std::uint8_t((x + y) / 14), p[3] = 255;
+        }
+    return pixels;
+}
+
+// The brush benchmarks' stroke: a wave across most of a 2048 x 1536 picture, point i of `moves`.
+inline CGPoint wavyStrokePoint(int i, int moves) {
+    const double t = double(i) / moves;
+    return {200 + t * 1650, 768 + 450 * std::sin(t * 6.28318)};
+}
 
 }  // namespace BenchSupport

@@ -27,13 +27,7 @@ using BenchSupport::millisecondsSince;
 using BenchSupport::processorMilliseconds;
 
 UIImageRef makePicture() {
-    std::vector<std::uint8_t> pixels(std::size_t(kWidth) * kHeight * 4);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            std::uint8_t* p = &pixels[(std::size_t(y) * kWidth + x) * 4];
-            p[0] = std::uint8_t(x / 8), p[1] = std::uint8_t(y / 6), p[2] = std::uint8_t((x + y) / 14), p[3] = 255;
-        }
-    return UIImage::create(CGImage::create(kWidth, kHeight, std::move(pixels)));
+    return UIImage::create(CGImage::create(kWidth, kHeight, BenchSupport::smoothTones(kWidth, kHeight)));
 }
 
 // Erased (white) around an upright ellipse that stands for the person.
@@ -50,10 +44,7 @@ UIImageRef makeMask() {
 }
 
 // A wavy stroke across most of the picture, one point per move.
-CGPoint strokePoint(int i) {
-    const double t = double(i) / kMoves;
-    return {200 + t * 1650, 768 + 450 * std::sin(t * 6.28318)};
-}
+CGPoint strokePoint(int i) { return BenchSupport::wavyStrokePoint(i, kMoves); }
 
 struct Timing {
     double mean = 0, worst = 0, processor = 0;

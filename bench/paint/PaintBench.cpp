@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "bench/BenchSupport.h"
@@ -28,28 +27,11 @@ namespace {
 constexpr int kWidth = 2048, kHeight = 1536, kMoves = 120;
 
 UIImageRef makePicture() {
-    std::vector<std::uint8_t> pixels(std::size_t(kWidth) * kHeight * 4);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            std::uint8_t* p = &pixels[(std::size_t(y) * kWidth + x) * 4];
-            p[0] = std::uint8_t(x / 8), p[1] = std::uint8_t(y / 6), p[2] = std::uint8_t((x + y) / 14), p[3] = 255;
-        }
-    return UIImage::create(CGImage::create(kWidth, kHeight, std::move(pixels)));
+    return UIImage::create(CGImage::create(kWidth, kHeight, BenchSupport::smoothTones(kWidth, kHeight)));
 }
 
 // A wavy stroke across most of the picture, one point per move.
-CGPoint strokePoint(int i) {
-    const double t = double(i) / kMoves;
-    return {200 + t * 1650, 768 + 450 * std::sin(t * 6.28318)};
-}
-
-// Processor time of all threads, which the machine's other load inflates far less than the
-// wall clock.
-double processMilliseconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec * 1e-6;
-}
+CGPoint strokePoint(int i) { return BenchSupport::wavyStrokePoint(i, kMoves); }
 
 struct Timing {
     double mean = 0, worst = 0, release = 0, processor = 0, releaseProcessor = 0;
@@ -61,7 +43,7 @@ Timing replay(CanvasPanelView& panel, OperationType tool) {
     canvas.setLassoMode(tool == OperationType::lasso);
     std::vector<double> frames;
     canvas.beginStroke(strokePoint(0));
-    const double processStart = processMilliseconds();
+    const double processStart = BenchSupport::processorMilliseconds();
     for (int i = 1; i <= kMoves; ++i) {
         const auto start = BenchSupport::Clock::now();
         canvas.continueStroke(strokePoint(i));
@@ -70,12 +52,12 @@ Timing replay(CanvasPanelView& panel, OperationType tool) {
         frames.push_back(BenchSupport::millisecondsSince(start));
     }
     Timing timing;
-    timing.processor = (processMilliseconds() - processStart) / kMoves;
-    const double processLift = processMilliseconds();
+    timing.processor = (BenchSupport::processorMilliseconds() - processStart) / kMoves;
+    const double processLift = BenchSupport::processorMilliseconds();
     const auto lift = BenchSupport::Clock::now();
     canvas.endStroke(strokePoint(kMoves));
     RenderingResources::flush();
-    timing.releaseProcessor = processMilliseconds() - processLift;
+    timing.releaseProcessor = BenchSupport::processorMilliseconds() - processLift;
     timing.release = BenchSupport::millisecondsSince(lift);
     for (double f : frames) timing.mean += f / frames.size();
     timing.worst = *std::max_element(frames.begin(), frames.end());

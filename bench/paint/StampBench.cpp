@@ -3,7 +3,6 @@
 // and keeping. Prints the median and best time per move (wall and processor time of all threads)
 // and the ratio to a memcpy of the bytes those stamps cover, measured in the same run.
 
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,12 +21,6 @@ namespace {
 constexpr int kWidth = 2048, kHeight = 1536, kStamps = 25, kMoves = 200;
 constexpr float kSize = 150;
 
-double processorSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
 // Where stamp i of move m lands: a wavy path, one pixel per stamp, as a slow pan.
 void stampCentre(int move, int i, double& x, double& y) {
     const double t = move * kStamps + i;
@@ -43,7 +36,7 @@ Figures stampMoves(MaskDrawer& drawer, OperationType mode) {
     std::vector<double> walls;
     double processor = 0;
     for (int move = 0; move < kMoves; ++move) {
-        const double cpu = processorSeconds();
+        const double cpu = BenchSupport::processorMilliseconds();
         const auto start = BenchSupport::Clock::now();
         drawer.beginStroke();
         for (int i = 0; i < kStamps; ++i) {
@@ -54,7 +47,7 @@ Figures stampMoves(MaskDrawer& drawer, OperationType mode) {
         drawer.endStroke();
         RenderingResources::flush();
         walls.push_back(BenchSupport::millisecondsSince(start));
-        processor += (processorSeconds() - cpu) * 1000 / kMoves;
+        processor += (BenchSupport::processorMilliseconds() - cpu) / kMoves;
     }
     std::sort(walls.begin(), walls.end());
     return {walls[walls.size() / 2], walls.front(), processor};

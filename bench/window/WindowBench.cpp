@@ -51,12 +51,6 @@ constexpr int kPanMoves = 120, kFlickMoves = 10, kRecomposites = 30;
 
 double seconds(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
 
-double processSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
 // A 2048 x 1536 photo stand-in with smooth tones and thin lines.
 UIImageRef makePhoto() {
     const int w = 2048, h = 1536;
@@ -174,7 +168,7 @@ private:
         return [this, name, start, frames] {
             const double now = seconds(Clock::now());
             if (start->first < 0) {
-                *start = {now, processSeconds()};
+                *start = {now, BenchSupport::processorMilliseconds() / 1000};
                 *frames = renderer_.framesDrawn();
                 return false;
             }
@@ -182,7 +176,7 @@ private:
             const double elapsed = now - start->first;
             std::printf("  %-34s at rest: %6.1f frames/s   %6.2f %% of a core\n", name.c_str(),
                         (renderer_.framesDrawn() - *frames) / elapsed,
-                        100 * (processSeconds() - start->second) / elapsed);
+                        100 * (BenchSupport::processorMilliseconds() / 1000 - start->second) / elapsed);
             return true;
         };
     }
