@@ -6,15 +6,16 @@
 #include "Platform/UIKit/UILaunchScreen.h"
 #include "Platform/Vision/VisionModels.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 #ifdef BRELLUM_DEFERRED_MODULE
 extern "C" void* brellumDeferredSlots[];
 extern "C" const char* const brellumDeferredNames[];
 extern "C" const std::size_t brellumDeferredCount;
+extern "C" const char brellumDeferredDigest[];
+extern "C" const std::uint64_t brellumDeferredSize;
 #endif
 
 namespace {
@@ -23,19 +24,17 @@ namespace {
 // altered or refused model stops the program (an editor asking first is refused the same
 // model on its own). Making every interpreter now also spares the first mask their set-up.
 void checkModels() {
-    if (const auto problem = VisionModels::installationProblem()) {
-        std::fprintf(stderr, "Quelmoravint: %s\n", problem->c_str());
-        std::fflush(nullptr);
-        _exit(1);
-    }
+    if (const auto problem = VisionModels::installationProblem()) DeferredModule::stop(*problem);
 }
 
 void loadDeferred() {
 #ifdef BRELLUM_DEFERRED_MODULE
     std::error_code unknown;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", unknown);
-    DeferredModule::loadInBackground((executable.parent_path() / BRELLUM_DEFERRED_MODULE).string(),
-                                     {brellumDeferredSlots, brellumDeferredNames, brellumDeferredCount}, checkModels);
+    DeferredModule::loadInBackground(
+        (executable.parent_path() / BRELLUM_DEFERRED_MODULE).string(),
+        {brellumDeferredSlots, brellumDeferredNames, brellumDeferredCount, brellumDeferredDigest, brellumDeferredSize},
+        checkModels);
 #else
     checkModels();
 #endif
@@ -53,5 +52,8 @@ int main(int argc, char** argv) {
         if (presentLaunchScreen) presentLaunchScreen();
         loadDeferred();
     });
-    return UIApplicationMain(argc, argv, std::nullopt, "AppDelegate");
+    const int status = UIApplicationMain(argc, argv, std::nullopt, "AppDelegate");
+    // A quit while the module still loads must not run the static destructors beneath it.
+    DeferredModule::settleBeforeExit(status);
+    return status;
 }

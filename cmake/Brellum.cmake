@@ -129,7 +129,7 @@ endfunction()
 # brellum_deferred_stubs(<executable> <module> <libraries...>)
 # Gives <executable> a stub for every function that the static <libraries> define (they are
 # built into <module>, not linked into <executable>), exports what the module takes from the
-# executable, and names the module's file in BRELLUM_DEFERRED_MODULE.
+# executable, records the module's size and digest, and names its file in BRELLUM_DEFERRED_MODULE.
 function(brellum_deferred_stubs executable module)
   set(archives "")
   foreach(library ${ARGN})
@@ -143,7 +143,14 @@ function(brellum_deferred_stubs executable module)
     DEPENDS ${ARGN} ${PROJECT_SOURCE_DIR}/cmake/DeferredCalls.cmake
     COMMENT "Writing the stubs of ${module}"
     VERBATIM)
-  target_sources(${executable} PRIVATE ${stubs})
+  set(digest ${CMAKE_CURRENT_BINARY_DIR}/${module}Digest.cpp)
+  add_custom_command(OUTPUT ${digest}
+    COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:${module}> -DSOURCE=${digest}
+            -P ${PROJECT_SOURCE_DIR}/cmake/ModuleDigest.cmake
+    DEPENDS ${module} ${PROJECT_SOURCE_DIR}/cmake/ModuleDigest.cmake
+    COMMENT "Recording the digest of ${module}"
+    VERBATIM)
+  target_sources(${executable} PRIVATE ${stubs} ${digest})
   target_link_options(${executable} PRIVATE -Wl,--dynamic-list=${exports})
   set_property(TARGET ${executable} APPEND PROPERTY LINK_DEPENDS ${exports})
   target_compile_definitions(${executable} PRIVATE BRELLUM_DEFERRED_MODULE="$<TARGET_FILE_NAME:${module}>")

@@ -2,6 +2,7 @@
 #  - STUBS: for every function the module defines, a stub of the same name for the executable
 #    that jumps through a slot; a slot starts at a path that asks brellumDeferredResolve(index)
 #    for the module's function (waiting for the module to load) and keeps all argument registers;
+#    every path carries unwind information;
 #  - EXPORTS: the dynamic list of what the executable must export for the module: what the
 #    module uses without defining, and its inline and template code, so that both share one copy
 #    of every function-local static.
@@ -39,16 +40,22 @@ string(APPEND text "\t.text\n")
 set(index 0)
 foreach(name ${functions})
   math(EXPR offset "${index} * 8")
+  # Unwind information, so that a call waiting in the resolver shows its whole backtrace.
   string(APPEND text "\t.globl ${name}\n\t.hidden ${name}\n\t.type ${name}, @function\n\t.p2align 4\n${name}:\n"
-                     "\tendbr64\n\tjmp *brellumDeferredSlots+${offset}(%rip)\n\t.size ${name}, .-${name}\n"
-                     ".Lfirst${index}:\n\tendbr64\n\tpushq $${index}\n\tjmp .Lresolve\n")
+                     "\t.cfi_startproc\n\tendbr64\n\tjmp *brellumDeferredSlots+${offset}(%rip)\n"
+                     "\t.size ${name}, .-${name}\n"
+                     ".Lfirst${index}:\n\tendbr64\n\tpushq $${index}\n\t.cfi_adjust_cfa_offset 8\n"
+                     "\tjmp .Lresolve\n\t.cfi_endproc\n")
   math(EXPR index "${index} + 1")
 endforeach()
 # The index sits above the seven saved registers and the eight vector argument registers; the
 # stack is 16-byte aligned again at the call.
-string(APPEND text ".Lresolve:\n"
-  "\tpushq %rdi\n\tpushq %rsi\n\tpushq %rdx\n\tpushq %rcx\n\tpushq %r8\n\tpushq %r9\n\tpushq %rax\n"
-  "\tsubq $136, %rsp\n")
+# The frame starts with the return address and the index on the stack.
+string(APPEND text ".Lresolve:\n\t.cfi_startproc\n\t.cfi_def_cfa_offset 16\n")
+foreach(register rdi rsi rdx rcx r8 r9 rax)
+  string(APPEND text "\tpushq %${register}\n\t.cfi_adjust_cfa_offset 8\n")
+endforeach()
+string(APPEND text "\tsubq $136, %rsp\n\t.cfi_adjust_cfa_offset 136\n")
 foreach(register 0 1 2 3 4 5 6 7)
   math(EXPR offset "${register} * 16")
   string(APPEND text "\tmovdqu %xmm${register}, ${offset}(%rsp)\n")
@@ -58,9 +65,11 @@ foreach(register 0 1 2 3 4 5 6 7)
   math(EXPR offset "${register} * 16")
   string(APPEND text "\tmovdqu ${offset}(%rsp), %xmm${register}\n")
 endforeach()
-string(APPEND text "\taddq $136, %rsp\n"
-  "\tpopq %rax\n\tpopq %r9\n\tpopq %r8\n\tpopq %rcx\n\tpopq %rdx\n\tpopq %rsi\n\tpopq %rdi\n"
-  "\taddq $8, %rsp\n\tjmp *%r11\n")
+string(APPEND text "\taddq $136, %rsp\n\t.cfi_adjust_cfa_offset -136\n")
+foreach(register rax r9 r8 rcx rdx rsi rdi)
+  string(APPEND text "\tpopq %${register}\n\t.cfi_adjust_cfa_offset -8\n")
+endforeach()
+string(APPEND text "\taddq $8, %rsp\n\t.cfi_adjust_cfa_offset -8\n\tjmp *%r11\n\t.cfi_endproc\n")
 
 string(APPEND text "\t.data\n\t.p2align 3\n\t.globl brellumDeferredSlots\n\t.hidden brellumDeferredSlots\n"
                    "brellumDeferredSlots:\n")

@@ -2,12 +2,13 @@
 
 #include "Platform/CoreML/TFLiteSchema_generated.h"
 
-#include <openssl/evp.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 namespace {
@@ -347,22 +348,28 @@ std::shared_ptr<TFLiteModel> TFLiteModel::fromFile(const std::string& path) {
 }
 
 std::vector<std::uint8_t> contentsOfModelFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw MLModelError("Model file missing: " + path);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) throw MLModelError("Model file unreadable: " + path);
-    return bytes;
-}
-
-std::string sha256Hex(const std::vector<std::uint8_t>& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    static const char* hex = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += hex[digest[i] >> 4];
-        text += hex[digest[i] & 15];
+    // Plain reads: a stream would throw from deep inside on a folder or a failing disk.
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0 && errno == ENOENT) throw MLModelError("Model file missing: " + path);
+    const auto unreadable = [&](int error) {
+        if (file >= 0) close(file);
+        return MLModelError("Model file unreadable: " + path + ": " + std::strerror(error));
+    };
+    if (file < 0) throw unreadable(errno);
+    struct stat facts {};
+    if (fstat(file, &facts) != 0) throw unreadable(errno);
+    if (!S_ISREG(facts.st_mode)) throw unreadable(S_ISDIR(facts.st_mode) ? EISDIR : EINVAL);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(facts.st_size));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) bytes.resize(bytes.size() + 65536);
+        const ssize_t got = read(file, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw unreadable(errno);
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
     }
-    return text;
+    close(file);
+    bytes.resize(filled);
+    return bytes;
 }

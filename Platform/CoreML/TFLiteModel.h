@@ -71,7 +71,5 @@ private:
     friend class TFLiteModelReader;
 };
 
-// Lower-case hexadecimal SHA-256 of bytes.
-std::string sha256Hex(const std::vector<std::uint8_t>& bytes);
 // The bytes of a file; throws MLModelError when it cannot be read.
 std::vector<std::uint8_t> contentsOfModelFile(const std::string& path);

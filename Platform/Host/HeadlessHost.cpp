@@ -24,14 +24,18 @@ void watchForStop(UIApplication& application) {
 }
 }  // namespace
 
+void HeadlessHost::catchStopSignals() {
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
+}
+
 int HeadlessHost::run(UIApplication& application) {
-    stopRequested = 0;
-    auto previousInt = std::signal(SIGINT, requestStop);
-    auto previousTerm = std::signal(SIGTERM, requestStop);
+    catchStopSignals();
     Log::print("Quelmoravint: running headless (no display)");
     watchForStop(application);
     RunLoop::main().run();
-    std::signal(SIGINT, previousInt);
-    std::signal(SIGTERM, previousTerm);
+    stopRequested = 0;
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     return 0;
 }

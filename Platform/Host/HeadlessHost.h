@@ -6,5 +6,8 @@ class UIApplication;
 
 class HeadlessHost {
 public:
+    // From the launch on, so that a stop asked for before the main loop runs is not lost: the
+    // loop then ends at once, and the program ends as if asked while running.
+    static void catchStopSignals();
     int run(UIApplication& application);
 };

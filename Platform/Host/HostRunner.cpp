@@ -29,9 +29,9 @@ bool wantsWindow() {
 }
 
 void presentLaunchScreen() {
-    if (!wantsWindow()) return;
+    if (!wantsWindow()) return HeadlessHost::catchStopSignals();
     auto host = std::make_unique<WindowHost>();
-    if (!host->open()) return;
+    if (!host->open()) return HeadlessHost::catchStopSignals();
     early().launchScreen = UILaunchScreen::makeWindow();
     host->showFirstFrame();
     early().host = std::move(host);

@@ -1,6 +1,7 @@
 #include "Platform/Vision/VisionModels.h"
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/SHA256.h"
 #include "Platform/Vision/ModelDigests.h"
 
 #include <array>
@@ -59,10 +60,16 @@ VisionModelRunner& runner(VisionModel model) {
 }
 
 std::optional<std::string> installationProblem() {
-    try {
-        for (VisionModel model : kAll) runner(model);
-    } catch (const MLModelError& failure) {
-        return std::string(failure.what()) + " (run scripts/setup and build again)";
+    constexpr const char* kRemedy = " (run scripts/setup and build again)";
+    for (VisionModel model : kAll) {
+        try {
+            runner(model);
+        } catch (const MLModelError& failure) {
+            return failure.what() + std::string(kRemedy);
+        } catch (const std::exception& failure) {
+            // Whatever else reading it threw, the message names the file it was about.
+            return "Model file unreadable: " + pathOf(model) + ": " + failure.what() + kRemedy;
+        }
     }
     return std::nullopt;
 }

@@ -6,7 +6,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/UIKit/UIApplication.h"
-#include "Src/Inference/FileDigest.h"
+#include "Platform/Foundation/SHA256.h"
 #include "Src/Inference/ImageResize.h"
 #include "Src/Shell/CommonUtils.h"
 #include "Src/Inference/PytorchModelCommunicator.h"

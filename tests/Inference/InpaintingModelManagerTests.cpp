@@ -7,7 +7,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Reachability/Reachability.h"
 #include "Platform/UIKit/UIApplication.h"
-#include "Src/Inference/FileDigest.h"
+#include "Platform/Foundation/SHA256.h"
 #include "Platform/Zip/ZipExtractor.h"
 #include "Src/Services/Unzipper.h"
 

@@ -1,14 +1,26 @@
-// The program as it is started: what the dynamic loader maps before main, and the refusal to
-// run with a missing or altered model, now that the models are checked after the window shows.
+// The program as it is started: what the dynamic loader maps before main; the refusal to run
+// with a missing, altered or unreadable model, or a damaged or foreign module, now that both are
+// checked after the window shows; and a start whose module loads slowly, as from a cold disk,
+// during which the first screen never waits for it and a quit at any moment ends it cleanly.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -38,45 +50,211 @@ TEST(ProgramStart, LoadsNoModelRuntimeNorVideoLibraryBeforeMain) {
         EXPECT_EQ(listing.output.find(late), std::string::npos) << late << " loads at start";
 }
 
-TEST(ProgramStart, AMissingOrAlteredModelStopsItWithItsMessage) {
-    const fs::path work = fs::path(testing::TempDir()) / "program-start-models";
+// A place to start the program from: its own executable beside its own copy of the module (the
+// program loads the module found beside itself), the models, and a fresh home.
+struct Installation {
+    fs::path root, program, module, models, home;
+};
+
+Installation install(const std::string& name) {
+    Installation at;
+    at.root = fs::path(testing::TempDir()) / name;
+    fs::remove_all(at.root);
+    for (const char* folder : {"bin", "models", "home"}) fs::create_directories(at.root / folder);
+    at.program = at.root / "bin" / "Quelmoravint";
+    std::error_code elsewhere;
+    fs::create_hard_link(QUELMORAVINT_EXECUTABLE, at.program, elsewhere);
+    if (elsewhere) fs::copy_file(QUELMORAVINT_EXECUTABLE, at.program);
+#ifdef DEFERRED_MODULE
+    at.module = at.root / "bin" / fs::path(DEFERRED_MODULE).filename();
+    fs::copy_file(DEFERRED_MODULE, at.module);
+#endif
+    at.models = at.root / "models";
+    for (const auto& entry : fs::directory_iterator(MODELS_DIR))
+        if (entry.path().extension() == ".tflite") fs::copy_file(entry.path(), at.models / entry.path().filename());
+    at.home = at.root / "home";
+    return at;
+}
+
+std::string environmentFor(const Installation& at) {
+    return "BRELLUM_HEADLESS=1 HOME='" + at.home.string() + "' BRELLUM_HOME='" + (at.home / "Brellum").string() +
+           "' BRELLUM_PHOTO_LIBRARY='" + at.home.string() + "' BRELLUM_MODELS='" + at.models.string() +
+           "' BRELLUM_RESOURCES='" + (fs::path(QUELMORAVINT_EXECUTABLE).parent_path() / "Resources").string() + "'";
+}
+
+void flipByteAt(const fs::path& file, std::streamoff offset) {
+    std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+    bytes.seekg(offset);
+    const char kept = static_cast<char>(bytes.get());
+    bytes.seekp(offset);
+    bytes.put(static_cast<char>(~kept));
+}
+
+TEST(ProgramStart, AModelOrModuleThatCannotServeStopsItWithAMessage) {
+    const std::string modelRemedy = " (run scripts/setup and build again)";
+    const std::string moduleRemedy = " is damaged or comes from another build (build the program again)";
     const struct {
-        const char* file;
-        std::function<void(const fs::path&)> spoil;
-        const char* problem;
+        const char* what;
+        std::function<fs::path(const Installation&)> spoil;  // gives the file the message names
+        std::string problem;
+        bool needsModule = false;
+        bool needsRefusal = false;  // permissions refuse nothing to the superuser
     } cases[] = {
-        {"face_detection_short_range.tflite", [](const fs::path& file) { fs::remove(file); }, "Model file missing: "},
-        {"selfie_segmentation.tflite",
-         [](const fs::path& file) {
-             std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
-             bytes.seekg(5000);
-             const char kept = static_cast<char>(bytes.get());
-             bytes.seekp(5000);
-             bytes.put(static_cast<char>(~kept));
+        {"a missing model",
+         [](const Installation& at) {
+             fs::remove(at.models / "face_detection_short_range.tflite");
+             return at.models / "face_detection_short_range.tflite";
          },
-         "Model file altered: "},
+         "Model file missing: {}" + modelRemedy},
+        {"an altered model",
+         [](const Installation& at) {
+             flipByteAt(at.models / "selfie_segmentation.tflite", 5000);
+             return at.models / "selfie_segmentation.tflite";
+         },
+         "Model file altered: {}"},
+        // The same path a read error takes.
+        {"a folder for a model",
+         [](const Installation& at) {
+             fs::remove(at.models / "selfie_segmentation.tflite");
+             fs::create_directory(at.models / "selfie_segmentation.tflite");
+             return at.models / "selfie_segmentation.tflite";
+         },
+         "Model file unreadable: {}: Is a directory" + modelRemedy},
+        {"a model without read permission",
+         [](const Installation& at) {
+             fs::permissions(at.models / "face_detection_full_range.tflite", fs::perms::none);
+             return at.models / "face_detection_full_range.tflite";
+         },
+         "Model file unreadable: {}: Permission denied" + modelRemedy, false, true},
+        {"a module cut short",
+         [](const Installation& at) {
+             fs::resize_file(at.module, 100 * 1024);
+             return at.module;
+         },
+         "{}" + moduleRemedy, true},
+        // Same size and function names, other code: as a module of another build.
+        {"a module of another build",
+         [](const Installation& at) {
+             flipByteAt(at.module, static_cast<std::streamoff>(fs::file_size(at.module) / 2));
+             return at.module;
+         },
+         "{}" + moduleRemedy, true},
     };
     for (const auto& example : cases) {
-        fs::remove_all(work);
-        fs::create_directories(work / "models");
-        fs::create_directories(work / "home");
-        for (const auto& entry : fs::directory_iterator(MODELS_DIR))
-            if (entry.path().extension() == ".tflite")
-                fs::copy_file(entry.path(), work / "models" / entry.path().filename());
-        const fs::path spoilt = work / "models" / example.file;
-        example.spoil(spoilt);
-        // A program that wrongly accepts the models would run on: the time limit ends it.
-        const Outcome outcome =
-            run("BRELLUM_HEADLESS=1 HOME='" + (work / "home").string() + "' BRELLUM_PHOTO_LIBRARY='" +
-                (work / "home").string() + "' BRELLUM_MODELS='" + (work / "models").string() + "' timeout 300 '" +
-                QUELMORAVINT_EXECUTABLE + "' 2>&1 >/dev/null");
-        EXPECT_EQ(outcome.status, 1) << example.file;
-        EXPECT_NE(outcome.output.find(std::string("Quelmoravint: ") + example.problem + spoilt.string()),
-                  std::string::npos)
-            << outcome.output;
-        EXPECT_NE(outcome.output.find("(run scripts/setup and build again)"), std::string::npos) << outcome.output;
+#ifndef DEFERRED_MODULE
+        if (example.needsModule) continue;
+#endif
+        if (example.needsRefusal && geteuid() == 0) continue;
+        const Installation at = install("program-start-spoilt");
+        const fs::path spoilt = example.spoil(at);
+        std::string problem = example.problem;
+        problem.replace(problem.find("{}"), 2, spoilt.string());
+        // A program that wrongly accepts them would run on: the time limit ends it.
+        const Outcome outcome = run(environmentFor(at) + " timeout 300 '" + at.program.string() + "' 2>&1 >/dev/null");
+        EXPECT_EQ(outcome.status, 1) << example.what;
+        EXPECT_NE(outcome.output.find("Quelmoravint: " + problem), std::string::npos)
+            << example.what << ": " << outcome.output;
     }
-    fs::remove_all(work);
+    fs::remove_all(fs::path(testing::TempDir()) / "program-start-spoilt");
 }
+
+#if defined(DEFERRED_MODULE) && defined(SLOW_MODULE_LOAD) && defined(SLOW_MODULE_INIT)
+
+std::string contentsOf(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Polls until `ready` or the deadline; a start under the sanitizers takes seconds.
+bool eventually(const std::function<bool()>& ready, std::chrono::seconds deadline = std::chrono::seconds(120)) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The program's status once it ended, or -1 when it had to be killed or died of a signal.
+int statusOnceEnded(pid_t program, std::chrono::seconds deadline) {
+    int status = 0;
+    if (!eventually([&] { return waitpid(program, &status, WNOHANG) == program; }, deadline)) {
+        kill(program, SIGKILL);
+        waitpid(program, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+pid_t startProgram(const Installation& at, const std::vector<std::string>& settings) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    std::vector<char*> pointers;
+    for (auto& entry : environment) pointers.push_back(entry.data());
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t output;
+    posix_spawn_file_actions_init(&output);
+    posix_spawn_file_actions_addopen(&output, 1, (at.root / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&output, 2, (at.root / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string program = at.program.string();
+    char* arguments[] = {program.data(), nullptr};
+    pid_t started = -1;
+    if (posix_spawn(&started, program.c_str(), &output, nullptr, arguments, pointers.data()) != 0) started = -1;
+    posix_spawn_file_actions_destroy(&output);
+    return started;
+}
+
+// A returning user: the landing screen comes first.
+void seedReturningUser(const Installation& at) {
+    const fs::path preferences = at.home / "Brellum" / "Library" / "Preferences";
+    fs::create_directories(preferences);
+    std::ofstream(preferences / "com.brellum.Quelmoravint.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>LAUNCH_COUNT</key><integer>1</integer><key>SHOULD_SHOW_ONBOARDING</key><false/>"
+           "</dict></plist>\n";
+}
+
+TEST(ProgramStart, ASlowModuleNeverHoldsTheFirstScreenAndAQuitEndsItCleanly) {
+    const struct {
+        const char* moment;
+        bool returningUser;
+        const char* shownLine;  // what the first screen logs once it is up; none: quit at once
+    } cases[] = {
+        {"while the launch screen shows", false, nullptr},
+        {"while the onboarding shows", false, "lkl: 0"},
+        {"while the landing screen shows", true, "VideoPlayer: frame: createVideoPlayer()"},
+    };
+    for (const auto& example : cases) {
+        const Installation at = install("program-start-slow");
+        if (example.returningUser) seedReturningUser(at);
+        // The module takes far longer to load than the deadlines below allow the program.
+        const pid_t program = startProgram(
+            at,
+            {"BRELLUM_HEADLESS=1", "HOME=" + at.home.string(), "BRELLUM_HOME=" + (at.home / "Brellum").string(),
+             "BRELLUM_PHOTO_LIBRARY=" + at.home.string(), "BRELLUM_MODELS=" + at.models.string(),
+             "BRELLUM_RESOURCES=" + (fs::path(QUELMORAVINT_EXECUTABLE).parent_path() / "Resources").string(),
+             std::string("LD_AUDIT=") + SLOW_MODULE_LOAD, std::string("BRELLUM_SLOW_LOAD_WRAPPER=") + SLOW_MODULE_INIT,
+             "BRELLUM_SLOW_LOAD_MARKER=" + (at.root / "loading").string(), "BRELLUM_SLOW_LOAD_SECONDS=600"});
+        ASSERT_GT(program, 0) << example.moment;
+        EXPECT_TRUE(eventually([&] { return fs::exists(at.root / "loading"); })) << example.moment;
+        if (example.shownLine)
+            EXPECT_TRUE(eventually([&] {
+                return contentsOf(at.root / "out").find(example.shownLine) != std::string::npos;
+            })) << example.moment
+                << ": the screen never showed:\n"
+                << contentsOf(at.root / "out");
+        kill(program, SIGTERM);
+        EXPECT_EQ(statusOnceEnded(program, std::chrono::seconds(60)), 0) << example.moment;
+        const std::string problems = contentsOf(at.root / "err");
+        EXPECT_EQ(problems.find("the main thread waits"), std::string::npos) << example.moment << ": " << problems;
+        EXPECT_EQ(problems, "") << example.moment;
+    }
+    fs::remove_all(fs::path(testing::TempDir()) / "program-start-slow");
+}
+
+#endif
 
 }  // namespace

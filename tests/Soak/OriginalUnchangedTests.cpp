@@ -8,7 +8,7 @@
 #include "Platform/Photos/PHFetchResult.h"
 #include "Platform/Photos/PHImageManager.h"
 #include "Platform/Photos/PHPhotoLibrary.h"
-#include "Src/Inference/FileDigest.h"
+#include "Platform/Foundation/SHA256.h"
 #include "Src/Landing/ExportManager.h"
 
 #include <gtest/gtest.h>

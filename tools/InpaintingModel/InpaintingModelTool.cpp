@@ -5,7 +5,7 @@
 
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Zip/ZipWriter.h"
-#include "Src/Inference/FileDigest.h"
+#include "Platform/Foundation/SHA256.h"
 #include "tools/InpaintingModel/InpaintingModelSource.h"
 
 #include <torch/script.h>

@@ -1,4 +1,5 @@
 #include "Platform/CoreML/TFLiteInterpreter.h"
+#include "Platform/Foundation/SHA256.h"
 #include "tests/Platform/CoreML/ReferenceEvaluator.h"
 #include "tests/Platform/CoreML/TFLiteFileBuilder.h"
 

@@ -1,16 +1,24 @@
 // Calls into a module that loads after the program started, through the stubs made at build
 // time: a call made before the module is loaded waits for it, and every way of passing values
-// and exceptions survives the stubs, on a waiting call and a direct one alike. A module that
-// cannot be used stops the program with a message.
+// and exceptions survives the stubs, on a waiting call and a direct one alike; the program and
+// the module share one copy of an inline function's static; a waiting call unwinds to its
+// thread's start. A module that is damaged, foreign or cannot be used stops the program with a
+// message.
 #ifdef BRELLUM_DEFERRED_MODULE
 
 #include "Platform/Host/DeferredModule.h"
 #include "tests/fixtures/DeferredCalls/DeferredCallsFixture.h"
 
+#include <execinfo.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <stdexcept>
@@ -19,12 +27,48 @@
 extern "C" void* brellumDeferredSlots[];
 extern "C" const char* const brellumDeferredNames[];
 extern "C" const std::size_t brellumDeferredCount;
+extern "C" const char brellumDeferredDigest[];
+extern "C" const std::uint64_t brellumDeferredSize;
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace DeferredCallsFixture;
 
-const DeferredModule::Stubs kStubs{brellumDeferredSlots, brellumDeferredNames, brellumDeferredCount};
+const DeferredModule::Stubs kStubs{brellumDeferredSlots, brellumDeferredNames, brellumDeferredCount,
+                                   brellumDeferredDigest, brellumDeferredSize};
+
+struct Backtrace {
+    void* frames[64];
+    int depth = 0;
+};
+
+// What the thread interrupted by SIGUSR1 sees of its own stack.
+Backtrace interrupted;
+std::atomic<bool> interruptedTaken{false};
+
+extern "C" void takeBacktrace(int) {
+    interrupted.depth = backtrace(interrupted.frames, 64);
+    interruptedTaken = true;
+}
+
+bool asleep(pid_t thread) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string pid, name, state;
+    stat >> pid >> name >> state;
+    return state == "S";
+}
+
+// The stack of a thread asleep in the resolver, taken from a signal handler on that thread.
+Backtrace backtraceOf(pid_t thread, pthread_t handle) {
+    while (!asleep(thread)) std::this_thread::yield();
+    const auto previous = std::signal(SIGUSR1, takeBacktrace);
+    interruptedTaken = false;
+    pthread_kill(handle, SIGUSR1);
+    while (!interruptedTaken) std::this_thread::yield();
+    std::signal(SIGUSR1, previous);
+    return interrupted;
+}
 
 void expectEveryCallKeepsItsValues() {
     EXPECT_DOUBLE_EQ(mix(1, 2, 3.5, 4.25f, "abcde", 6, 7, 8, 9.5), 1 + 20 + 350 + 4250 + 5e4 + 6e5 + 7e6 + 8e7 + 9.5e8);
@@ -40,6 +84,7 @@ void expectEveryCallKeepsItsValues() {
         EXPECT_EQ(counter.describe(3, 0.5), "dial x3 at 0.500000");
     }
     EXPECT_EQ(Counter::alive(), 0);
+    EXPECT_EQ(tallyAddress(), &sharedTally()) << "the module has a tally of its own";
     try {
         fail("refused");
         ADD_FAILURE() << "no exception";
@@ -54,13 +99,28 @@ TEST(DeferredModule, CallsWaitUntilItIsLoadedAndKeepEveryValue) {
     // The early caller holds a lock that the loading thread's own work needs, as an editor asking
     // for a model holds the models' lock that the model check takes.
     std::mutex models;
+    pid_t earlyThread = 0;
+    Backtrace beforeCalling;
     std::thread early([&] {
         const std::lock_guard<std::mutex> held(models);
+        earlyThread = gettid();
+        beforeCalling.depth = backtrace(beforeCalling.frames, 64);
         calling.set_value();
         expectEveryCallKeepsItsValues();
         EXPECT_TRUE(loadingStarted) << "a call went on before the module was loaded";
     });
     calling.get_future().wait();
+    // The waiting call unwinds through the stubs to the thread's own frames (a debugger's
+    // backtrace, an exception): the same outer frames as before the call, beneath more.
+    const Backtrace waiting = backtraceOf(earlyThread, early.native_handle());
+    // The first frames before the call are its own (and a sanitizer's wrapper of backtrace).
+    const int outer = beforeCalling.depth - 2;
+    ASSERT_GE(outer, 2);
+    ASSERT_GT(waiting.depth, beforeCalling.depth + 3);
+    EXPECT_TRUE(std::equal(beforeCalling.frames + beforeCalling.depth - outer,
+                           beforeCalling.frames + beforeCalling.depth, waiting.frames + waiting.depth - outer))
+        << "the backtrace of a waiting call stops short of its thread's start";
+
     std::promise<void> loaded;
     loadingStarted = true;
     DeferredModule::loadInBackground(DEFERRED_CALLS_MODULE, kStubs, [&] {
@@ -75,23 +135,67 @@ TEST(DeferredModule, CallsWaitUntilItIsLoadedAndKeepEveryValue) {
     expectEveryCallKeepsItsValues();
 }
 
+// A copy of the test module with `change` applied, in the test's folder.
+std::string spoiltModule(const char* name, const std::function<void(const fs::path&)>& change) {
+    const fs::path copy = fs::path(testing::TempDir()) / name;
+    fs::copy_file(DEFERRED_CALLS_MODULE, copy, fs::copy_options::overwrite_existing);
+    change(copy);
+    return copy.string();
+}
+
 TEST(DeferredModuleDeathTest, AModuleThatCannotServeStopsTheProgram) {
+    const char* const absentName[] = {"brellumNoSuchFunction", nullptr};
+    void* absentSlot[1] = {nullptr};
+    const DeferredModule::Stubs lacking{absentSlot, absentName, 1, brellumDeferredDigest, brellumDeferredSize};
     const struct {
-        const char* path;
-        const char* message;
+        std::string path;
+        const DeferredModule::Stubs& stubs;
+        std::string message;
     } cases[] = {
-        {"/nonexistent/libAbsent.so", "cannot load a part of the program: /nonexistent/libAbsent.so"},
-        // Loads, but defines none of the stubs' functions.
-        {"libz.so.1", "libz.so.1 lacks _ZN20DeferredCallsFixture"},
+        {"/nonexistent/libAbsent.so", kStubs,
+         "cannot load a part of the program: /nonexistent/libAbsent.so: No such file or directory"},
+        // Mapping a cut module would fault inside the loader.
+        {spoiltModule("libCut.so", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }),
+         kStubs, "libCut.so is damaged or comes from another build (build the program again)"},
+        // Same size and names, other code: as a module of another build.
+        {spoiltModule("libForeign.so",
+                      [](const fs::path& file) {
+                          std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+                          bytes.seekg(static_cast<std::streamoff>(fs::file_size(file) / 2));
+                          const char kept = static_cast<char>(bytes.get());
+                          bytes.seekp(static_cast<std::streamoff>(fs::file_size(file) / 2));
+                          bytes.put(static_cast<char>(~kept));
+                      }),
+         kStubs, "libForeign.so is damaged or comes from another build (build the program again)"},
+        {DEFERRED_CALLS_MODULE, lacking, "lacks brellumNoSuchFunction (build the program again)"},
     };
     for (const auto& example : cases)
         EXPECT_EXIT(
             {
-                DeferredModule::loadInBackground(example.path, kStubs, nullptr);
+                DeferredModule::loadInBackground(example.path, example.stubs, nullptr);
                 for (;;) pause();
             },
-            ::testing::ExitedWithCode(1), example.message)
+            ::testing::ExitedWithCode(1),
+            ::testing::AllOf(::testing::HasSubstr("Quelmoravint: "), ::testing::HasSubstr(example.message)))
             << example.path;
+}
+
+TEST(DeferredModuleDeathTest, AQuitWhileItLoadsEndsAtOnceAndSilently) {
+    // The loading thread is held inside its work (a problem it would report, here) while the
+    // program ends: the end wins, with the program's own status and no message.
+    EXPECT_EXIT(
+        {
+            std::promise<void> checking;
+            DeferredModule::loadInBackground(DEFERRED_CALLS_MODULE, kStubs, [&] {
+                checking.set_value();
+                for (;;) pause();
+            });
+            checking.get_future().wait();
+            DeferredModule::settleBeforeExit(0);
+            std::fprintf(stderr, "went on to exit\n");
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(0), "^$");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "Platform/CoreML/MLFeatureValue.h"
+#include "Platform/Foundation/SHA256.h"
 #include "Platform/Vision/AreaResize.h"
 #include "Platform/Vision/GuidedFilter.h"
 #include "Platform/Vision/VNRequestHandler.h"
@@ -200,6 +201,12 @@ TEST(Vision, ModelFilesAreCheckedBeforeUse) {
     EXPECT_THAT([&] { VisionModels::load(altered, sha256Hex(bytes)); }, ThrowsMessage<MLModelError>(HasSubstr("refused")));
     EXPECT_THAT([&] { VisionModels::load("/nonexistent/selfie.tflite", digest); },
                 ThrowsMessage<MLModelError>(HasSubstr("missing")));
+    // A folder where the file should be is unreadable, and the message says why.
+    const std::string folder = testing::TempDir() + "folder.tflite";
+    std::filesystem::create_directories(folder);
+    EXPECT_THAT([&] { VisionModels::load(folder, digest); },
+                ThrowsMessage<MLModelError>(HasSubstr("Model file unreadable: " + folder + ": Is a directory")));
+    std::filesystem::remove(folder);
     std::remove(altered.c_str());
 }
 
