@@ -152,9 +152,14 @@ private:
         return std::nullopt;
     }
 
+    // Entries and the files they replace wait in separate folders, so no entry's name can
+    // meet a replaced file.
+    fs::path stagedPath(const fs::path& relative) const { return staging_ / "entries" / relative; }
+    fs::path asidePath(std::size_t move) const { return staging_ / "replaced" / std::to_string(move); }
+
     std::optional<ZipError> stage(const Entry& entry) {
         std::error_code ec;
-        const fs::path target = staging_ / entry.relative;
+        const fs::path target = stagedPath(entry.relative);
         if (entry.isDirectory) {
             fs::create_directories(target, ec);
             return ec ? fail(ZipError::Code::writeFailed, "cannot create folder") : std::nullopt;
@@ -303,8 +308,9 @@ private:
         fs::path target;
     };
 
-    // Every target is checked before the first one is moved; a move that still fails puts
-    // back what was moved, so a failed extraction installs nothing.
+    // Every target is checked before the first one is moved; a move that still fails, or a
+    // folder standing where a file goes, puts back what was moved, so a failed extraction
+    // installs nothing and restores every file it replaced.
     std::optional<ZipError> moveIntoPlace() {
         std::vector<Move> moves;
         if (auto error = planMoves(moves)) return error;
@@ -320,9 +326,15 @@ private:
         for (std::size_t i = 0; !error && i < moves.size(); ++i) {
             std::error_code ec;
             const Move& move = moves[i];
-            if (fs::exists(fs::symlink_status(move.target, ec))) {
+            const auto existing = fs::symlink_status(move.target, ec);
+            if (fs::is_directory(existing)) {
+                error = fail(ZipError::Code::writeFailed, "a folder stands where a file belongs: " +
+                                                              move.target.string());
+                break;
+            }
+            if (fs::exists(existing)) {
                 // Overwriting: the old file waits in staging until the whole archive is in place.
-                const Move aside{staging_ / ".replaced" / std::to_string(i), move.target};
+                const Move aside{asidePath(i), move.target};
                 fs::create_directories(aside.staged.parent_path(), ec);
                 fs::rename(move.target, aside.staged, ec);
                 if (ec) {
@@ -362,10 +374,11 @@ private:
             if (entry.isDirectory) continue;
             // A name stored twice is moved once.
             if (std::find(planned.begin(), planned.end(), target) != planned.end()) continue;
+            // An existing file is kept unless overwriting; a folder in its place fails the move.
             const auto existing = fs::symlink_status(target, ec);
-            if (fs::exists(existing) && (!overwrite_ || fs::is_directory(existing))) continue;
+            if (fs::exists(existing) && !overwrite_ && !fs::is_directory(existing)) continue;
             planned.push_back(target);
-            moves.push_back({staging_ / entry.relative, target});
+            moves.push_back({stagedPath(entry.relative), target});
         }
         return std::nullopt;
     }

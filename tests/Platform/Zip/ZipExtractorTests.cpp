@@ -256,3 +256,86 @@ TEST_F(ZipExtractorTest, WhatAnArchiveUnpacksToHasACeiling) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes a text-mode round trip would spoil.
+const std::string userBytes("user\0\xff\r\n\x80 original", 18);
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+using Entries = std::vector<std::pair<std::string, std::string>>;  // name, content
+
+TEST_F(ZipExtractorTest, ReplacedFilesWaitWhereNoEntryCanLand) {
+    // Entries named like a place where replaced files might wait.
+    const std::string names[] = {".replaced/0", ".replaced/1", "replaced/0", "entries/a.txt"};
+    for (const std::string& name : names) {
+        for (const bool replacedFirst : {false, true}) {
+            SCOPED_TRACE(name + (replacedFirst ? " before a.txt" : " after a.txt"));
+            Entries entries = {{"a.txt", "archive a"}, {name, "archive " + name}};
+            if (replacedFirst) std::swap(entries[0], entries[1]);
+            const fs::path archive = makeArchive("collide.zip", [&](ZipWriter& zip) {
+                for (const auto& [entry, content] : entries) zip.addFile(entry, content, password);
+            });
+            fs::remove_all(destination);
+            fs::create_directories(destination);
+            std::ofstream(destination / "a.txt", std::ios::binary) << userBytes;
+
+            const Outcome outcome = extract(archive, destination, true);
+            EXPECT_TRUE(outcome.succeeded);
+            EXPECT_FALSE(outcome.error.has_value());
+            EXPECT_EQ(readBytes(destination / "a.txt"), "archive a");
+            EXPECT_EQ(readBytes(destination / name), "archive " + name);
+            const fs::path folder = fs::path(name).parent_path();
+            expectOnly({"a.txt", folder.string(), name});
+        }
+    }
+}
+
+TEST_F(ZipExtractorTest, AnEntryThatCannotBeInstalledPutsBackAllBeforeIt) {
+    struct Case {
+        const char* label;
+        Entries entries;
+        bool fullFolder;  // the folder standing where b.txt goes holds a file of the user's
+        bool overwrite;
+    };
+    const Entries plain = {{"a.txt", "archive a"}, {"sub/new.txt", "new"}, {"b.txt", "archive b"}};
+    const Entries collide = {{".replaced/1", "archive r"}, {"a.txt", "archive a"}, {"sub/new.txt", "new"},
+                             {"b.txt", "archive b"}};
+    const Case cases[] = {
+        {"a full folder where a later file goes", plain, true, true},
+        {"the archive's own .replaced/1 moved before the replaced file", collide, true, true},
+        {"an empty folder where a later file goes", plain, false, true},
+        {"an empty folder, not overwriting", plain, false, false},
+        {"a full folder, not overwriting", collide, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path archive = makeArchive("blocked.zip", [&](ZipWriter& zip) {
+            for (const auto& [entry, content] : c.entries) zip.addFile(entry, content, password);
+        });
+        fs::remove_all(destination);
+        fs::create_directories(destination / "b.txt");
+        std::ofstream(destination / "a.txt", std::ios::binary) << userBytes;
+        std::vector<std::string> before = {"a.txt", "b.txt"};
+        if (c.fullFolder) {
+            std::ofstream(destination / "b.txt" / "keep.txt", std::ios::binary) << userBytes;
+            before.push_back("b.txt/keep.txt");
+        }
+
+        const Outcome outcome = extract(archive, destination, c.overwrite);
+        EXPECT_FALSE(outcome.succeeded);
+        ASSERT_TRUE(outcome.error.has_value());
+        EXPECT_EQ(outcome.error->code, ZipError::Code::writeFailed);
+        EXPECT_EQ(readBytes(destination / "a.txt"), userBytes);
+        if (c.fullFolder) {
+            EXPECT_EQ(readBytes(destination / "b.txt" / "keep.txt"), userBytes);
+        }
+        expectOnly(before);
+    }
+}
+
+}  // namespace
