@@ -56,12 +56,14 @@ bool DoubleExpoFrameDrawer::applies(const MTLTexture& overlay, const MTLTexture&
 }
 
 const std::shared_ptr<MTLBuffer>& DoubleExpoFrameDrawer::blocksOf(const std::shared_ptr<MTLTexture>& overlay) {
-    if (blockedOverlay_.lock() != overlay) {
+    const std::uint64_t version = overlay->contentVersion();
+    if (blockedOverlay_.lock() != overlay || blockedVersion_ != version) {
         const std::size_t length = shader::texelBlocksLength(overlay->width(), overlay->height());
         if (!overlayBlocks_ || overlayBlocks_->length() != length)
             overlayBlocks_ = RenderingResources::shared().device->makeBuffer(length);
         shader::copyToTexelBlocks(*overlay, static_cast<std::uint8_t*>(overlayBlocks_->contents()));
         blockedOverlay_ = overlay;
+        blockedVersion_ = version;
     }
     return overlayBlocks_;
 }

@@ -4,6 +4,7 @@
 // so each byte crosses memory once rather than once per pass. It gives the bytes of the canvas's
 // four passes wherever those read their textures one texel per pixel, and says when they do not.
 
+#include <cstdint>
 #include <memory>
 
 #include "Platform/GLKit/GLKMath.h"
@@ -27,11 +28,12 @@ public:
     static const std::shared_ptr<MTLRenderPipelineState>& clearPipelineState();
 
 private:
-    // The overlay's texels in blocks for turned placements, made again for each new overlay texture
-    // (a picture's texture is made once and never drawn into).
+    // The overlay's texels in blocks for turned placements, made again for another overlay texture
+    // or after a write into this one.
     const std::shared_ptr<MTLBuffer>& blocksOf(const std::shared_ptr<MTLTexture>& overlay);
 
     std::shared_ptr<MTLBuffer> filteredSpans_;
     std::weak_ptr<MTLTexture> blockedOverlay_;
+    std::uint64_t blockedVersion_ = 0;
     std::shared_ptr<MTLBuffer> overlayBlocks_;
 };

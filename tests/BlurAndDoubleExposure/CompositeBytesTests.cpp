@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "Platform/Metal/MTLRasterizer.h"
+#include "Platform/MetalPerformanceShaders/MPSImageGaussianBlur.h"
 #include "Src/BlurAndDoubleExposure/BackgroundBlur.h"
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Src/BlurAndDoubleExposure/DoubleExpoFrameDrawer.h"
 #include "Src/BlurAndDoubleExposure/DoubleExpoMetalCanvasView.h"
 #include "Src/BlurAndDoubleExposure/DoubleExpoMetalDrawer.h"
+#include "Src/Rendering/BasicDrawer.h"
+#include "Src/Rendering/DrawerPipeline.h"
 #include "Src/Rendering/RenderingResources.h"
 #include "Src/Rendering/Shaders/CompositeRows.h"
 #include "Src/Rendering/TransformDrawer.h"
@@ -243,5 +246,65 @@ TEST(CompositeBytes, AFrameOfACommonSizeIsDrawnInOnePass) {
     for (const GLKMatrix4& matrix : {GLKMatrix4Identity, placement.matrix(1.6f, 1.6f)}) {
         ASSERT_TRUE(DoubleExpoFrameDrawer::applies(*overlay, *cutout, *canvas, nullptr));
         EXPECT_TRUE(DoubleExpoFrameDrawer().draw(overlay, matrix, cutout, 0.5f, canvas, nullptr));
+    }
+}
+
+// A turned overlay is read from a block copy kept between frames: a write into the overlay, by any
+// path, shows in the next frame as a fresh drawer draws it.
+TEST(CompositeBytes, ATurnedFrameShowsWhatWasLastWrittenIntoTheOverlay) {
+    const Size c{64, 40};
+    auto cutout =
+        makeTexture(c.width, c.height, [](int x, int y, int ch) { return premultiplied(x, y, ch, level(x, y)); });
+    auto other =
+        makeTexture(c.width, c.height, [](int x, int y, int ch) { return ch == 3 ? 255 : noise(y, x, ch + 1); });
+    TransformationModel placement;
+    placement.rotation = 0.5;
+    const GLKMatrix4 turned = placement.matrix(1.6f, 1.6f);
+    const struct {
+        const char* name;
+        std::function<void(const Texture&)> write;
+    } writes[] = {
+        {"its rows",
+         [&](const Texture& overlay) {
+             for (int y = 0; y < c.height; ++y)
+                 for (int x = 0; x < c.width; ++x) overlay->row(std::size_t(y))[x * 4 + 1] ^= 0x5A;
+         }},
+        {"a replaced region",
+         [&](const Texture& overlay) {
+             const auto bytes = bytesOf(*other);
+             overlay->replace(MTLRegionMake2D(8, 4, 40, 30), 0, bytes.data(), std::size_t(c.width) * 4);
+         }},
+        {"a render pass",
+         [&](const Texture& overlay) {
+             BasicDrawer().draw(other, overlay, nullptr);
+             RenderingResources::flush();
+         }},
+        {"a blit",
+         [&](const Texture& overlay) {
+             auto buffer = DrawerPipeline::newCommandBuffer();
+             auto blit = buffer->makeBlitCommandEncoder();
+             blit->copy(other, overlay);
+             blit->endEncoding();
+             buffer->commit();
+             buffer->waitUntilCompleted();
+         }},
+        {"a blur",
+         [&](const Texture& overlay) { MPSImageGaussianBlur::blur(*other, *overlay, 2, MPSImageEdgeMode::clamp); }},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.name);
+        auto overlay = makeTexture(c.width, c.height, noise);
+        auto canvas = RenderingResources::makeEmptyTexture(c.width, c.height);
+        DoubleExpoFrameDrawer drawer;
+        const std::uint64_t version = overlay->contentVersion();
+        ASSERT_TRUE(drawer.draw(overlay, turned, cutout, 0.5f, canvas, nullptr));
+        EXPECT_EQ(overlay->contentVersion(), version) << "a frame only reads the overlay: its blocks are kept";
+        const auto before = bytesOf(*canvas);
+        w.write(overlay);
+        ASSERT_TRUE(drawer.draw(overlay, turned, cutout, 0.5f, canvas, nullptr));
+        auto fresh = RenderingResources::makeEmptyTexture(c.width, c.height);
+        ASSERT_TRUE(DoubleExpoFrameDrawer().draw(overlay, turned, cutout, 0.5f, fresh, nullptr));
+        EXPECT_NE(bytesOf(*fresh), before) << "the write changes the frame";
+        EXPECT_EQ(firstDifference(bytesOf(*fresh), bytesOf(*canvas), c.width), "");
     }
 }
