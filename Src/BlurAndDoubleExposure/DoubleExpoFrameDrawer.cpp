@@ -1,5 +1,6 @@
 #include "Src/BlurAndDoubleExposure/DoubleExpoFrameDrawer.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "Platform/Metal/MTLRasterizer.h"
@@ -10,6 +11,8 @@
 #include "Src/Rendering/Shaders/BilinearRow.h"
 
 namespace {
+std::atomic<std::uint64_t> framesInOnePass{0};
+
 bool sameSize(const MTLTexture& a, const MTLTexture& b) { return a.width() == b.width() && a.height() == b.height(); }
 bool bytes(const MTLTexture& texture) { return texture.pixelFormat() == MTLPixelFormat::bgra8Unorm; }
 
@@ -105,5 +108,9 @@ bool DoubleExpoFrameDrawer::draw(const std::shared_ptr<MTLTexture>& overlay, con
     buffer->waitUntilCompleted();
     int filtered;
     std::memcpy(&filtered, filteredSpans_->contents(), sizeof filtered);
-    return filtered == 0;
+    if (filtered != 0) return false;
+    framesInOnePass.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
+
+std::uint64_t DoubleExpoFrameDrawer::framesDrawnInOnePass() { return framesInOnePass.load(std::memory_order_relaxed); }

@@ -24,6 +24,9 @@ public:
               const std::shared_ptr<MTLTexture>& cutout, float opacity, const std::shared_ptr<MTLTexture>& canvas,
               const std::shared_ptr<MTLTexture>& screen);
 
+    // How many frames draw() has drawn in its one pass, over every drawer: which way a frame went.
+    static std::uint64_t framesDrawnInOnePass();
+
     static const std::shared_ptr<MTLRenderPipelineState>& pipelineState();
     static const std::shared_ptr<MTLRenderPipelineState>& clearPipelineState();
 
