@@ -60,6 +60,14 @@ void run(const std::function<void(const std::shared_ptr<MTLCommandBuffer>&)>& en
     buffer->waitUntilCompleted();
 }
 
+void blit(const std::shared_ptr<MTLTexture>& from, const std::shared_ptr<MTLTexture>& to) {
+    run([&](const std::shared_ptr<MTLCommandBuffer>& buffer) {
+        auto encoder = buffer->makeBlitCommandEncoder();
+        encoder->copy(from, to);
+        encoder->endEncoding();
+    });
+}
+
 }  // namespace
 
 // A copy of a texture's bytes is kept with its content version: every way of writing the texture
@@ -90,14 +98,7 @@ TEST(Texture, EveryWriteChangesTheContentVersionAndReadsKeepIt) {
                  buffer->makeRenderCommandEncoder(descriptor)->endEncoding();
              });
          }},
-        {"a blit into it", true,
-         [](const Texture& t, const Texture& other) {
-             run([&](const std::shared_ptr<MTLCommandBuffer>& buffer) {
-                 auto blit = buffer->makeBlitCommandEncoder();
-                 blit->copy(other, t);
-                 blit->endEncoding();
-             });
-         }},
+        {"a blit into it", true, [](const Texture& t, const Texture& other) { blit(other, t); }},
         {"a compute kernel", true,
          [](const Texture& t, const Texture&) {
              auto device = MTLCreateSystemDefaultDevice();
@@ -125,14 +126,7 @@ TEST(Texture, EveryWriteChangesTheContentVersionAndReadsKeepIt) {
              EXPECT_EQ(texture.row(3)[0], 0);
              texture.read(1, 1), texture.sampleLinear(0.3f, 0.6f), texture.sampleNearest(0.3f, 0.6f);
          }},
-        {"a blit from it", false,
-         [](const Texture& t, const Texture& other) {
-             run([&](const std::shared_ptr<MTLCommandBuffer>& buffer) {
-                 auto blit = buffer->makeBlitCommandEncoder();
-                 blit->copy(t, other);
-                 blit->endEncoding();
-             });
-         }},
+        {"a blit from it", false, [](const Texture& t, const Texture& other) { blit(t, other); }},
         {"a blur from it", false,
          [](const Texture& t, const Texture& other) {
              MPSImageGaussianBlur::blur(*t, *other, 2, MPSImageEdgeMode::clamp);
