@@ -176,10 +176,11 @@ void MTLBlitCommandEncoder::copy(std::shared_ptr<MTLTexture> source, MTLOrigin s
         fatalError("Blit copy outside a texture");
     copies_.push_back([=] {
         const std::size_t bpp = source->bytesPerPixel(), rowBytes = sourceSize.width * bpp;
+        const MTLTexture& from = *source;  // read only: its content stays as it was
         const auto copyRows = [&](int y0, int y1) {
             for (std::size_t y = std::size_t(y0); y < std::size_t(y1); ++y)
                 std::memmove(destination->row(destinationOrigin.y + y) + destinationOrigin.x * bpp,
-                             source->row(sourceOrigin.y + y) + sourceOrigin.x * bpp, rowBytes);
+                             from.row(sourceOrigin.y + y) + sourceOrigin.x * bpp, rowBytes);
         };
         // Rows in bands on the pool, unless the texture is its own destination (bands could overlap).
         if (source == destination) return copyRows(0, int(sourceSize.height));

@@ -58,6 +58,13 @@ MTLTexture::MTLTexture(const MTLTextureDescriptor& descriptor, std::shared_ptr<v
     if (bytesPerRow_ < width_ * bytesPerPixel_) fatalError("MTLTexture: rows shorter than the width");
 }
 
+std::uint64_t MTLTexture::contentVersion() const {
+    std::uint64_t state = contentState_->load(std::memory_order_acquire);
+    while (state & 1)
+        if (contentState_->compare_exchange_weak(state, state + 1, std::memory_order_acq_rel)) return (state + 1) / 2;
+    return state / 2;
+}
+
 namespace {
 
 bool regionInside(const MTLRegion& region, std::size_t width, std::size_t height) {

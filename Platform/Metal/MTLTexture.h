@@ -1,6 +1,7 @@
 #pragma once
 // A texture: a 2D array of pixels in CPU memory, owned or borrowed (a Core Video pixel buffer).
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,9 +40,21 @@ public:
     void getBytes(void* destination, std::size_t bytesPerRow, MTLRegion region, std::size_t mipmapLevel) const;
     void replace(MTLRegion region, std::size_t mipmapLevel, const void* bytes, std::size_t bytesPerRow);
 
-    // Direct row access for shaders and encoders.
-    std::uint8_t* row(std::size_t y) { return bytes_ + y * bytesPerRow_; }
+    // Direct row access for shaders and encoders. The writable rows are the one way to the bytes
+    // for every write (passes, blits, replace, write()): handing them out marks the content changed.
+    std::uint8_t* row(std::size_t y) {
+        // Read first: once marked, writers on many threads leave the flag's cache line shared.
+        std::atomic<std::uint64_t>& state = *contentState_;
+        if (!(state.load(std::memory_order_relaxed) & 1)) state.fetch_or(1, std::memory_order_relaxed);
+        return bytes_ + y * bytesPerRow_;
+    }
     const std::uint8_t* row(std::size_t y) const { return bytes_ + y * bytesPerRow_; }
+
+    // Which content the texture holds: another number after writable rows were handed out since
+    // it was last read, so a copy of the bytes kept with it is known to be current. Read it while
+    // nothing writes (between command buffers). A borrowed storage's owner writing through its own
+    // pointer is not seen.
+    std::uint64_t contentVersion() const;
 
     // Pixel (x, y) as red, green, blue, alpha in 0..1; transparent black outside the texture.
     simd_float4 read(long x, long y) const {
@@ -112,4 +125,7 @@ private:
     std::uint32_t usage_;
     std::shared_ptr<void> owner_;
     std::uint8_t* bytes_;
+    // Twice the version, plus one while rows handed out since it was read may have changed it;
+    // shared by the copies of a texture, which share its bytes.
+    std::shared_ptr<std::atomic<std::uint64_t>> contentState_ = std::make_shared<std::atomic<std::uint64_t>>(0);
 };

@@ -201,20 +201,29 @@ std::shared_ptr<MTLTexture> CAMetalLayer::takeTexture(const MTLTextureDescriptor
 }
 
 void CAMetalLayer::bringUpToDate(PooledTexture& pooled) {
-    const CGRect stale = pooled.stale;
-    pooled.stale = CGRect::null();
-    if (stale.isEmpty() || !shown_ || contents() != shown_ || !sameSize(*shown_, *pooled.texture)) return;
+    if (pooled.stale.isEmpty()) return;
+    // Left stale where the frame shown is not the layer's own picture: a part presented from it
+    // then takes the whole texture.
+    if (!shown_ || contents() != shown_ || !sameSize(*shown_, *pooled.texture)) return;
     if (pooled.texture->bytesPerPixel() != 4) return;
-    copyToTexture(*shown_, *pooled.texture, boxOf(stale));
+    copyToTexture(*shown_, *pooled.texture, boxOf(pooled.stale));
+    pooled.stale = CGRect::null();
 }
 
 void CAMetalLayer::presented(const std::shared_ptr<MTLTexture>& texture, const std::optional<MTLRegion>& region) {
     const CGRect whole(0, 0, texture->width(), texture->height());
     const bool ours = shown_ && contents() == shown_ && sameSize(*shown_, *texture) && texture->bytesPerPixel() == 4;
-    if (region && ours) {
-        const CGRect part = CGRect(region->origin.x, region->origin.y, region->size.width, region->size.height)
-                                .integral()
-                                .intersection(whole);
+    const auto pooled =
+        std::find_if(pool_.begin(), pool_.end(), [&](const PooledTexture& entry) { return entry.texture == texture; });
+    // Only a pooled texture's lag behind the frame shown is known.
+    if (region && ours && pooled != pool_.end()) {
+        // The changed region is where the drawer changed the frame it was handed; drawables
+        // presented since then changed the frame shown, and the texture still holds it as it was
+        // there: the contents become the texture, so those places change too.
+        const CGRect drawn = CGRect(region->origin.x, region->origin.y, region->size.width, region->size.height)
+                                 .integral()
+                                 .intersection(whole);
+        const CGRect part = drawn.isEmpty() ? pooled->stale : drawn.unionWith(pooled->stale);
         const bool changed = !part.isEmpty() && presentPart(*texture, part);
         frameChanged(texture.get(), changed ? part : CGRect::null());
         ++presentedCount_;

@@ -3,7 +3,9 @@
 // makes that texture the layer's contents.
 //
 // Drawables come from a small pool and hold the frame on screen when handed out, so a drawer may
-// redraw a part alone and say so (CAMetalDrawable::setChangedRegion). The contents alternate
+// redraw a part alone and say so (CAMetalDrawable::setChangedRegion). Presented in any order, the
+// texture becomes the contents: one taken before others were presented also undoes, where it lags,
+// what they changed, and the layer reports that as changed too. The contents alternate
 // between two pictures of the layer's own: the one off screen is brought up to date in the parts
 // it missed, and its resampled levels are redone there alone, so a small change costs a small
 // copy and the compositor finds its level ready.

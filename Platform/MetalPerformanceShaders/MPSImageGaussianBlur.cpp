@@ -14,15 +14,20 @@
 
 namespace {
 
-cv::Mat matOf(const MTLTexture& texture) {
-    return cv::Mat(static_cast<int>(texture.height()), static_cast<int>(texture.width()), CV_8UC4,
-                   const_cast<std::uint8_t*>(texture.row(0)), texture.bytesPerRow());
+// The texture's bytes as the filters take them; the const ones only to read, the others through
+// the texture's writable rows, so that the write is seen.
+cv::Mat matOf(std::uint8_t* bytes, const MTLTexture& texture) {
+    return cv::Mat(static_cast<int>(texture.height()), static_cast<int>(texture.width()), CV_8UC4, bytes,
+                   texture.bytesPerRow());
 }
+cv::Mat matOf(const MTLTexture& texture) { return matOf(const_cast<std::uint8_t*>(texture.row(0)), texture); }
+cv::Mat matOf(MTLTexture& texture) { return matOf(texture.row(0), texture); }
 
-MPSImagePlane planeOf(const MTLTexture& texture) {
-    return {const_cast<std::uint8_t*>(texture.row(0)), texture.bytesPerRow(), static_cast<int>(texture.width()),
-            static_cast<int>(texture.height())};
+MPSImagePlane planeOf(std::uint8_t* bytes, const MTLTexture& texture) {
+    return {bytes, texture.bytesPerRow(), static_cast<int>(texture.width()), static_cast<int>(texture.height())};
 }
+MPSImagePlane planeOf(const MTLTexture& texture) { return planeOf(const_cast<std::uint8_t*>(texture.row(0)), texture); }
+MPSImagePlane planeOf(MTLTexture& texture) { return planeOf(texture.row(0), texture); }
 
 void copy(const MTLTexture& source, MTLTexture& destination) {
     const std::size_t bytes = source.width() * source.bytesPerPixel();

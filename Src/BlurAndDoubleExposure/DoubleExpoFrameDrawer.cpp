@@ -1,5 +1,6 @@
 #include "Src/BlurAndDoubleExposure/DoubleExpoFrameDrawer.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "Platform/Metal/MTLRasterizer.h"
@@ -10,6 +11,8 @@
 #include "Src/Rendering/Shaders/BilinearRow.h"
 
 namespace {
+std::atomic<std::uint64_t> framesInOnePass{0};
+
 bool sameSize(const MTLTexture& a, const MTLTexture& b) { return a.width() == b.width() && a.height() == b.height(); }
 bool bytes(const MTLTexture& texture) { return texture.pixelFormat() == MTLPixelFormat::bgra8Unorm; }
 
@@ -56,12 +59,14 @@ bool DoubleExpoFrameDrawer::applies(const MTLTexture& overlay, const MTLTexture&
 }
 
 const std::shared_ptr<MTLBuffer>& DoubleExpoFrameDrawer::blocksOf(const std::shared_ptr<MTLTexture>& overlay) {
-    if (blockedOverlay_.lock() != overlay) {
+    const std::uint64_t version = overlay->contentVersion();
+    if (blockedOverlay_.lock() != overlay || blockedVersion_ != version) {
         const std::size_t length = shader::texelBlocksLength(overlay->width(), overlay->height());
         if (!overlayBlocks_ || overlayBlocks_->length() != length)
             overlayBlocks_ = RenderingResources::shared().device->makeBuffer(length);
         shader::copyToTexelBlocks(*overlay, static_cast<std::uint8_t*>(overlayBlocks_->contents()));
         blockedOverlay_ = overlay;
+        blockedVersion_ = version;
     }
     return overlayBlocks_;
 }
@@ -103,5 +108,9 @@ bool DoubleExpoFrameDrawer::draw(const std::shared_ptr<MTLTexture>& overlay, con
     buffer->waitUntilCompleted();
     int filtered;
     std::memcpy(&filtered, filteredSpans_->contents(), sizeof filtered);
-    return filtered == 0;
+    if (filtered != 0) return false;
+    framesInOnePass.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
+
+std::uint64_t DoubleExpoFrameDrawer::framesDrawnInOnePass() { return framesInOnePass.load(std::memory_order_relaxed); }

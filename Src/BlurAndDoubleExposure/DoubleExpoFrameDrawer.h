@@ -4,6 +4,7 @@
 // so each byte crosses memory once rather than once per pass. It gives the bytes of the canvas's
 // four passes wherever those read their textures one texel per pixel, and says when they do not.
 
+#include <cstdint>
 #include <memory>
 
 #include "Platform/GLKit/GLKMath.h"
@@ -23,15 +24,19 @@ public:
               const std::shared_ptr<MTLTexture>& cutout, float opacity, const std::shared_ptr<MTLTexture>& canvas,
               const std::shared_ptr<MTLTexture>& screen);
 
+    // How many frames draw() has drawn in its one pass, over every drawer: which way a frame went.
+    static std::uint64_t framesDrawnInOnePass();
+
     static const std::shared_ptr<MTLRenderPipelineState>& pipelineState();
     static const std::shared_ptr<MTLRenderPipelineState>& clearPipelineState();
 
 private:
-    // The overlay's texels in blocks for turned placements, made again for each new overlay texture
-    // (a picture's texture is made once and never drawn into).
+    // The overlay's texels in blocks for turned placements, made again for another overlay texture
+    // or after a write into this one.
     const std::shared_ptr<MTLBuffer>& blocksOf(const std::shared_ptr<MTLTexture>& overlay);
 
     std::shared_ptr<MTLBuffer> filteredSpans_;
     std::weak_ptr<MTLTexture> blockedOverlay_;
+    std::uint64_t blockedVersion_ = 0;
     std::shared_ptr<MTLBuffer> overlayBlocks_;
 };

@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "Platform/Metal/MTLRasterizer.h"
+#include "Platform/MetalPerformanceShaders/MPSImageGaussianBlur.h"
 #include "Src/BlurAndDoubleExposure/BackgroundBlur.h"
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Src/BlurAndDoubleExposure/DoubleExpoFrameDrawer.h"
 #include "Src/BlurAndDoubleExposure/DoubleExpoMetalCanvasView.h"
 #include "Src/BlurAndDoubleExposure/DoubleExpoMetalDrawer.h"
+#include "Src/Rendering/BasicDrawer.h"
+#include "Src/Rendering/DrawerPipeline.h"
 #include "Src/Rendering/RenderingResources.h"
 #include "Src/Rendering/Shaders/CompositeRows.h"
 #include "Src/Rendering/TransformDrawer.h"
@@ -183,52 +186,72 @@ TEST(CompositeBytes, PlacedOverlayIsSampledLikeTheGeneralPath) {
 
 // The frame drawn in one pass against the canvas's four passes on the general paths: the canvas and
 // the screen, over canvas sizes (some of which the passes filter, so the frame falls back to them),
-// overlays of the canvas's aspect and others, placements, opacities and a screen of another size.
+// overlays of the canvas's aspect and others, placements, opacities and a screen of another size,
+// with the widest composite rows and without. Each case has a canvas of its own, since one that
+// fell back keeps to the passes, and checks that its frame went the way its size sends it.
 TEST(CompositeBytes, DoubleExposureFrameInOnePassGivesTheBytesOfTheFourPasses) {
-    const Size canvases[] = {{64, 40}, {259, 33}, {7, 5}, {300, 17}};
+    const struct {
+        Size size;
+        bool onePass;  // false where the passes filter some spans, and the frame falls back to them
+    } canvases[] = {{{64, 40}, true}, {{259, 33}, false}, {{7, 5}, true}, {{300, 17}, false}};
     const float opacities[] = {1.0f, 0.5f, 0.13f};
-    for (const Size& c : canvases) {
-        const auto photo = makePicture(c, [](int x, int y, int ch) { return ch == 3 ? 255 : noise(x, y, ch); });
-        // Every mask level on some rows, on the others person and background in runs long enough
-        // for whole vectors of each.
-        const auto mask = makePicture(c, [](int x, int y, int ch) {
-            return ch == 3 ? 255 : y % 3 == 0 ? level(x, y) : (x / 19 + y) % 2 ? 0 : 255;
-        });
-        const Size overlays[] = {c, {c.width * 2, c.height * 2}, {40, 90}, {300, 200}};
-        for (const Size& o : overlays) {
-            auto model = std::make_shared<DoubleExpoModel>(
-                photo, mask, makePicture(o, [](int x, int y, int ch) { return ch == 3 ? 255 : noise(y, x, ch); }));
-            DoubleExpoMetalCanvasView canvas(model);
-            const Size screens[] = {c, {c.width + 3, c.height + 1}};
-            for (const Placement& p : kPlacements)
-                for (float opacity : opacities)
-                    for (const Size& s : screens) {
-                        auto& placement = *model->overlayImageModel->transformation;
-                        placement.rotation = p.rotation;
-                        placement.scale = {p.scale, p.scale};
-                        placement.translation = {p.x, p.y};
-                        model->overlayImageModel->opacity = opacity;
-                        const auto render = [&](bool general) {
-                            auto screen = makeTexture(s.width, s.height, [](int, int, int) { return 77; });
-                            MTLRasterizer::setGeneralPathsOnly(general);
-                            canvas.composeFrame(screen);
-                            RenderingResources::flush();
-                            MTLRasterizer::setGeneralPathsOnly(false);
-                            return std::make_pair(bytesOf(*canvas.canvasTexture), bytesOf(*screen));
-                        };
-                        const auto general = render(true), fast = render(false);
-                        const std::string name = std::string(p.name) + ", overlay " + sizeName(o) + " on " +
-                                                 sizeName(c) + ", opacity " + std::to_string(opacity) + ", screen " +
-                                                 sizeName(s);
-                        const std::string canvasDifference = firstDifference(general.first, fast.first, c.width);
-                        const std::string screenDifference = firstDifference(general.second, fast.second, s.width);
-                        if (!canvasDifference.empty() || !screenDifference.empty()) {
-                            ADD_FAILURE() << name << ": canvas " << canvasDifference << "; screen " << screenDifference;
-                            return;
+    const auto compare = [&](bool wide) {
+        for (const auto& canvasCase : canvases) {
+            const Size& c = canvasCase.size;
+            const auto photo = makePicture(c, [](int x, int y, int ch) { return ch == 3 ? 255 : noise(x, y, ch); });
+            // Every mask level on some rows, on the others person and background in runs long enough
+            // for whole vectors of each.
+            const auto mask = makePicture(c, [](int x, int y, int ch) {
+                return ch == 3 ? 255 : y % 3 == 0 ? level(x, y) : (x / 19 + y) % 2 ? 0 : 255;
+            });
+            const Size overlays[] = {c, {c.width * 2, c.height * 2}, {40, 90}, {300, 200}};
+            for (const Size& o : overlays) {
+                auto model = std::make_shared<DoubleExpoModel>(
+                    photo, mask, makePicture(o, [](int x, int y, int ch) { return ch == 3 ? 255 : noise(y, x, ch); }));
+                const Size screens[] = {c, {c.width + 3, c.height + 1}};
+                for (const Placement& p : kPlacements)
+                    for (float opacity : opacities)
+                        for (const Size& s : screens) {
+                            auto& placement = *model->overlayImageModel->transformation;
+                            placement.rotation = p.rotation;
+                            placement.scale = {p.scale, p.scale};
+                            placement.translation = {p.x, p.y};
+                            model->overlayImageModel->opacity = opacity;
+                            DoubleExpoMetalCanvasView canvas(model);
+                            const auto render = [&](bool general) {
+                                auto screen = makeTexture(s.width, s.height, [](int, int, int) { return 77; });
+                                MTLRasterizer::setGeneralPathsOnly(general);
+                                canvas.composeFrame(screen);
+                                RenderingResources::flush();
+                                MTLRasterizer::setGeneralPathsOnly(false);
+                                return std::make_pair(bytesOf(*canvas.canvasTexture), bytesOf(*screen));
+                            };
+                            const auto general = render(true);
+                            const std::uint64_t drawnBefore = DoubleExpoFrameDrawer::framesDrawnInOnePass();
+                            const auto fast = render(false);
+                            const bool onePass = DoubleExpoFrameDrawer::framesDrawnInOnePass() == drawnBefore + 1;
+                            const std::string name = std::string(p.name) + ", overlay " + sizeName(o) + " on " +
+                                                     sizeName(c) + ", opacity " + std::to_string(opacity) +
+                                                     ", screen " + sizeName(s) +
+                                                     (wide ? ", widest rows" : ", narrow rows");
+                            const std::string canvasDifference = firstDifference(general.first, fast.first, c.width);
+                            const std::string screenDifference = firstDifference(general.second, fast.second, s.width);
+                            if (!canvasDifference.empty() || !screenDifference.empty() ||
+                                onePass != canvasCase.onePass) {
+                                ADD_FAILURE()
+                                    << name << ": canvas " << canvasDifference << "; screen " << screenDifference
+                                    << "; drawn " << (onePass ? "in one pass" : "pass by pass");
+                                return;
+                            }
                         }
-                    }
+            }
         }
+    };
+    for (bool wide : {true, false}) {
+        shader::allowWideCompositeRows(wide);
+        compare(wide);
     }
+    shader::allowWideCompositeRows(true);
 }
 
 // The one-pass frame does draw the usual canvases (the table above would pass by falling back).
@@ -243,5 +266,65 @@ TEST(CompositeBytes, AFrameOfACommonSizeIsDrawnInOnePass) {
     for (const GLKMatrix4& matrix : {GLKMatrix4Identity, placement.matrix(1.6f, 1.6f)}) {
         ASSERT_TRUE(DoubleExpoFrameDrawer::applies(*overlay, *cutout, *canvas, nullptr));
         EXPECT_TRUE(DoubleExpoFrameDrawer().draw(overlay, matrix, cutout, 0.5f, canvas, nullptr));
+    }
+}
+
+// A turned overlay is read from a block copy kept between frames: a write into the overlay, by any
+// path, shows in the next frame as a fresh drawer draws it.
+TEST(CompositeBytes, ATurnedFrameShowsWhatWasLastWrittenIntoTheOverlay) {
+    const Size c{64, 40};
+    auto cutout =
+        makeTexture(c.width, c.height, [](int x, int y, int ch) { return premultiplied(x, y, ch, level(x, y)); });
+    auto other =
+        makeTexture(c.width, c.height, [](int x, int y, int ch) { return ch == 3 ? 255 : noise(y, x, ch + 1); });
+    TransformationModel placement;
+    placement.rotation = 0.5;
+    const GLKMatrix4 turned = placement.matrix(1.6f, 1.6f);
+    const struct {
+        const char* name;
+        std::function<void(const Texture&)> write;
+    } writes[] = {
+        {"its rows",
+         [&](const Texture& overlay) {
+             for (int y = 0; y < c.height; ++y)
+                 for (int x = 0; x < c.width; ++x) overlay->row(std::size_t(y))[x * 4 + 1] ^= 0x5A;
+         }},
+        {"a replaced region",
+         [&](const Texture& overlay) {
+             const auto bytes = bytesOf(*other);
+             overlay->replace(MTLRegionMake2D(8, 4, 40, 30), 0, bytes.data(), std::size_t(c.width) * 4);
+         }},
+        {"a render pass",
+         [&](const Texture& overlay) {
+             BasicDrawer().draw(other, overlay, nullptr);
+             RenderingResources::flush();
+         }},
+        {"a blit",
+         [&](const Texture& overlay) {
+             auto buffer = DrawerPipeline::newCommandBuffer();
+             auto blit = buffer->makeBlitCommandEncoder();
+             blit->copy(other, overlay);
+             blit->endEncoding();
+             buffer->commit();
+             buffer->waitUntilCompleted();
+         }},
+        {"a blur",
+         [&](const Texture& overlay) { MPSImageGaussianBlur::blur(*other, *overlay, 2, MPSImageEdgeMode::clamp); }},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.name);
+        auto overlay = makeTexture(c.width, c.height, noise);
+        auto canvas = RenderingResources::makeEmptyTexture(c.width, c.height);
+        DoubleExpoFrameDrawer drawer;
+        const std::uint64_t version = overlay->contentVersion();
+        ASSERT_TRUE(drawer.draw(overlay, turned, cutout, 0.5f, canvas, nullptr));
+        EXPECT_EQ(overlay->contentVersion(), version) << "a frame only reads the overlay: its blocks are kept";
+        const auto before = bytesOf(*canvas);
+        w.write(overlay);
+        ASSERT_TRUE(drawer.draw(overlay, turned, cutout, 0.5f, canvas, nullptr));
+        auto fresh = RenderingResources::makeEmptyTexture(c.width, c.height);
+        ASSERT_TRUE(DoubleExpoFrameDrawer().draw(overlay, turned, cutout, 0.5f, fresh, nullptr));
+        EXPECT_NE(bytesOf(*fresh), before) << "the write changes the frame";
+        EXPECT_EQ(firstDifference(bytesOf(*fresh), bytesOf(*canvas), c.width), "");
     }
 }

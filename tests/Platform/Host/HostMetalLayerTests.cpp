@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -180,6 +181,42 @@ TEST_F(HostMetalLayer, PartsWithTransparentPixelsReuseTheSpareUnlessTheWholeTurn
                                   std::size_t(box.width()) * 4),
                       0)
                 << "row " << y;
+    }
+}
+
+TEST_F(HostMetalLayer, DrawablesPresentedInAnyOrderLeaveTheWindowAsAFullRedraw) {
+    // Each drawable is taken before any is presented and redraws a part of its own (some overlap);
+    // the layer then shows the texture presented last, and the window must follow it where an
+    // earlier present changed what that texture still holds as it was.
+    const CGRect parts[] = {CGRect(40, 30, 120, 60), CGRect(100, 60, 150, 90), CGRect(250, 200, 100, 60),
+                            CGRect(10, 220, 60, 50)};
+    // Drawables by the order they were taken, listed in the order they are presented; the fourth
+    // is one more than the pool keeps.
+    const char* orders[] = {"10", "01", "210", "021", "120", "3210", "0123"};
+    for (const char* order : orders) {
+        SCOPED_TRACE(order);
+        const int count = int(std::strlen(order));
+        std::vector<std::shared_ptr<CAMetalDrawable>> drawables;
+        for (int i = 0; i < count; ++i) {
+            drawables.push_back(layer().nextDrawable());
+            ASSERT_TRUE(drawables.back());
+            fill(*drawables.back()->texture(), parts[i], i * 13 + order[0]);
+            drawables.back()->setChangedRegion(regionOf(parts[i]));
+        }
+        for (int k = 0; k < count; ++k) {
+            SCOPED_TRACE(k);
+            const auto& drawable = drawables[std::size_t(order[k] - '0')];
+            drawable->present();
+            ASSERT_TRUE(samePixels(*layer().contents(), *CGImageFromMetalTexture(*drawable->texture())));
+            renderer.render(scene->window);
+            HostRenderer full(390, 844, 1.0);
+            ASSERT_TRUE(full.render(scene->window));
+            int differing = 0;
+            for (int y = 0; y < renderer.height(); ++y)
+                differing += std::memcmp(renderer.pixels() + y * renderer.bytesPerRow(),
+                                         full.pixels() + y * full.bytesPerRow(), renderer.bytesPerRow()) != 0;
+            EXPECT_EQ(differing, 0) << "rows that differ from a full redraw";
+        }
     }
 }
 

@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "MetalTestSupport.h"
 #include "Platform/CoreVideo/CVPixelBuffer.h"
 #include "Platform/GLKit/GLKMath.h"
+#include "Platform/MetalPerformanceShaders/MPSImageGaussianBlur.h"
 
 using namespace metaltest;
 
@@ -38,6 +41,107 @@ TEST(Texture, ReadsChannelsByFormatAndSamplesWithClampToEdge) {
     EXPECT_FLOAT_EQ(texture->sampleLinear(-3.0f, 0.5f).x, 1.0f);
     EXPECT_FLOAT_EQ(texture->sampleNearest(0.9f, 0.5f).z, 1.0f);
     EXPECT_FLOAT_EQ(texture->sampleLinear(NAN, 0.5f).x, 1.0f);
+}
+
+namespace {
+
+void fillKernel(const MTLComputeArguments& args, std::uint32_t y, std::uint32_t x0, std::uint32_t x1) {
+    MTLTexture* output = args.textures[0];
+    for (std::uint32_t x = x0; x < x1; ++x) output->write({0.5f, 0.25f, 1, 1}, x, y);
+}
+
+MTLShaderRegistration fillRegistration("test_fill_kernel", fillKernel);
+
+// Records work into a fresh command buffer and runs it.
+void run(const std::function<void(const std::shared_ptr<MTLCommandBuffer>&)>& encode) {
+    auto buffer = MTLCreateSystemDefaultDevice()->makeCommandQueue()->makeCommandBuffer();
+    encode(buffer);
+    buffer->commit();
+    buffer->waitUntilCompleted();
+}
+
+void blit(const std::shared_ptr<MTLTexture>& from, const std::shared_ptr<MTLTexture>& to) {
+    run([&](const std::shared_ptr<MTLCommandBuffer>& buffer) {
+        auto encoder = buffer->makeBlitCommandEncoder();
+        encoder->copy(from, to);
+        encoder->endEncoding();
+    });
+}
+
+}  // namespace
+
+// A copy of a texture's bytes is kept with its content version: every way of writing the texture
+// gives another one, reading it keeps it.
+TEST(Texture, EveryWriteChangesTheContentVersionAndReadsKeepIt) {
+    using Texture = std::shared_ptr<MTLTexture>;
+    const struct {
+        const char* name;
+        bool writes;
+        std::function<void(const Texture& texture, const Texture& other)> use;
+    } cases[] = {
+        {"replace", true,
+         [](const Texture& t, const Texture&) {
+             const std::uint8_t bytes[4] = {1, 2, 3, 4};
+             t->replace(MTLRegionMake2D(3, 2, 1, 1), 0, bytes, 4);
+         }},
+        {"bytes through its rows", true, [](const Texture& t, const Texture&) { t->row(5)[7] = 9; }},
+        {"write()", true,
+         [](const Texture& t, const Texture&) {
+             t->write({1, 0, 0, 1}, 2, 2);
+         }},
+        {"a render pass's clear", true,
+         [](const Texture& t, const Texture&) {
+             run([&](const std::shared_ptr<MTLCommandBuffer>& buffer) {
+                 MTLRenderPassDescriptor descriptor;
+                 descriptor.colorAttachments[0].texture = t;
+                 descriptor.colorAttachments[0].loadAction = MTLLoadAction::clear;
+                 buffer->makeRenderCommandEncoder(descriptor)->endEncoding();
+             });
+         }},
+        {"a blit into it", true, [](const Texture& t, const Texture& other) { blit(other, t); }},
+        {"a compute kernel", true,
+         [](const Texture& t, const Texture&) {
+             auto device = MTLCreateSystemDefaultDevice();
+             std::string error;
+             auto state = device->makeComputePipelineState(
+                 device->makeDefaultLibrary()->makeFunction("test_fill_kernel"), error);
+             ASSERT_TRUE(state) << error;
+             run([&](const std::shared_ptr<MTLCommandBuffer>& buffer) {
+                 auto encoder = buffer->makeComputeCommandEncoder();
+                 encoder->setComputePipelineState(state);
+                 encoder->setTexture(t, 0);
+                 encoder->dispatchThreadgroups({1, 1, 1}, {16, 16, 1});
+                 encoder->endEncoding();
+             });
+         }},
+        {"a blur into it", true,
+         [](const Texture& t, const Texture& other) {
+             MPSImageGaussianBlur::blur(*other, *t, 2, MPSImageEdgeMode::clamp);
+         }},
+        {"reads of its bytes and pixels", false,
+         [](const Texture& t, const Texture&) {
+             const MTLTexture& texture = *t;
+             std::uint8_t bytes[4];
+             texture.getBytes(bytes, 4, MTLRegionMake2D(1, 1, 1, 1), 0);
+             EXPECT_EQ(texture.row(3)[0], 0);
+             texture.read(1, 1), texture.sampleLinear(0.3f, 0.6f), texture.sampleNearest(0.3f, 0.6f);
+         }},
+        {"a blit from it", false, [](const Texture& t, const Texture& other) { blit(t, other); }},
+        {"a blur from it", false,
+         [](const Texture& t, const Texture& other) {
+             MPSImageGaussianBlur::blur(*t, *other, 2, MPSImageEdgeMode::clamp);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto texture = makeTexture(20, 12), other = makeTexture(20, 12);
+        fill(*other, {10, 20, 30, 255});
+        const std::uint64_t version = texture->contentVersion();
+        c.use(texture, other);
+        const std::uint64_t after = texture->contentVersion();
+        EXPECT_EQ(after != version, c.writes);
+        EXPECT_EQ(texture->contentVersion(), after) << "until the next write";
+    }
 }
 
 TEST(CoreVideo, TextureCacheSharesThePixelBufferMemory) {
