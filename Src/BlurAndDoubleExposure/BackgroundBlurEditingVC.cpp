@@ -173,7 +173,7 @@ void BackgroundBlurEditingVC::didSelectModifyOriginal() {
     hideCompareImage();
     auto picture = renderedImage();
     // Without a manager not even the alerts.
-    if (exportManager) EditorExportFlow::modifyOriginal(*this, exportManager.get(), *original, picture);
+    if (exportManager) EditorExportFlow::modifyShownOriginal(*this, exportManager.get(), *original, picture);
 }
 
 void BackgroundBlurEditingVC::didSelectShare() {

@@ -248,7 +248,7 @@ void DoubleExpoVC::didSelectSaveAsCopy() {
 void DoubleExpoVC::didSelectModifyOriginal() {
     auto picture = requireCanvas()->renderedImage();
     // Without a manager not even the alerts.
-    if (exportManager) EditorExportFlow::modifyOriginal(*this, exportManager.get(), *original, picture);
+    if (exportManager) EditorExportFlow::modifyShownOriginal(*this, exportManager.get(), *original, picture);
 }
 
 void DoubleExpoVC::didSelectShare() {

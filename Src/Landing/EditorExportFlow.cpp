@@ -1,7 +1,9 @@
 #include "Src/Landing/EditorExportFlow.h"
 
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Photos/PHPhotoLibrary.h"
 #include "Platform/UIKit/UIActivityViewController.h"
+#include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIBarButtonItem.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIPopoverPresentationController.h"
@@ -13,6 +15,30 @@
 #include "Src/Shell/CommonConstants.h"
 
 #include <any>
+
+namespace {
+
+bool isLibraryAccessRefused() {
+    const auto status = PHPhotoLibrary::authorizationStatus(PHAccessLevel::readWrite);
+    return status == PHAuthorizationStatus::denied || status == PHAuthorizationStatus::restricted;
+}
+
+// The manager is held weakly: the alert may outlive the editor.
+void showNoOriginalAlert(UIViewController& editor, ExportManager* manager, const UIImageRef& picture) {
+    auto alert = UIAlertController::make("Cannot Modify Original!",
+                                         "We cannot modify the original of this picture from here. You can save your "
+                                         "edit as a copy instead.",
+                                         UIAlertControllerStyle::alert);
+    alert->addAction(UIAlertAction::make("Cancel", UIAlertActionStyle::cancel));
+    std::weak_ptr<ExportManager> weak = manager ? manager->weak_from_this() : std::weak_ptr<ExportManager>();
+    alert->addAction(UIAlertAction::make("Save as Copy", UIAlertActionStyle::defaultStyle,
+                                         [weak, picture](const std::shared_ptr<UIAlertAction>&) {
+                                             EditorExportFlow::saveAsCopy(weak.lock().get(), picture);
+                                         }));
+    editor.present(alert, true);
+}
+
+}  // namespace
 
 namespace EditorExportFlow {
 
@@ -41,6 +67,12 @@ void modifyOriginal(UIViewController& editor, ExportManager* manager, const Orig
             editor, "Asset Deleted!",
             "We cannot modify your original picture as provided image is deleted from your phone.");
     if (manager) manager->modifyOriginal(asset, picture);
+}
+
+void modifyShownOriginal(UIViewController& editor, ExportManager* manager, const OriginalAssetWatch& original,
+                         const UIImageRef& picture) {
+    if (picture && !original.asset() && !isLibraryAccessRefused()) return showNoOriginalAlert(editor, manager, picture);
+    modifyOriginal(editor, manager, original, picture);
 }
 
 void share(UIViewController& editor, ExportManager* manager, const UIImageRef& picture,

@@ -24,6 +24,12 @@ void saveAsCopy(ExportManager* manager, const UIImageRef& picture);
 // "Asset Deleted!" alert once the asset has gone; otherwise the edit, given a manager.
 void modifyOriginal(UIViewController& editor, ExportManager* manager, const OriginalAssetWatch& original,
                     const UIImageRef& picture);
+// Modify original for an editor that can swap its photo for another one picked inside it: as
+// modifyOriginal, except without an asset. Then the permission alert only when access to the
+// library was refused; otherwise the photo shown simply has no original this edit may go to,
+// so the user is told so and offered Save as Copy.
+void modifyShownOriginal(UIViewController& editor, ExportManager* manager, const OriginalAssetWatch& original,
+                         const UIImageRef& picture);
 // Share: the share file in an activity sheet presented on a later turn of the main queue;
 // nothing without a picture, a manager or a file. The anchor is asked for only when the sheet
 // is a popover.

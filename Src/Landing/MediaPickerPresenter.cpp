@@ -138,17 +138,20 @@ void MediaPickerPresenter::imagePickerController(UIImagePickerController& picker
 
 void MediaPickerPresenter::handleImagePickerResult(const UIImagePickerControllerInfo& info) {
     setInteraction(true);
+    // The picker names the picked asset when the library may be read; an editor's modify-original
+    // needs it to write into the photo it shows.
+    const auto identifier = info.phAsset ? std::optional(info.phAsset->localIdentifier()) : std::nullopt;
     if (*info.mediaType == UTType::image().identifier()) {
         auto picture = info.originalImage ? resizedToFitSquare(*info.originalImage, imageResizeSize) : nullptr;
         if (picture) {
-            deliver({PickerMedia::initWithImage(picture, std::nullopt)});
+            deliver({PickerMedia::initWithImage(picture, identifier)});
         } else {
             deliver({});
             showUnreadableImageAlert();
         }
     } else if (*info.mediaType == UTType::movie().identifier()) {
         if (info.mediaURL) {
-            deliver({PickerMedia::initWithVideo(AVURLAsset::URLAssetWithURL(*info.mediaURL), std::nullopt)});
+            deliver({PickerMedia::initWithVideo(AVURLAsset::URLAssetWithURL(*info.mediaURL), identifier)});
         } else {
             deliver({});
             showUnreadableImageAlert();

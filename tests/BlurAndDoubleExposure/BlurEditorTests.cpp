@@ -110,13 +110,13 @@ TEST_F(BlurEditorTest, ARefineAnswerAppliesOnlyToTheProjectItWasOpenedFor) {
     EXPECT_FLOAT_EQ(screen->projectModel->blurValue, 0.25f);
 }
 
-TEST_F(BlurEditorTest, ModifyOriginalAfterARepickWithoutAnAssetAsksForPermissionNotTheOldAsset) {
+TEST_F(BlurEditorTest, ModifyOriginalAfterARepickWithoutAnAssetSaysSoNotTheOldAsset) {
     screen->applyPickedPhotoMask(plain(50, 50, 90), nullptr, plain(50, 50, 255), std::nullopt);
     EXPECT_EQ(screen->originalPhAsset(), nullptr);
     screen->didSelectModifyOriginal();
     settle();
     ASSERT_TRUE(alert());
-    EXPECT_EQ(alert()->title(), std::optional<std::string>("Permission Denied!"));
+    EXPECT_EQ(alert()->title(), std::optional<std::string>("Cannot Modify Original!"));
 }
 
 }  // namespace

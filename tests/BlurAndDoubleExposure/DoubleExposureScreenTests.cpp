@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Photos/PHAsset.h"
 #include "Platform/Photos/PHChange.h"
+#include "Platform/Photos/PHPhotoLibrary.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIStoryboard.h"
 #include "Src/BlurAndDoubleExposure/DoubleExpoVC.h"
@@ -64,9 +65,13 @@ TEST_F(DoubleExposureScreenTest, AReplacedPhotoWithoutAPersonShowsTheFaceAlertOn
 TEST_F(DoubleExposureScreenTest, ModifyOriginalRefusesWithoutAnAssetAndAfterItWasDeleted) {
     struct Case {
         bool withDeletedAsset;
+        PHAuthorizationStatus status;
         std::string title;
     };
-    for (const Case& c : {Case{false, "Permission Denied!"}, Case{true, "Asset Deleted!"}}) {
+    // Without an asset the permission is blamed only when it was refused.
+    for (const Case& c : {Case{false, PHAuthorizationStatus::denied, "Permission Denied!"},
+                          Case{false, PHAuthorizationStatus::authorized, "Cannot Modify Original!"},
+                          Case{true, PHAuthorizationStatus::authorized, "Asset Deleted!"}}) {
         SCOPED_TRACE(c.title);
         if (c.withDeletedAsset) {
             const std::string file = library + "/photo.png";
@@ -79,8 +84,10 @@ TEST_F(DoubleExposureScreenTest, ModifyOriginalRefusesWithoutAnAssetAndAfterItWa
             settle();
             EXPECT_TRUE(screen->isAssetDeleted());
         }
+        PHPhotoLibrary::setAuthorizationStatusForTesting(c.status);
         screen->didSelectModifyOriginal();
         settle();
+        PHPhotoLibrary::setAuthorizationStatusForTesting(std::nullopt);
         auto alert = std::dynamic_pointer_cast<UIAlertController>(presented());
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->alertTitle(), std::optional<std::string>(c.title));

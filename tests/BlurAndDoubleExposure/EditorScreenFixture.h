@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +30,10 @@ protected:
     virtual std::shared_ptr<Screen> makeScreen() = 0;
 
     void SetUp() override {
-        library = useFreshPhotoLibrary("Library-");
+        // Typed tests share their names: the suite keeps their libraries apart.
+        std::string suite = ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+        std::replace(suite.begin(), suite.end(), '/', '-');
+        library = useFreshPhotoLibrary("Library-" + suite + "-");
         screen = makeScreen();
         window = UIWindow::make(UIApplication::shared()->connectWindowScene());
         navigation = UINavigationController::make(screen);

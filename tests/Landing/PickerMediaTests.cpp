@@ -3,12 +3,15 @@
 
 #include "Platform/AVFoundation/AVAsset.h"
 #include "Platform/Foundation/FileManager.h"
+#include "Platform/Photos/PHAsset.h"
+#include "Platform/Photos/PHPhotoLibrary.h"
 #include "Platform/UIKit/UIImagePickerController.h"
 #include "Src/Extensions/UIImageExtensions.h"
 #include "Src/Landing/DDManager.h"
 #include "Src/Landing/MediaPickerPresenter.h"
 #include "tests/Support/RunLoopPump.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -106,7 +109,6 @@ TEST_F(LandingTest, ImagePickerPathDeliversOneFittedPictureOrAnEmptyList) {
     ASSERT_EQ(recorder->deliveries[0].size(), 1u);
     EXPECT_EQ(recorder->processing, 1);
     EXPECT_EQ(recorder->deliveries[0][0]->getImage()->size(), (CGSize{2048, 1536}));
-    EXPECT_EQ(recorder->deliveries[0][0]->getLocalIdentifier(), std::nullopt);
     EXPECT_TRUE(landing->view()->isUserInteractionEnabled());
 
     presenter->presentPickerOn(nullptr);  // the screen shown before is used again
@@ -117,6 +119,51 @@ TEST_F(LandingTest, ImagePickerPathDeliversOneFittedPictureOrAnEmptyList) {
     ASSERT_EQ(recorder->deliveries.size(), 2u);
     EXPECT_TRUE(recorder->deliveries[1].empty());
     EXPECT_EQ(recorder->processing, 1) << "a cancel is not processed";
+}
+
+// An editor writes its result into the asset of the photo it shows, so the pick must name it
+// whenever the picker knows it.
+TEST_F(LandingTest, ImagePickerPathNamesThePickedAssetWhenTheLibraryMayBeRead) {
+    struct Case {
+        const char* name;
+        PHAuthorizationStatus status;
+        bool movie;
+        bool named;
+    };
+    const Case cases[] = {
+        {"picture, authorized", PHAuthorizationStatus::authorized, false, true},
+        {"picture, limited", PHAuthorizationStatus::limited, false, true},
+        {"movie, authorized", PHAuthorizationStatus::authorized, true, true},
+        {"picture, denied", PHAuthorizationStatus::denied, false, false},
+        {"movie, restricted", PHAuthorizationStatus::restricted, true, false},
+    };
+    addLibraryPicture(40, 30, "still");
+    writeVideoFile(libraryFolder + "/clip.mov");
+    auto presenter = MediaPickerPresenter::make();
+    auto recorder = std::make_shared<MediaRecorder>();
+    presenter->delegate = recorder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PHPhotoLibrary::setAuthorizationStatusForTesting(c.status);
+        recorder->deliveries.clear();
+        presenter->presentPickerOn(landing);
+        settle();
+        auto picker = presentedPicker();
+        ASSERT_NE(picker, nullptr);
+        const auto& items = picker->items();
+        const auto row =
+            std::find_if(items.begin(), items.end(), [&](const auto& item) { return item.isMovie == c.movie; });
+        ASSERT_NE(row, items.end());
+        const auto expected = c.named && row->asset ? std::optional(row->asset->localIdentifier()) : std::nullopt;
+        ASSERT_EQ(expected.has_value(), c.named);
+        ASSERT_TRUE(picker->pickItem(std::size_t(row - items.begin())));
+        settle();
+        ASSERT_EQ(recorder->deliveries.size(), 1u);
+        ASSERT_EQ(recorder->deliveries[0].size(), 1u);
+        EXPECT_EQ(recorder->deliveries[0][0]->getMediaType(),
+                  c.movie ? PickerMediaType::video : PickerMediaType::image);
+        EXPECT_EQ(recorder->deliveries[0][0]->getLocalIdentifier(), expected);
+    }
 }
 
 TEST_F(LandingTest, PhotoPickerPathCollectsEveryLoadedItem) {
