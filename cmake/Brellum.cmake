@@ -99,6 +99,18 @@ function(brellum_generated_content target)
   set_property(GLOBAL APPEND PROPERTY BRELLUM_GENERATORS ${target})
 endfunction()
 
+# brellum_catalogue_archives(<target> <generator> <comment> <archives...>): the archives, under
+# BRELLUM_GENERATED_DIR, made by `<generator> <Resources> <BRELLUM_GENERATED_DIR>` with the password
+# setting of Resources, and made again when either changes.
+function(brellum_catalogue_archives target generator comment)
+  add_custom_command(OUTPUT ${ARGN}
+    COMMAND ${generator} ${BRELLUM_RESOURCES_DIR} ${BRELLUM_GENERATED_DIR}
+    DEPENDS ${generator} ${BRELLUM_RESOURCES_DIR}/ArchiveSettings.plist
+    COMMENT "${comment}"
+    VERBATIM)
+  brellum_generated_content(${target} ${ARGN})
+endfunction()
+
 # The target BrellumBundle merges the bundle; the executable and the tests that need the
 # generated content depend on it.
 function(brellum_bundle)
