@@ -52,17 +52,24 @@ function(brellum_library target)
   endif()
 endfunction()
 
-# brellum_test(<target> LABEL <label> DEPS <libraries...>)
+# brellum_test(<target> LABEL <label> DEPS <libraries...> [BUNDLE])
 # One GoogleTest executable from the .cpp files of the current folder, run as one CTest test.
+# It reads the committed Resources, or with BUNDLE the build's bundle, which also holds the
+# generated content (the catalogue's archives).
 function(brellum_test target)
-  cmake_parse_arguments(ARG "" "LABEL" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "BUNDLE" "LABEL" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} BrellumTestSupport GTest::gmock)
+  set(resources ${BRELLUM_RESOURCES_DIR})
+  if(ARG_BUNDLE)
+    set(resources ${BRELLUM_BUNDLE_DIR})
+    add_dependencies(${target} BrellumBundle)
+  endif()
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES
     LABELS "${ARG_LABEL}"
-    ENVIRONMENT "BRELLUM_RESOURCES=${BRELLUM_RESOURCES_DIR};BRELLUM_TEST_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;BRELLUM_SAMPLE_PHOTOS=${BRELLUM_SAMPLE_PHOTOS}")
+    ENVIRONMENT "BRELLUM_RESOURCES=${resources};BRELLUM_TEST_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;BRELLUM_SAMPLE_PHOTOS=${BRELLUM_SAMPLE_PHOTOS}")
 endfunction()
 
 # brellum_link_whole(<target> <libraries...>)
@@ -90,6 +97,18 @@ set(BRELLUM_BUNDLE_DIR ${CMAKE_BINARY_DIR}/Src/Resources)
 function(brellum_generated_content target)
   add_custom_target(${target} DEPENDS ${ARGN})
   set_property(GLOBAL APPEND PROPERTY BRELLUM_GENERATORS ${target})
+endfunction()
+
+# brellum_catalogue_archives(<target> <generator> <comment> <archives...>): the archives, under
+# BRELLUM_GENERATED_DIR, made by `<generator> <Resources> <BRELLUM_GENERATED_DIR>` with the password
+# setting of Resources, and made again when either changes.
+function(brellum_catalogue_archives target generator comment)
+  add_custom_command(OUTPUT ${ARGN}
+    COMMAND ${generator} ${BRELLUM_RESOURCES_DIR} ${BRELLUM_GENERATED_DIR}
+    DEPENDS ${generator} ${BRELLUM_RESOURCES_DIR}/ArchiveSettings.plist
+    COMMENT "${comment}"
+    VERBATIM)
+  brellum_generated_content(${target} ${ARGN})
 endfunction()
 
 # The target BrellumBundle merges the bundle; the executable and the tests that need the

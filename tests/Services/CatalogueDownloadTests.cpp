@@ -1,4 +1,5 @@
 #include "tests/Services/ServicesTestSupport.h"
+#include "tests/Support/RunLoopPump.h"
 
 #include "Platform/Cloud/Database.h"
 #include "Platform/Foundation/Bundle.h"
@@ -10,7 +11,10 @@
 #include "Src/Services/SpiralMetaDataModel.h"
 #include "Src/Services/Unzipper.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -139,8 +143,8 @@ TEST_F(CatalogueDownloadTest, ShippedCatalogueWorksOffline) {
     ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
     EXPECT_TRUE(*outcome);
     EXPECT_TRUE(list[1]->isProcessingFinished);
-    // The built-in item and the shipped listing of each kind: backgrounds are one shipped archive and
-    // four made at build time in each of the seven categories.
+    // The built-in item and the shipped listing of each kind: backgrounds are the first archive and
+    // four more in each of the seven categories.
     for (const auto& [type, count] : std::vector<std::pair<DataType, std::size_t>>{
              {DataType::Spiral, 17}, {DataType::Portrait, 6}, {DataType::RemoveBackground, 30}})
         EXPECT_EQ(fetchList(type).size(), count) << rawValue(type);
@@ -154,6 +158,31 @@ TEST_F(CatalogueDownloadTest, ShippedCatalogueWorksOffline) {
     auto address = URL::string(*modelLocation);
     ASSERT_TRUE(address && address->isFileURL());
     EXPECT_TRUE(fs::is_regular_file(address->path()));
+}
+
+// Every archive the shipped listing names is made by the build, opens with the password setting
+// and unpacks into an item that is ready: the pickers are full offline.
+TEST_F(CatalogueDownloadTest, EveryShippedArchiveUnpacksOffline) {
+    for (DataType type : {DataType::DoubleExpo, DataType::Spiral, DataType::Portrait, DataType::RemoveBackground}) {
+        std::map<std::string, std::optional<bool>> outcomes;
+        DataManager::Models list = fetchList(type);
+        for (const auto& item : list) {
+            if (item->isProcessingFinished) continue;  // the built-in item
+            ASSERT_TRUE(item->serverURL && item->serverURL->isFileURL()) << rawValue(type);
+            std::optional<bool>& outcome = outcomes[item->serverURL->lastPathComponent()];
+            item->downloadCompletion = [&outcome](bool ok) { outcome = ok; };
+            item->download();
+        }
+        EXPECT_FALSE(outcomes.empty()) << rawValue(type);
+        const auto allAnswered = [&] {
+            return std::all_of(outcomes.begin(), outcomes.end(),
+                               [](const auto& entry) { return entry.second.has_value(); });
+        };
+        // A generous guard against a hang: a sanitized build unpacks a few megabytes here.
+        ASSERT_TRUE(pumpRunLoopUntil(allAnswered, 120)) << rawValue(type);
+        for (const auto& [archive, outcome] : outcomes) EXPECT_TRUE(*outcome) << archive;
+        for (const auto& item : list) EXPECT_TRUE(item->isProcessingFinished) << item->fileName();
+    }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
-// Draws the built-in and downloadable background and overlay pictures and packs the catalogue's
-// archives with the archive password (from $BRELLUM_ARCHIVE_PASSWORD or the bundle's
-// ArchiveSettings.plist); the portrait frames and spiral sets come from
-// tools/PortraitSpiralCatalogue. Usage: CatalogueGenerator <Resources folder>
+// Draws the first downloadable background and double-exposure overlay of the catalogue and
+// packs each into its archive with the archive password (from $BRELLUM_ARCHIVE_PASSWORD or the
+// bundle's ArchiveSettings.plist) in the generated bundle (Catalogue/Archives); the build runs
+// it. The built-in background and overlay are committed, redrawn on request. The portrait
+// frames and spiral sets come from tools/PortraitSpiralCatalogue.
+// Usage: CatalogueGenerator <Resources folder> <generated bundle folder>
+//        CatalogueGenerator --built-in <Resources folder>
 
 #include "tools/Catalogue/CatalogueWriting.h"
 
@@ -37,25 +40,25 @@ cv::Mat scenery(cv::Size size, cv::Scalar top, cv::Scalar bottom, int seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: CatalogueGenerator <Resources folder>\n";
+    if (argc != 3) {
+        std::cerr << "usage: CatalogueGenerator <Resources folder> <generated bundle folder>\n"
+                     "       CatalogueGenerator --built-in <Resources folder>\n";
         return 2;
     }
-    const fs::path resources = argv[1];
-    const fs::path builtIn = resources / "Catalogue" / "BuiltIn";
-    const fs::path archives = resources / "Catalogue" / "Archives";
-    const std::string password = archivePassword(resources);
     const cv::Size picture(480, 640);
-
-    // Built-in items of the bundle.
-    save(builtIn / "doubleExpo_demo.jpg", encode(scenery(picture, {120, 60, 20}, {40, 160, 230}, 1), ".jpg"));
-    save(builtIn / "Basic_1.jpg", encode(scenery(picture, {200, 150, 90}, {240, 230, 200}, 2), ".jpg"));
-
-    // One downloadable item of every kind.
+    if (std::string(argv[1]) == "--built-in") {
+        const fs::path builtIn = fs::path(argv[2]) / "Catalogue" / "BuiltIn";
+        save(builtIn / "doubleExpo_demo.jpg", encode(scenery(picture, {120, 60, 20}, {40, 160, 230}, 1), ".jpg"));
+        save(builtIn / "Basic_1.jpg", encode(scenery(picture, {200, 150, 90}, {240, 230, 200}, 2), ".jpg"));
+        std::cout << "built-in background and overlay written to " << builtIn << "\n";
+        return 0;
+    }
+    const fs::path archives = fs::path(argv[2]) / "Catalogue" / "Archives";
+    const std::string password = archivePassword(argv[1]);
     pack(archives / "doubleExpo_2.jpg.zip",
          {{"doubleExpo_2.jpg", encode(scenery(picture, {60, 20, 90}, {120, 180, 250}, 3), ".jpg")}}, password);
     pack(archives / "Basic_2.jpg.zip",
          {{"Basic_2.jpg", encode(scenery(picture, {90, 160, 60}, {220, 240, 210}, 4), ".jpg")}}, password);
-    std::cout << "catalogue written to " << resources << "\n";
+    std::cout << "first background and overlay archives written to " << archives << "\n";
     return 0;
 }

@@ -1,7 +1,9 @@
-// Draws the portrait frames and the spiral, border and wing sets of the catalogue: the
-// built-in items into Resources/Catalogue/BuiltIn, the downloadable ones as archives with the
-// archive password into Resources/Catalogue/Archives, and the portrait editor's transparent
-// canvas picture and placeholder tile. Usage: PortraitSpiralCatalogue <Resources folder>
+// Draws the portrait frames and the spiral, border and wing sets of the catalogue. The build
+// packs the downloadable ones as archives with the archive password into the generated bundle
+// (Catalogue/Archives); the built-in items (Catalogue/BuiltIn) and the portrait editor's
+// transparent canvas picture and placeholder tile are committed, redrawn on request.
+// Usage: PortraitSpiralCatalogue <Resources folder> <generated bundle folder>
+//        PortraitSpiralCatalogue --built-in <Resources folder>
 
 #include "tools/Catalogue/CatalogueWriting.h"
 #include "tools/PortraitSpiralCatalogue/Drawings.h"
@@ -74,56 +76,80 @@ cv::Mat placeholder() {
     return tile;
 }
 
-}  // namespace
+// Where the pictures go: the committed built-in items, or the downloadable items' archives.
+struct Destination {
+    fs::path builtIn, archives;
+    std::string password;
+    bool forBuiltIn() const { return !builtIn.empty(); }
+};
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: PortraitSpiralCatalogue <Resources folder>\n";
-        return 2;
-    }
-    const fs::path resources = argv[1];
-    const fs::path builtIn = resources / "Catalogue" / "BuiltIn";
-    const fs::path archives = resources / "Catalogue" / "Archives";
-    const std::string password = archivePassword(resources);
-
-    // Every frame is drawn into this square by the editor: exactly 1000 × 1000 at scale 1.
-    save(resources / "Images" / "Portrait" / "TransparentImage.png", encode(cv::Mat::zeros(1000, 1000, CV_8UC4), ".png"));
-    save(resources / "Images" / "Portrait" / "placeholder.png", encode(placeholder(), ".png"));
-
-    // Frame 1 is built in; the others download, numbered from 2 so the built-in one stays first.
+// Frame 1 is built in; the others download, numbered from 2 so the built-in one stays first.
+void writeFrames(const Destination& to) {
     for (std::size_t i = 0; i < kFrames.size(); ++i) {
+        const bool builtInItem = i == 0;
+        if (builtInItem != to.forBuiltIn()) continue;
         const cv::Mat frame = drawFrame(kFrames[i]);
         const std::string n = std::to_string(i + 1);
         const Bytes picture = encode(frame, ".png"), thumb = encode(thumbnail(frame, 128), ".png");
-        if (i == 0) {
-            save(builtIn / "portraitAsset_1.png", picture);
-            save(builtIn / "portraitThumb1.png", thumb);
+        if (to.forBuiltIn()) {
+            save(to.builtIn / "portraitAsset_1.png", picture);
+            save(to.builtIn / "portraitThumb1.png", thumb);
         } else {
-            pack(archives / ("portraitAsset_" + n + ".zip"),
-                 {{"portraitAsset_" + n + ".png", picture}, {"portraitThumb" + n + ".png", thumb}}, password);
+            pack(to.archives / ("portraitAsset_" + n + ".zip"),
+                 {{"portraitAsset_" + n + ".png", picture}, {"portraitThumb" + n + ".png", thumb}}, to.password);
         }
     }
+}
 
-    // Spiral 1 is built in; the archives hold "<Name N>/<name_n>_{back,front,icon}.png".
+// Spiral 1 is built in; the archives hold "<Name N>/<name_n>_{back,front,icon}.png".
+void writeSpiralSets(const Destination& to) {
     for (const auto& group : kSpiralGroups) {
         for (std::size_t i = 0; i < group.styles.size(); ++i) {
             const int number = static_cast<int>(i) + (group.category == "Spiral" ? 1 : 2);
+            const bool builtInItem = number == 1;
+            if (builtInItem != to.forBuiltIn()) continue;
             const SpiralSet set = drawSpiralSet(group.styles[i]);
             const std::string item = group.category + " " + std::to_string(number);
             const std::string base = lowered(group.category) + "_" + std::to_string(number);
             const Bytes back = encode(set.back, ".png"), front = encode(set.front, ".png"), icon = encode(set.icon, ".png");
-            if (number == 1) {
-                save(builtIn / (base + "_back.png"), back);
-                save(builtIn / (base + "_front.png"), front);
-                save(builtIn / (base + "_icon.png"), icon);
+            if (to.forBuiltIn()) {
+                save(to.builtIn / (base + "_back.png"), back);
+                save(to.builtIn / (base + "_front.png"), front);
+                save(to.builtIn / (base + "_icon.png"), icon);
                 continue;
             }
-            pack(archives / (item + ".zip"),
+            pack(to.archives / (item + ".zip"),
                  {{item + "/" + base + "_back.png", back}, {item + "/" + base + "_front.png", front},
                   {item + "/" + base + "_icon.png", icon}},
-                 password);
+                 to.password);
         }
     }
-    std::cout << "portrait frames and spiral sets written to " << resources << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: PortraitSpiralCatalogue <Resources folder> <generated bundle folder>\n"
+                     "       PortraitSpiralCatalogue --built-in <Resources folder>\n";
+        return 2;
+    }
+    if (std::string(argv[1]) == "--built-in") {
+        const fs::path resources = argv[2];
+        // Every frame is drawn into this square by the editor: exactly 1000 × 1000 at scale 1.
+        save(resources / "Images" / "Portrait" / "TransparentImage.png",
+             encode(cv::Mat::zeros(1000, 1000, CV_8UC4), ".png"));
+        save(resources / "Images" / "Portrait" / "placeholder.png", encode(placeholder(), ".png"));
+        const Destination to{resources / "Catalogue" / "BuiltIn", {}, {}};
+        writeFrames(to);
+        writeSpiralSets(to);
+        std::cout << "built-in portrait frames and spiral sets written to " << resources << "\n";
+        return 0;
+    }
+    const fs::path archives = fs::path(argv[2]) / "Catalogue" / "Archives";
+    const Destination to{{}, archives, archivePassword(argv[1])};
+    writeFrames(to);
+    writeSpiralSets(to);
+    std::cout << "portrait frame and spiral set archives written to " << archives << "\n";
     return 0;
 }
