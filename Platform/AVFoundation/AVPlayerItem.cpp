@@ -5,6 +5,7 @@
 
 #include "Platform/AVFoundation/AVPlayer.h"
 #include "Platform/AVFoundation/AVPlayerItemOutput.h"
+#include "Platform/AVFoundation/AVVideoDecoder.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 
 AVPlayerItem::AVPlayerItem(std::shared_ptr<AVAsset> asset) : asset_(std::move(asset)) {}
@@ -63,10 +64,10 @@ void AVPlayerItem::removeObserver(const void* observer, const std::string& keyPa
 void AVPlayerItem::setPlayer(AVPlayer* player) { player_ = player; }
 
 int AVPlayerItem::frameIndexAt(double seconds) const {
-    const double rate = asset_->nominalFrameRate();
-    if (!(rate > 0) || !std::isfinite(seconds)) return 0;
-    const int last = std::max(asset_->videoInfo().frameCount - 1, 0);
-    return std::clamp(static_cast<int>(std::floor(std::max(seconds, 0.0) * rate + 1e-6)), 0, last);
+    const AVVideoInfo info = asset_->videoInfo();
+    if (!(info.frameRate > 0) || !std::isfinite(seconds)) return 0;
+    const double frame = std::floor(std::max(seconds, 0.0) * info.frameRate + 1e-6);
+    return static_cast<int>(std::min(frame, static_cast<double>(std::max(info.frameCount - 1, 0))));
 }
 
 double AVPlayerItem::frameDuration() const {
@@ -86,7 +87,7 @@ void AVPlayerItem::load() {
     std::weak_ptr<AVPlayerItem> weak = weak_from_this();
     std::shared_ptr<AVAsset> asset = asset_;
     DispatchQueue::global(DispatchQoS::userInitiated)->async([weak, asset] {
-        asset->videoInfo();
+        asset->loadDescription();
         DispatchQueue::main()->async([weak] {
             if (auto self = weak.lock()) self->finishLoading();
         });

@@ -15,6 +15,7 @@
 
 class AVPlayer;
 class AVPlayerItemOutput;
+class AVVideoDecoder;
 
 enum class AVPlayerItemStatus { unknown = 0, readyToPlay = 1, failed = 2 };
 
