@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <istream>
 #include <vector>
 
@@ -121,40 +122,37 @@ void readTimeToSample(Bytes data, std::size_t length, Track& track) {
     track.timed = true;
 }
 
-void readSampleTable(Bytes data, std::size_t length, Track& track) {
+using BoxReader = void (*)(Bytes data, std::size_t length, Track& track);
+struct ChildReader {
+    std::uint32_t type;
+    BoxReader read;
+};
+
+// Hands each child box the track needs to its reader; the others are stepped over.
+void readChildren(Bytes data, std::size_t length, Track& track, std::initializer_list<ChildReader> readers) {
     eachBox(data, length, [&](std::uint32_t type, Bytes box, std::size_t size) {
-        if (type == fourCC("stsd"))
-            readSampleDescription(box, size, track);
-        else if (type == fourCC("stts"))
-            readTimeToSample(box, size, track);
+        for (const ChildReader& reader : readers)
+            if (reader.type == type) reader.read(box, size, track);
     });
+}
+
+void readSampleTable(Bytes data, std::size_t length, Track& track) {
+    readChildren(data, length, track, {{fourCC("stsd"), readSampleDescription}, {fourCC("stts"), readTimeToSample}});
 }
 
 void readMediaInformation(Bytes data, std::size_t length, Track& track) {
-    eachBox(data, length, [&](std::uint32_t type, Bytes box, std::size_t size) {
-        if (type == fourCC("stbl")) readSampleTable(box, size, track);
-    });
+    readChildren(data, length, track, {{fourCC("stbl"), readSampleTable}});
 }
 
 void readMedia(Bytes data, std::size_t length, Track& track) {
-    eachBox(data, length, [&](std::uint32_t type, Bytes box, std::size_t size) {
-        if (type == fourCC("mdhd"))
-            readMediaHeader(box, size, track);
-        else if (type == fourCC("hdlr"))
-            readHandler(box, size, track);
-        else if (type == fourCC("minf"))
-            readMediaInformation(box, size, track);
-    });
+    readChildren(
+        data, length, track,
+        {{fourCC("mdhd"), readMediaHeader}, {fourCC("hdlr"), readHandler}, {fourCC("minf"), readMediaInformation}});
 }
 
 Track readTrack(Bytes data, std::size_t length) {
     Track track;
-    eachBox(data, length, [&](std::uint32_t type, Bytes box, std::size_t size) {
-        if (type == fourCC("tkhd"))
-            readTrackHeader(box, size, track);
-        else if (type == fourCC("mdia"))
-            readMedia(box, size, track);
-    });
+    readChildren(data, length, track, {{fourCC("tkhd"), readTrackHeader}, {fourCC("mdia"), readMedia}});
     return track;
 }
 
