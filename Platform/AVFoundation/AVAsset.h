@@ -1,6 +1,7 @@
 #pragma once
-// Media assets: a video file by address. The description is read from the file the first
-// time it is asked for (and by players, on a worker, before an item becomes ready).
+// Media assets: a video file by address. The description is read from the file's header the
+// first time it is asked for, on any thread; a file whose header only the decoder understands is
+// described when a player item loads it on a worker, and reads as not playable until then.
 
 #include <map>
 #include <memory>
@@ -8,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "Platform/AVFoundation/AVVideoDecoder.h"
+#include "Platform/AVFoundation/AVVideoInfo.h"
 #include "Platform/AVFoundation/CMTime.h"
 #include "Platform/CoreGraphics/CGGeometry.h"
 #include "Platform/Foundation/URL.h"
@@ -28,12 +29,17 @@ public:
     double nominalFrameRate() const;
     bool isPlayable() const;
 
-    // The description read from the file (once; thread-safe).
-    const AVVideoInfo& videoInfo() const;
+    // The description as far as it is known (thread-safe; never waits for the decoder).
+    AVVideoInfo videoInfo() const;
+    // Completes the description with the decoder when the header was not understood. The
+    // decoder lives in a module loaded after launch and may wait for it: workers only.
+    void loadDescription() const;
 
 private:
     URL url_;
-    mutable std::once_flag loaded_;
+    mutable std::mutex lock_;
+    mutable bool headerRead_ = false;
+    mutable bool needsDecoder_ = false;
     mutable AVVideoInfo info_;
 };
 

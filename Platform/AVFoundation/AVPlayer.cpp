@@ -193,7 +193,8 @@ void AVPlayer::itemDidReachEnd() {
 
 void AVPlayer::addLayer(const std::shared_ptr<AVPlayerLayer>& layer) {
     layers_.push_back(layer);
-    if (ready()) layer->showFrame(currentFrame());
+    int index;
+    if (CGImageRef frame = frameForNow(index)) layer->showFrame(frame);
     reschedule();
 }
 
@@ -206,7 +207,20 @@ void AVPlayer::removeLayer(const AVPlayerLayer* layer) {
                   layers_.end());
 }
 
-CGImageRef AVPlayer::currentFrame() { return ready() ? item_->frameAt(liveSeconds()) : nullptr; }
+CGImageRef AVPlayer::frameForNow(int& index) {
+    index = -1;
+    if (!ready()) return nullptr;
+    const int now = item_->frameIndexAt(liveSeconds());
+    item_->askForFrame(now);
+    // A frame made for a later time (before a seek back or a rewind) is not shown.
+    if (item_->madeFrameIndex() > now || !item_->madeFrame()) return nullptr;
+    index = item_->madeFrameIndex();
+    return item_->madeFrame();
+}
+
+void AVPlayer::itemFrameWasMade(AVPlayerItem& item) {
+    if (&item == item_.get()) pushFrame(false);
+}
 
 bool AVPlayer::hasLayerInWindow() const {
     for (const auto& weak : layers_)
@@ -227,9 +241,12 @@ void AVPlayer::pushFrame(bool force) {
     }
     const int index = ready() ? item_->frameIndexAt(liveSeconds()) : -1;
     if (!force && index == shownIndex_ && shownItem_ == item_.get()) return;
-    shownIndex_ = index;
+    int made = -1;
+    const CGImageRef frame = frameForNow(made);
+    // Until the worker has made a frame the layers keep what they show; the item tells when.
+    if (ready() && !frame) return;
+    shownIndex_ = made;
     shownItem_ = item_.get();
-    const CGImageRef frame = currentFrame();
     const auto layers = layers_;
     for (const auto& weak : layers) {
         if (auto layer = weak.lock(); layer && layer->isInWindow()) layer->showFrame(frame);

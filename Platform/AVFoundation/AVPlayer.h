@@ -77,8 +77,8 @@ public:
     void removeLayer(const AVPlayerLayer* layer);
     // A layer moved into or out of a window: frames are made only for layers in one.
     void layerWindowDidChange();
-    // The frame in view now; null when there is none.
-    CGImageRef currentFrame();
+    // The item's worker made a frame asked for.
+    void itemFrameWasMade(AVPlayerItem& item);
 
 protected:
     // Makes the item current at the given anchor, keeping the rate (queue players).
@@ -98,6 +98,9 @@ private:
     void tellObservers(double seconds, bool all);
     void pushFrame(bool force);
     bool hasLayerInWindow() const;
+    // The frame for now: the one at the playhead once made, else the last one made before it
+    // (null: none yet); `index` is set to the index of the frame returned.
+    CGImageRef frameForNow(int& index);
 
     std::shared_ptr<AVPlayerItem> item_;
     float rate_ = 0;

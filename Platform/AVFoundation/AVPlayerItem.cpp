@@ -5,11 +5,29 @@
 
 #include "Platform/AVFoundation/AVPlayer.h"
 #include "Platform/AVFoundation/AVPlayerItemOutput.h"
+#include "Platform/AVFoundation/AVVideoDecoder.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 
-AVPlayerItem::AVPlayerItem(std::shared_ptr<AVAsset> asset) : asset_(std::move(asset)) {}
+// Shared with the item's worker: the decoder is used on the worker only, the rest on the main
+// thread only. One frame is asked for at a time; a later wish replaces an earlier one.
+struct AVPlayerItem::Frames {
+    std::shared_ptr<DispatchQueue> queue = DispatchQueue::serial("AVPlayerItem frames");
+    std::unique_ptr<AVVideoDecoder> decoder;
+    bool used = false;
+    bool asking = false;
+    int wanted = -1;
+    int madeIndex = -1;
+    CGImageRef made;
+};
 
-AVPlayerItem::~AVPlayerItem() = default;
+AVPlayerItem::AVPlayerItem(std::shared_ptr<AVAsset> asset)
+    : asset_(std::move(asset)), frames_(std::make_shared<Frames>()) {}
+
+AVPlayerItem::~AVPlayerItem() {
+    // The decoder is closed on the worker that used it, after what it still has to make.
+    if (!frames_->used) return;
+    frames_->queue->async([frames = frames_] { frames->decoder.reset(); });
+}
 
 CMTime AVPlayerItem::duration() const {
     if (status_ != AVPlayerItemStatus::readyToPlay) return kCMTimeInvalid;
@@ -63,10 +81,10 @@ void AVPlayerItem::removeObserver(const void* observer, const std::string& keyPa
 void AVPlayerItem::setPlayer(AVPlayer* player) { player_ = player; }
 
 int AVPlayerItem::frameIndexAt(double seconds) const {
-    const double rate = asset_->nominalFrameRate();
-    if (!(rate > 0) || !std::isfinite(seconds)) return 0;
-    const int last = std::max(asset_->videoInfo().frameCount - 1, 0);
-    return std::clamp(static_cast<int>(std::floor(std::max(seconds, 0.0) * rate + 1e-6)), 0, last);
+    const AVVideoInfo info = asset_->videoInfo();
+    if (!(info.frameRate > 0) || !std::isfinite(seconds)) return 0;
+    const double frame = std::floor(std::max(seconds, 0.0) * info.frameRate + 1e-6);
+    return static_cast<int>(std::min(frame, static_cast<double>(std::max(info.frameCount - 1, 0))));
 }
 
 double AVPlayerItem::frameDuration() const {
@@ -74,10 +92,39 @@ double AVPlayerItem::frameDuration() const {
     return rate > 0 ? 1.0 / rate : 0;
 }
 
+void AVPlayerItem::askForFrame(int index) {
+    Frames& frames = *frames_;
+    if (status_ != AVPlayerItemStatus::readyToPlay || index < 0) return;
+    frames.wanted = index;
+    if (frames.asking || frames.madeIndex == index) return;
+    frames.asking = frames.used = true;
+    std::weak_ptr<AVPlayerItem> weak = weak_from_this();
+    frames.queue->async([frames = frames_, weak, index, path = asset_->url().path()] {
+        if (!frames->decoder) frames->decoder = std::make_unique<AVVideoDecoder>(path);
+        CGImageRef frame = frames->decoder->frame(index);
+        DispatchQueue::main()->async([weak, index, frame] {
+            if (auto self = weak.lock()) self->frameWasMade(index, frame);
+        });
+    });
+}
+
+void AVPlayerItem::frameWasMade(int index, CGImageRef frame) {
+    Frames& frames = *frames_;
+    frames.asking = false;
+    frames.madeIndex = index;
+    frames.made = std::move(frame);
+    if (frames.wanted != index) askForFrame(frames.wanted);
+    if (player_) player_->itemFrameWasMade(*this);
+}
+
+const CGImageRef& AVPlayerItem::madeFrame() const { return frames_->made; }
+
+int AVPlayerItem::madeFrameIndex() const { return frames_->madeIndex; }
+
 CGImageRef AVPlayerItem::frameAt(double seconds) {
-    if (status_ != AVPlayerItemStatus::readyToPlay) return nullptr;
-    if (!decoder_) decoder_ = std::make_unique<AVVideoDecoder>(asset_->url().path());
-    return decoder_->frame(frameIndexAt(seconds));
+    const int index = frameIndexAt(seconds);
+    askForFrame(index);
+    return frames_->madeIndex == index ? frames_->made : nullptr;
 }
 
 void AVPlayerItem::load() {
@@ -86,7 +133,7 @@ void AVPlayerItem::load() {
     std::weak_ptr<AVPlayerItem> weak = weak_from_this();
     std::shared_ptr<AVAsset> asset = asset_;
     DispatchQueue::global(DispatchQoS::userInitiated)->async([weak, asset] {
-        asset->videoInfo();
+        asset->loadDescription();
         DispatchQueue::main()->async([weak] {
             if (auto self = weak.lock()) self->finishLoading();
         });

@@ -1,6 +1,8 @@
 #pragma once
 // One playback of an asset: its status, its playhead, its frame outputs and its status
 // observers. The status turns ready (or failed) once a worker has read the file's description.
+// Frames are made on a worker of the item's own: the decoder lives in a module loaded after
+// launch, and neither it nor a frame's decoding may hold up the main thread.
 
 #include <memory>
 #include <optional>
@@ -63,7 +65,12 @@ public:
     void setStoredSeconds(double seconds) { seconds_ = seconds; }
     AVPlayer* player() const { return player_; }
     void setPlayer(AVPlayer* player);
-    // The frame shown at that time; null while the file cannot be read.
+    // Asks the worker for the frame at that index; the player is told when it is made.
+    void askForFrame(int index);
+    // The last frame made (null: none yet, or the file cannot be read) and its index (-1: none).
+    const CGImageRef& madeFrame() const;
+    int madeFrameIndex() const;
+    // The frame at that time once made; until then it is asked for and null is returned.
     CGImageRef frameAt(double seconds);
     int frameIndexAt(double seconds) const;
     double frameDuration() const;
@@ -77,8 +84,10 @@ private:
         std::string keyPath;
         void* context;
     };
+    struct Frames;
     void finishLoading();
     void notifyStatus();
+    void frameWasMade(int index, CGImageRef frame);
 
     std::shared_ptr<AVAsset> asset_;
     AVPlayerItemStatus status_ = AVPlayerItemStatus::unknown;
@@ -88,5 +97,5 @@ private:
     AVPlayer* player_ = nullptr;  // cleared by the player when it lets the item go
     std::vector<std::shared_ptr<AVPlayerItemOutput>> outputs_;
     std::vector<Observation> observations_;
-    std::unique_ptr<AVVideoDecoder> decoder_;
+    std::shared_ptr<Frames> frames_;
 };

@@ -31,7 +31,8 @@ CVPixelBufferRef toPixelBuffer(const CGImage& image) {
 bool AVPlayerItemVideoOutput::hasNewPixelBufferForItemTime(const CMTime& itemTime) const {
     auto owner = item();
     if (!owner || !itemTime.isValid() || owner->status() != AVPlayerItemStatus::readyToPlay) return false;
-    return owner->frameIndexAt(CMTimeGetSeconds(itemTime)) != lastCopiedIndex_;
+    const double seconds = CMTimeGetSeconds(itemTime);
+    return owner->frameAt(seconds) && owner->frameIndexAt(seconds) != lastCopiedIndex_;
 }
 
 CVPixelBufferRef AVPlayerItemVideoOutput::copyPixelBufferForItemTime(const CMTime& itemTime, CMTime* itemTimeForDisplay) {

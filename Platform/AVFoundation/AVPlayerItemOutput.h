@@ -30,9 +30,11 @@ public:
     explicit AVPlayerItemVideoOutput(AVPixelBufferAttributes attributes = {});
 
     const AVPixelBufferAttributes& pixelBufferAttributes() const { return attributes_; }
-    // True when the frame at that time differs from the last one copied.
+    // True when the frame at that time is made and differs from the last one copied; a frame
+    // not made yet is asked of the item's worker.
     bool hasNewPixelBufferForItemTime(const CMTime& itemTime) const;
-    // The frame shown at itemTime; null without an item, before it is ready or for an invalid time.
+    // The frame shown at itemTime; null without an item, before it is ready, for an invalid time
+    // or while the frame is being made.
     CVPixelBufferRef copyPixelBufferForItemTime(const CMTime& itemTime, CMTime* itemTimeForDisplay = nullptr);
 
 private:

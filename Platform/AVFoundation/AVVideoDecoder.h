@@ -5,16 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "Platform/AVFoundation/AVVideoInfo.h"
 #include "Platform/CoreGraphics/CGImage.h"
-
-struct AVVideoInfo {
-    bool playable = false;
-    int frameCount = 0;
-    double frameRate = 0;
-    int width = 0;
-    int height = 0;
-    double seconds() const { return frameRate > 0 ? frameCount / frameRate : 0; }
-};
 
 class AVVideoDecoder {
 public:

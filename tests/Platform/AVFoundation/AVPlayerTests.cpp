@@ -65,6 +65,9 @@ TEST(AVPlayerItemTest, StatusTurnsReadyOrFailedOnTheMainQueueAndIsObserved) {
 TEST(AVPlayerTest, PlaysAlongTheClockShowsFramesAndPausesAtTheEnd) {
     auto player = readyPlayer(ClipFixture::make("play", 20));
     auto layer = AVPlayerLayer::playerLayerWithPlayer(player);
+    // Frames are made on the item's worker, never on the main thread.
+    EXPECT_FALSE(layer->isReadyForDisplay());
+    loop().runUntilIdle();
     ASSERT_TRUE(layer->isReadyForDisplay());
     EXPECT_NEAR(redAt(*layer->contents()), ClipFixture::redOf(0), 4);
 
@@ -130,6 +133,9 @@ TEST(AVPlayerItemVideoOutputTest, CopiesTheFrameAtAnItemTimeAsBGRA) {
     EXPECT_EQ(output->copyPixelBufferForItemTime(kCMTimeInvalid), nullptr);
     for (int frame : {0, 7, 19}) {
         const CMTime time = CMTimeMakeWithSeconds(frame / ClipFixture::kFrameRate + 0.01, 600);
+        EXPECT_FALSE(output->hasNewPixelBufferForItemTime(time));  // asked of the worker
+        EXPECT_EQ(output->copyPixelBufferForItemTime(time), nullptr);
+        loop().runUntilIdle();
         EXPECT_TRUE(output->hasNewPixelBufferForItemTime(time));
         auto buffer = output->copyPixelBufferForItemTime(time);
         ASSERT_NE(buffer, nullptr);
@@ -147,6 +153,7 @@ TEST(AVPlayerItemVideoOutputTest, CopiesTheFrameAtAnItemTimeAsBGRA) {
 TEST(AVPlayerLayerTest, GravityPlacesTheFrame) {
     auto player = readyPlayer(ClipFixture::make("gravity", 4));
     auto layer = AVPlayerLayer::playerLayerWithPlayer(player);
+    loop().runUntilIdle();
     layer->setBounds({{0, 0}, {128, 128}});
     struct Case {
         AVLayerVideoGravity gravity;

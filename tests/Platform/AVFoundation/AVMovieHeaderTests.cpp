@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <opencv2/videoio.hpp>
+
+#include "ClipFixture.h"
+#include "Platform/AVFoundation/AVMovieHeader.h"
+#include "Platform/AVFoundation/AVPlayerItem.h"
+#include "Platform/AVFoundation/AVVideoDecoder.h"
+#include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Foundation/Bundle.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string be32(std::uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+std::string be16(std::uint32_t v) { return {char(v >> 8), char(v)}; }
+std::string be64(std::uint64_t v) { return be32(std::uint32_t(v >> 32)) + be32(std::uint32_t(v)); }
+std::string zeros(std::size_t n) { return std::string(n, '\0'); }
+
+std::string box(const std::string& type, const std::string& contents) {
+    return be32(std::uint32_t(8 + contents.size())) + type + contents;
+}
+std::string largeBox(const std::string& type, const std::string& contents) {
+    return be32(1) + type + be64(16 + contents.size()) + contents;
+}
+std::string fullBox(const std::string& type, int version, const std::string& contents) {
+    return box(type, std::string(1, char(version)) + zeros(3) + contents);
+}
+
+// One track of a hand-made movie; each part can be made wrong on its own.
+struct TrackParts {
+    std::string handler = "vide";
+    std::uint32_t timescale = 600;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> times = {{90, 20}};  // count, duration
+    int width = 64, height = 48;
+    bool quarterTurn = false;
+    int version = 0;
+};
+
+std::string track(const TrackParts& p) {
+    const std::string one = be32(0x00010000), minusOne = be32(0xFFFF0000), none = be32(0);
+    const std::string matrix = p.quarterTurn
+                                   ? none + one + none + minusOne + none + none + none + none + be32(0x40000000)
+                                   : one + none + none + none + one + none + none + none + be32(0x40000000);
+    const std::string times = p.version == 1 ? zeros(32) : zeros(20);
+    const std::string tkhd =
+        fullBox("tkhd", p.version, times + zeros(16) + matrix + be32(p.width << 16) + be32(p.height << 16));
+    const std::string mdhd = fullBox("mdhd", p.version,
+                                     (p.version == 1 ? zeros(16) : zeros(8)) + be32(p.timescale) +
+                                         (p.version == 1 ? zeros(8) : zeros(4)) + zeros(4));
+    const std::string hdlr = fullBox("hdlr", 0, zeros(4) + p.handler + zeros(12) + "\0");
+    const std::string entry = box("mp4v", zeros(6) + be16(1) + zeros(16) + be16(p.width) + be16(p.height) + zeros(50));
+    const std::string stsd = fullBox("stsd", 0, be32(1) + entry);
+    std::string entries;
+    for (const auto& [count, delta] : p.times) entries += be32(count) + be32(delta);
+    const std::string stts = fullBox("stts", 0, be32(std::uint32_t(p.times.size())) + entries);
+    const std::string stbl = box("stbl", stsd + stts + fullBox("stsz", 0, be32(0) + be32(0)));
+    return box("trak", tkhd + box("mdia", mdhd + hdlr + box("minf", fullBox("vmhd", 0, zeros(8)) + stbl)));
+}
+
+std::string ftyp() { return box("ftyp", "isom" + be32(512) + "isommp41"); }
+std::string mvhd() { return fullBox("mvhd", 0, zeros(96)); }
+std::string movie(const std::string& moovContents) {
+    return ftyp() + box("mdat", zeros(40)) + box("moov", moovContents);
+}
+std::string movie(const TrackParts& parts = {}) { return movie(mvhd() + track(parts)); }
+
+std::optional<AVVideoInfo> readBytes(const std::string& bytes) {
+    std::istringstream stream(bytes);
+    return AVMovieHeader::read(stream);
+}
+
+URL writeFile(const std::string& name, const std::string& bytes) {
+    const fs::path path = fs::path(std::getenv("BRELLUM_HOME")) / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return URL::fileURL(path.string());
+}
+
+// A made clip whose track header says it is shown turned by a quarter.
+URL turnedClip() {
+    const std::string path = ClipFixture::make("turned", 12).path();
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t tkhd = bytes.find("tkhd");
+    const std::size_t matrix = tkhd + 4 + 4 + (bytes[tkhd + 4] == 1 ? 32 : 20) + 16;
+    const std::string one = be32(0x00010000), minusOne = be32(0xFFFF0000), none = be32(0);
+    bytes.replace(matrix, 36, none + one + none + minusOne + none + none + none + none + be32(0x40000000));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return URL::fileURL(path);
+}
+
+TEST(AVMovieHeaderTest, AgreesWithTheDecoderOnEveryBundleVideoAndMadeClips) {
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::directory_iterator(fs::path(Bundle::main().resourcePath()) / "Media"))
+        if (entry.path().extension() == ".mp4") paths.push_back(entry.path().string());
+    ASSERT_GE(paths.size(), 8u) << "the bundle's videos are missing";
+    for (int frames : {1, 7, 20}) paths.push_back(ClipFixture::make("agree" + std::to_string(frames), frames).path());
+    paths.push_back(turnedClip().path());
+    EXPECT_EQ(AVVideoDecoder::probe(paths.back()).width, 48);  // the turn is shown, not ignored
+    for (const std::string& path : paths) {
+        const AVVideoInfo decoder = AVVideoDecoder::probe(path);
+        const std::optional<AVVideoInfo> header = AVMovieHeader::read(path);
+        ASSERT_TRUE(header.has_value()) << path;
+        EXPECT_TRUE(decoder.playable) << path;
+        EXPECT_EQ(header->playable, decoder.playable) << path;
+        EXPECT_EQ(header->frameCount, decoder.frameCount) << path;
+        EXPECT_DOUBLE_EQ(header->frameRate, decoder.frameRate) << path;
+        EXPECT_EQ(header->width, decoder.width) << path;
+        EXPECT_EQ(header->height, decoder.height) << path;
+    }
+}
+
+TEST(AVMovieHeaderTest, ReadsTheBoxLayoutsAMovieMayUse) {
+    TrackParts longLast;
+    longLast.times = {{89, 20}, {1, 40}};
+    TrackParts uneven;
+    uneven.times = {{10, 20}, {10, 40}};
+    TrackParts turned;
+    turned.quarterTurn = true;
+    TrackParts wide;
+    wide.version = 1;
+    TrackParts audio;
+    audio.handler = "soun";
+    const std::string large = ftyp() + largeBox("mdat", zeros(8)) + largeBox("moov", mvhd() + track({}));
+    const std::string toTheEnd = ftyp() + be32(0) + "moov" + mvhd() + track({});
+    const std::string moovFirst = box("moov", mvhd() + track({})) + box("mdat", zeros(8));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int frames;
+        double rate;
+        int width, height;
+    };
+    for (const Case& c :
+         {Case{"steady", movie(), 90, 30, 64, 48}, Case{"longer last frame", movie(longLast), 90, 30, 64, 48},
+          Case{"uneven frames: their mean", movie(uneven), 20, 20, 64, 48},
+          Case{"turned by a quarter", movie(turned), 90, 30, 48, 64}, Case{"64-bit times", movie(wide), 90, 30, 64, 48},
+          Case{"64-bit box sizes", large, 90, 30, 64, 48}, Case{"movie box to the end", toTheEnd, 90, 30, 64, 48},
+          Case{"movie box first", moovFirst, 90, 30, 64, 48},
+          Case{"video after sound", movie(mvhd() + track(audio) + track({})), 90, 30, 64, 48}}) {
+        const auto info = readBytes(c.bytes);
+        ASSERT_TRUE(info.has_value()) << c.name;
+        EXPECT_TRUE(info->playable) << c.name;
+        EXPECT_EQ(info->frameCount, c.frames) << c.name;
+        EXPECT_DOUBLE_EQ(info->frameRate, c.rate) << c.name;
+        EXPECT_EQ(info->width, c.width) << c.name;
+        EXPECT_EQ(info->height, c.height) << c.name;
+    }
+}
+
+TEST(AVMovieHeaderTest, BrokenMoviesAreNotPlayable) {
+    TrackParts audio;
+    audio.handler = "soun";
+    TrackParts noTime;
+    noTime.timescale = 0;
+    TrackParts noSides;
+    noSides.width = 0;
+    TrackParts noFrames;
+    noFrames.times = {{0, 20}};
+    TrackParts tooMany;
+    tooMany.times = {{0xFFFFFFFF, 1}, {0xFFFFFFFF, 1}};
+    TrackParts endless;
+    endless.times = {{0x7FFFFFFF, 0xFFFFFFFF}, {0x7FFFFFFF, 0xFFFFFFFF}, {4, 0xFFFFFFFF}};
+    // Headers first, then what they all hold: sizes grow outwards.
+    std::string deep, inner = track({});
+    for (int i = 100000; i > 0; --i) deep += be32(std::uint32_t(8 * i + inner.size())) + (i % 2 ? "trak" : "mdia");
+    deep += inner;
+    const std::string whole = movie();
+    std::string claimsMore = whole;
+    claimsMore.replace(whole.rfind("moov") - 4, 4, be32(0x7FFFFFF0));
+    std::string trackClaimsMore = whole;
+    trackClaimsMore.replace(whole.find("trak") - 4, 4, be32(0x7FFFFFF0));
+    std::string sttsClaimsMore = whole;
+    sttsClaimsMore.replace(whole.find("stts") + 8, 4, be32(1000));
+    std::string tinyBox = whole;
+    tinyBox.replace(whole.find("trak") - 4, 4, be32(4));
+    const std::string largeTooSmall = ftyp() + be32(1) + "moov" + be64(8) + mvhd() + track({});
+    const std::string largeTooLarge = ftyp() + be32(1) + "moov" + be64(~0ull) + mvhd() + track({});
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::vector<Case> cases = {
+        {"no movie box", ftyp() + box("mdat", zeros(16))},
+        {"no track", movie(mvhd())},
+        {"sound only", movie(audio)},
+        {"no timescale", movie(noTime)},
+        {"no width", movie(noSides)},
+        {"no frames", movie(noFrames)},
+        {"more frames than count", movie(tooMany)},
+        {"durations past 64 bits", movie(endless)},
+        {"tracks nested without end", movie(mvhd() + deep)},
+        {"movie box past the end", claimsMore},
+        {"track past the end of the movie box", trackClaimsMore},
+        {"time table past its box", sttsClaimsMore},
+        {"box smaller than its header", tinyBox},
+        {"64-bit size smaller than its header", largeTooSmall},
+        {"64-bit size past the end", largeTooLarge},
+        {"zero size swallows the movie box", ftyp() + be32(0) + "free" + box("moov", mvhd() + track({}))},
+        {"ftyp alone", ftyp()},
+    };
+    // Every cut of a movie whose movie box comes last loses part of it.
+    for (std::size_t length = 0; length < whole.size(); ++length) cases.push_back({"cut", whole.substr(0, length)});
+    for (const Case& c : cases) {
+        const auto info = readBytes(c.bytes);
+        EXPECT_FALSE(info.value_or(AVVideoInfo{}).playable) << c.name << " (" << c.bytes.size() << " bytes)";
+    }
+}
+
+TEST(AVMovieHeaderTest, LeavesOtherFilesAndFragmentsToTheDecoder) {
+    for (const std::string& bytes : {std::string(), std::string("\x89PNG\r\n\x1a\n", 8) + zeros(32),
+                                     std::string("RIFF") + be32(100) + "AVI LIST" + zeros(32),
+                                     movie(mvhd() + track({}) + box("mvex", fullBox("trex", 0, zeros(20))))}) {
+        EXPECT_FALSE(readBytes(bytes).has_value()) << bytes.size() << " bytes";
+    }
+    EXPECT_FALSE(AVMovieHeader::read("/nonexistent/clip.mp4").has_value());
+}
+
+TEST(AVAssetTest, DescribesAMovieFromItsHeaderAlone) {
+    // No media data: only the header can tell.
+    auto asset = AVAsset::assetWithURL(writeFile("header-only.mp4", ftyp() + box("moov", mvhd() + track({}))));
+    EXPECT_TRUE(asset->isPlayable());
+    EXPECT_DOUBLE_EQ(CMTimeGetSeconds(asset->duration()), 3.0);
+    EXPECT_EQ(asset->naturalSize().width, 64);
+    EXPECT_DOUBLE_EQ(asset->nominalFrameRate(), 30);
+}
+
+TEST(AVAssetTest, OtherContainersAreDescribedByTheDecoderWhenAnItemLoads) {
+    const std::string path = (fs::path(std::getenv("BRELLUM_HOME")) / "other.avi").string();
+    {
+        cv::VideoWriter writer(path, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10, {32, 24});
+        for (int i = 0; i < 5; ++i) writer.write(cv::Mat(24, 32, CV_8UC3, cv::Scalar(0, 0, 200)));
+    }
+    auto asset = AVAsset::assetWithURL(URL::fileURL(path));
+    EXPECT_FALSE(asset->isPlayable());  // the main thread does not wait for the decoder
+    auto item = AVPlayerItem::playerItemWithAsset(asset);
+    item->load();
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(item->status(), AVPlayerItemStatus::readyToPlay);
+    EXPECT_EQ(asset->videoInfo().frameCount, 5);
+    EXPECT_EQ(asset->naturalSize().width, 32);
+}
+
+}  // namespace
