@@ -56,9 +56,14 @@ struct Installation {
     fs::path root, program, module, models, home;
 };
 
+// Per process, so that two runs of the suite at once keep apart.
+fs::path scratch(const std::string& name) {
+    return fs::path(testing::TempDir()) / (name + "-" + std::to_string(getpid()));
+}
+
 Installation install(const std::string& name) {
     Installation at;
-    at.root = fs::path(testing::TempDir()) / name;
+    at.root = scratch(name);
     fs::remove_all(at.root);
     for (const char* folder : {"bin", "models", "home"}) fs::create_directories(at.root / folder);
     at.program = at.root / "bin" / "Quelmoravint";
@@ -155,7 +160,7 @@ TEST(ProgramStart, AModelOrModuleThatCannotServeStopsItWithAMessage) {
         EXPECT_NE(outcome.output.find("Quelmoravint: " + problem), std::string::npos)
             << example.what << ": " << outcome.output;
     }
-    fs::remove_all(fs::path(testing::TempDir()) / "program-start-spoilt");
+    fs::remove_all(scratch("program-start-spoilt"));
 }
 
 #if defined(DEFERRED_MODULE) && defined(SLOW_MODULE_LOAD) && defined(SLOW_MODULE_INIT)
@@ -189,9 +194,15 @@ int statusOnceEnded(pid_t program, std::chrono::seconds deadline) {
 }
 
 pid_t startProgram(const Installation& at, const std::vector<std::string>& settings) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
-    environment.insert(environment.end(), settings.begin(), settings.end());
+    // The test's own environment, less what the settings give (the test runner sets a home too).
+    const auto given = [&](const std::string& entry) {
+        for (const auto& setting : settings)
+            if (entry.compare(0, setting.find('=') + 1, setting, 0, setting.find('=') + 1) == 0) return true;
+        return false;
+    };
+    std::vector<std::string> environment(settings);
+    for (char** entry = environ; *entry; ++entry)
+        if (!given(*entry)) environment.emplace_back(*entry);
     std::vector<char*> pointers;
     for (auto& entry : environment) pointers.push_back(entry.data());
     pointers.push_back(nullptr);
@@ -252,7 +263,7 @@ TEST(ProgramStart, ASlowModuleNeverHoldsTheFirstScreenAndAQuitEndsItCleanly) {
         EXPECT_EQ(problems.find("the main thread waits"), std::string::npos) << example.moment << ": " << problems;
         EXPECT_EQ(problems, "") << example.moment;
     }
-    fs::remove_all(fs::path(testing::TempDir()) / "program-start-slow");
+    fs::remove_all(scratch("program-start-slow"));
 }
 
 #endif
