@@ -55,7 +55,7 @@ endfunction()
 # brellum_test(<target> LABEL <label> DEPS <libraries...> [BUNDLE])
 # One GoogleTest executable from the .cpp files of the current folder, run as one CTest test.
 # It reads the committed Resources, or with BUNDLE the build's bundle, which also holds the
-# generated content (the catalogue's archives).
+# generated content (the catalogue's archives, the inpainting model's archive and its digest setting).
 function(brellum_test target)
   cmake_parse_arguments(ARG "BUNDLE" "LABEL" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

@@ -43,7 +43,9 @@ protected:
         manager = InpaintingModelManager::make();
         manager->delegate = delegate;
         manager->freeDiskSpaceInMB = [this] { return freeMB; };
-        shippedArchive = readFile(*Bundle::main().pathForResource("brellumMLDependencies", "zip"));
+        const auto shipped = Bundle::main().pathForResource("brellumMLDependencies", "zip");
+        ASSERT_TRUE(shipped) << "no model archive in the build's bundle";
+        shippedArchive = readFile(*shipped);
     }
     void TearDown() override {
         Reachability::forceConnection(std::nullopt);

@@ -25,7 +25,10 @@ std::string unpackShippedModel() {
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path archive = folder / "brellumMLDependencies.zip";
-    fs::copy_file(*Bundle::main().pathForResource("brellumMLDependencies", "zip"), archive);
+    const auto shipped = Bundle::main().pathForResource("brellumMLDependencies", "zip");
+    EXPECT_TRUE(shipped) << "no model archive in the build's bundle";
+    if (!shipped) return {};
+    fs::copy_file(*shipped, archive);
     bool unpacked = false;
     Unzipper::unzip(URL::fileURL(archive.string()), [&](bool ok) { unpacked = ok; });
     EXPECT_TRUE(unpacked);

@@ -1,7 +1,7 @@
 // Generates the stand-in networks: the inpainting model packed as the password-protected
-// archive the application downloads, with its digest setting, and the segmentation model
-// fixture in the compiled-model folder layout. No weights come from anywhere: the networks
-// are classical methods written as TorchScript.
+// archive the application downloads, with its digest setting (at build time, into the build's
+// bundle), and the segmentation model fixture in the compiled-model folder layout. No weights
+// come from anywhere: the networks are classical methods written as TorchScript.
 
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Zip/ZipWriter.h"
@@ -14,18 +14,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<unsigned char> readBytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 std::string archivePassword(const fs::path& resources) {
     if (const char* value = std::getenv("BRELLUM_ARCHIVE_PASSWORD"); value && *value) return value;
@@ -35,30 +30,40 @@ std::string archivePassword(const fs::path& resources) {
     std::exit(1);
 }
 
-void saveModel(const char* name, const char* source, const fs::path& path) {
+torch::jit::Module makeModel(const char* name, const char* source) {
     torch::jit::Module module(name);
     module.define(source);
-    module.save(path.string());
+    return module;
 }
 
-int writeInpaintingArchive(const fs::path& resources) {
-    const fs::path folder = resources / "InpaintingModel";
-    fs::create_directories(folder);
-    const fs::path model = fs::temp_directory_path() / "inpaintingModel_v6_moptimized.pth";
-    saveModel("InpaintingModel", InpaintingModelSource::kInpainting, model);
+void saveModel(const char* name, const char* source, const fs::path& path) {
+    makeModel(name, source).save(path.string());
+}
 
+// In memory rather than through a scratch file: builds in other folders run this at the same time.
+std::vector<unsigned char> modelBytes(const char* name, const char* source) {
+    std::ostringstream out;
+    makeModel(name, source).save(out);
+    const std::string bytes = out.str();
+    return {bytes.begin(), bytes.end()};
+}
+
+// Writes <generated>/InpaintingModel: the archive and the setting that holds its digest.
+int writeInpaintingArchive(const fs::path& resources, const fs::path& generated) {
+    const std::string password = archivePassword(resources);
+    const fs::path folder = generated / "InpaintingModel";
+    fs::create_directories(folder);
     const fs::path archive = folder / "brellumMLDependencies.zip";
     {
         ZipWriter zip(archive.string());
         if (!zip.isOpen() || !zip.addDirectory("brellumMLDependencies/") ||
-            !zip.addFile("brellumMLDependencies/inpaintingModel_v6_moptimized.pth", readBytes(model),
-                         archivePassword(resources)) ||
+            !zip.addFile("brellumMLDependencies/inpaintingModel_v6_moptimized.pth",
+                         modelBytes("InpaintingModel", InpaintingModelSource::kInpainting), password) ||
             !zip.close()) {
             std::fprintf(stderr, "cannot write %s\n", archive.c_str());
             return 1;
         }
     }
-    fs::remove(model);
     const auto digest = sha256HexOfFile(archive.string());
     if (!digest) return 1;
     PropertyList::Dictionary settings;
@@ -89,17 +94,10 @@ int writeSegmentationFixture(const fs::path& fixtures) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path resources, fixtures;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--resources") resources = argv[i + 1];
-        else if (option == "--fixtures") fixtures = argv[i + 1];
-    }
-    if (resources.empty() && fixtures.empty()) {
-        std::fprintf(stderr, "usage: InpaintingModelTool [--resources <Resources>] [--fixtures <folder>]\n");
-        return 2;
-    }
-    if (!resources.empty() && writeInpaintingArchive(resources) != 0) return 1;
-    if (!fixtures.empty() && writeSegmentationFixture(fixtures) != 0) return 1;
-    return 0;
+    if (argc == 3 && std::string(argv[1]) == "--fixtures") return writeSegmentationFixture(argv[2]);
+    if (argc == 3 && std::string(argv[1]).rfind("--", 0) != 0) return writeInpaintingArchive(argv[1], argv[2]);
+    std::fprintf(stderr,
+                 "usage: InpaintingModelTool <Resources folder> <generated bundle folder>\n"
+                 "       InpaintingModelTool --fixtures <folder>\n");
+    return 2;
 }
