@@ -30,8 +30,10 @@ bool wantsWindow() {
 
 void presentLaunchScreen() {
     if (!wantsWindow()) return HeadlessHost::catchStopSignals();
+    // A window that does not open now is tried again when the host runs: its signals stay
+    // untouched until then, as SDL only takes them over from their default.
     auto host = std::make_unique<WindowHost>();
-    if (!host->open()) return HeadlessHost::catchStopSignals();
+    if (!host->open()) return;
     early().launchScreen = UILaunchScreen::makeWindow();
     host->showFirstFrame();
     early().host = std::move(host);
