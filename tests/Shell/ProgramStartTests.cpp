@@ -81,10 +81,25 @@ Installation install(const std::string& name) {
     return at;
 }
 
+// What the program starts with: headless, in the installation's home and models, on the
+// build's bundle.
+std::vector<std::string> settingsFor(const Installation& at) {
+    return {"BRELLUM_HEADLESS=1",
+            "HOME=" + at.home.string(),
+            "BRELLUM_HOME=" + (at.home / "Brellum").string(),
+            "BRELLUM_PHOTO_LIBRARY=" + at.home.string(),
+            "BRELLUM_MODELS=" + at.models.string(),
+            "BRELLUM_RESOURCES=" + (fs::path(QUELMORAVINT_EXECUTABLE).parent_path() / "Resources").string()};
+}
+
+// The same settings as the start of a shell command.
 std::string environmentFor(const Installation& at) {
-    return "BRELLUM_HEADLESS=1 HOME='" + at.home.string() + "' BRELLUM_HOME='" + (at.home / "Brellum").string() +
-           "' BRELLUM_PHOTO_LIBRARY='" + at.home.string() + "' BRELLUM_MODELS='" + at.models.string() +
-           "' BRELLUM_RESOURCES='" + (fs::path(QUELMORAVINT_EXECUTABLE).parent_path() / "Resources").string() + "'";
+    std::string command;
+    for (const auto& setting : settingsFor(at)) {
+        const std::size_t equals = setting.find('=');
+        command += setting.substr(0, equals + 1) + "'" + setting.substr(equals + 1) + "' ";
+    }
+    return command;
 }
 
 void flipByteAt(const fs::path& file, std::streamoff offset) {
@@ -155,7 +170,7 @@ TEST(ProgramStart, AModelOrModuleThatCannotServeStopsItWithAMessage) {
         std::string problem = example.problem;
         problem.replace(problem.find("{}"), 2, spoilt.string());
         // A program that wrongly accepts them would run on: the time limit ends it.
-        const Outcome outcome = run(environmentFor(at) + " timeout 300 '" + at.program.string() + "' 2>&1 >/dev/null");
+        const Outcome outcome = run(environmentFor(at) + "timeout 300 '" + at.program.string() + "' 2>&1 >/dev/null");
         EXPECT_EQ(outcome.status, 1) << example.what;
         EXPECT_NE(outcome.output.find("Quelmoravint: " + problem), std::string::npos)
             << example.what << ": " << outcome.output;
@@ -242,13 +257,12 @@ TEST(ProgramStart, ASlowModuleNeverHoldsTheFirstScreenAndAQuitEndsItCleanly) {
         const Installation at = install("program-start-slow");
         if (example.returningUser) seedReturningUser(at);
         // The module takes far longer to load than the deadlines below allow the program.
-        const pid_t program = startProgram(
-            at,
-            {"BRELLUM_HEADLESS=1", "HOME=" + at.home.string(), "BRELLUM_HOME=" + (at.home / "Brellum").string(),
-             "BRELLUM_PHOTO_LIBRARY=" + at.home.string(), "BRELLUM_MODELS=" + at.models.string(),
-             "BRELLUM_RESOURCES=" + (fs::path(QUELMORAVINT_EXECUTABLE).parent_path() / "Resources").string(),
-             std::string("LD_AUDIT=") + SLOW_MODULE_LOAD, std::string("BRELLUM_SLOW_LOAD_WRAPPER=") + SLOW_MODULE_INIT,
+        std::vector<std::string> settings = settingsFor(at);
+        settings.insert(
+            settings.end(),
+            {std::string("LD_AUDIT=") + SLOW_MODULE_LOAD, std::string("BRELLUM_SLOW_LOAD_WRAPPER=") + SLOW_MODULE_INIT,
              "BRELLUM_SLOW_LOAD_MARKER=" + (at.root / "loading").string(), "BRELLUM_SLOW_LOAD_SECONDS=600"});
+        const pid_t program = startProgram(at, settings);
         ASSERT_GT(program, 0) << example.moment;
         EXPECT_TRUE(eventually([&] { return fs::exists(at.root / "loading"); })) << example.moment;
         if (example.shownLine)
