@@ -5,8 +5,8 @@
 // ArchiveSettings.plist.
 // Usage: BackgroundGenerator <Resources folder> <output folder>
 
-#include "Platform/Foundation/PropertyList.h"
 #include "Platform/Zip/ZipWriter.h"
+#include "tools/ArchivePassword.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -406,18 +406,6 @@ cv::Mat3f travel(int n) {
             return image;
         }
     }
-}
-
-std::string archivePassword(const fs::path& resources) {
-    if (const char* value = std::getenv("BRELLUM_ARCHIVE_PASSWORD"); value && *value) return value;
-    auto settings = PropertyList::readFile((resources / "ArchiveSettings.plist").string());
-    const auto* dictionary = settings ? settings->dictionary() : nullptr;
-    auto found = dictionary ? dictionary->find("ArchivePassword") : decltype(dictionary->end()){};
-    if (!dictionary || found == dictionary->end() || !found->second.string()) {
-        std::cerr << "no archive password setting\n";
-        std::exit(1);
-    }
-    return *found->second.string();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // password setting and packing password-protected archives.
 
 #include "Platform/Zip/ZipWriter.h"
+#include "tools/ArchivePassword.h"
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -10,8 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,20 +33,6 @@ inline void save(const fs::path& path, const Bytes& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
-}
-
-// From $BRELLUM_ARCHIVE_PASSWORD or the bundle's ArchiveSettings.plist.
-inline std::string archivePassword(const fs::path& resources) {
-    if (const char* value = std::getenv("BRELLUM_ARCHIVE_PASSWORD"); value && *value) return value;
-    std::ifstream in(resources / "ArchiveSettings.plist");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::smatch match;
-    const std::string plist = text.str();
-    if (std::regex_search(plist, match, std::regex("<key>ArchivePassword</key>\\s*<string>([^<]*)</string>")))
-        return match[1];
-    std::cerr << "no archive password setting\n";
-    std::exit(1);
 }
 
 inline void pack(const fs::path& archive, const std::vector<std::pair<std::string, Bytes>>& entries,

@@ -4,6 +4,7 @@
 // Usage: DoubleExposureOverlays <Resources folder>
 
 #include "Platform/Zip/ZipWriter.h"
+#include "tools/ArchivePassword.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -15,8 +16,6 @@
 #include <functional>
 #include <iostream>
 #include <random>
-#include <regex>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -124,19 +123,6 @@ cv::Mat flowers(std::mt19937& random) {
         cv::circle(image, centre, r / 5, {60, 200, 250}, cv::FILLED, cv::LINE_AA);
     }
     return image;
-}
-
-std::string archivePassword(const fs::path& resources) {
-    if (const char* value = std::getenv("BRELLUM_ARCHIVE_PASSWORD"); value && *value) return value;
-    std::ifstream in(resources / "ArchiveSettings.plist");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::smatch match;
-    const std::string plist = text.str();
-    if (std::regex_search(plist, match, std::regex("<key>ArchivePassword</key>\\s*<string>([^<]*)</string>")))
-        return match[1];
-    std::cerr << "no archive password setting\n";
-    std::exit(1);
 }
 
 }  // namespace

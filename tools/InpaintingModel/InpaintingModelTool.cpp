@@ -6,6 +6,7 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Zip/ZipWriter.h"
 #include "Platform/Foundation/SHA256.h"
+#include "tools/ArchivePassword.h"
 #include "tools/InpaintingModel/InpaintingModelSource.h"
 
 #include <torch/script.h>
@@ -21,14 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string archivePassword(const fs::path& resources) {
-    if (const char* value = std::getenv("BRELLUM_ARCHIVE_PASSWORD"); value && *value) return value;
-    if (auto settings = PropertyList::readFile((resources / "ArchiveSettings.plist").string()))
-        if (const auto* value = settings->find("ArchivePassword"); value && value->string()) return *value->string();
-    std::fprintf(stderr, "no archive password: set BRELLUM_ARCHIVE_PASSWORD or Resources/ArchiveSettings.plist\n");
-    std::exit(1);
-}
 
 torch::jit::Module makeModel(const char* name, const char* source) {
     torch::jit::Module module(name);
