@@ -12,8 +12,12 @@ namespace {
 
 using Bytes = const std::uint8_t*;
 
-// The movie box holds the sample tables; one larger than this is no file a player here shows.
+// The movie box holds the sample tables; one larger than this is left to the decoder rather
+// than read into memory here.
 constexpr std::uint64_t kMaxMovieBoxSize = std::uint64_t{64} << 20;
+
+// The decoder takes a sample duration above this for a negative correction and counts it as 1.
+constexpr std::uint32_t kMaxSampleDelta = 0xFFFFFFFFu - 48000 * 10;
 
 constexpr std::uint32_t fourCC(const char (&name)[5]) {
     return std::uint32_t(std::uint8_t(name[0])) << 24 | std::uint32_t(std::uint8_t(name[1])) << 16 |
@@ -46,20 +50,22 @@ BoxSize boxSize(Bytes head, std::uint64_t left, bool hasLargeSize) {
     return size;
 }
 
-// Calls visit(type, contents, length) for each box in the bytes, in order; a box that claims
-// more than its parent holds ends the walk.
+// Calls visit(type, contents, length) for each box in the bytes, in order. False when a box
+// claims more than its parent holds: the walk ends there, unfinished.
 template <typename Visit>
-void eachBox(Bytes data, std::size_t length, Visit visit) {
+bool eachBox(Bytes data, std::size_t length, Visit visit) {
     std::size_t at = 0;
     while (length - at >= 8) {
         const BoxSize size = boxSize(data + at, length - at, length - at >= 16);
-        if (size.total == 0) return;
+        if (size.total == 0) return false;
         visit(be32(data + at + 4), data + at + size.header, static_cast<std::size_t>(size.total - size.header));
         at += static_cast<std::size_t>(size.total);
     }
+    return true;
 }
 
-// What the boxes of one track say, filled in as they are met.
+// What the boxes of one track say, filled in as they are met. `cut` when a box was too short
+// for what it claims to hold: the track is then not known well enough to judge.
 struct Track {
     bool video = false;
     bool quarterTurn = false;
@@ -67,58 +73,70 @@ struct Track {
     int width = 0, height = 0;
     bool timed = false;
     std::uint64_t frames = 0, duration = 0;
-    std::uint32_t timeEntries = 0, firstDelta = 0, lastCount = 0;
+    bool cut = false;
 };
 
 void readTrackHeader(Bytes data, std::size_t length, Track& track) {
     // Version 1 widens the times before the matrix; a turn by a quarter swaps the frame's sides.
-    if (length < 4) return;
-    const std::size_t matrix = 4 + (data[0] == 1 ? 32 : 20) + 16;
-    if (length < matrix + 36) return;
+    const std::size_t matrix = 4 + (length > 0 && data[0] == 1 ? 32 : 20) + 16;
+    if (length < matrix + 36) {
+        track.cut = true;
+        return;
+    }
     const std::uint32_t a = be32(data + matrix), b = be32(data + matrix + 4);
     const std::uint32_t c = be32(data + matrix + 12), d = be32(data + matrix + 16);
     track.quarterTurn = a == 0 && d == 0 && b != 0 && c != 0;
 }
 
 void readMediaHeader(Bytes data, std::size_t length, Track& track) {
-    if (length < 4) return;
-    const std::size_t at = data[0] == 1 ? 20 : 12;
-    if (length >= at + 4) track.timescale = be32(data + at);
+    const std::size_t at = length > 0 && data[0] == 1 ? 20 : 12;
+    if (length >= at + 4)
+        track.timescale = be32(data + at);
+    else
+        track.cut = true;
 }
 
 void readHandler(Bytes data, std::size_t length, Track& track) {
-    if (length >= 12) track.video = be32(data + 8) == fourCC("vide");
+    if (length >= 12)
+        track.video = be32(data + 8) == fourCC("vide");
+    else
+        track.cut = true;
 }
 
 void readSampleDescription(Bytes data, std::size_t length, Track& track) {
     // The first entry's visual fields: its sides follow 24 bytes of reserved and reference fields.
-    if (length < 8 || be32(data + 4) == 0) return;
-    const std::size_t entry = length - 8;
-    if (entry < 36) return;
-    const std::uint32_t entrySize = be32(data + 8);
-    if (entrySize < 36 || entrySize > entry) return;
+    if (length >= 8 && be32(data + 4) == 0) return;
+    const std::size_t entry = length >= 8 ? length - 8 : 0;
+    const std::uint32_t entrySize = entry >= 8 ? be32(data + 8) : 0;
+    if (entrySize < 8 || entrySize > entry) {
+        track.cut = true;
+        return;
+    }
+    if (entrySize < 36) return;  // not a visual entry: it has no sides
     track.width = static_cast<int>(be16(data + 8 + 32));
     track.height = static_cast<int>(be16(data + 8 + 34));
 }
 
 void readTimeToSample(Bytes data, std::size_t length, Track& track) {
-    if (length < 8) return;
-    const std::uint32_t entries = be32(data + 4);
-    if (entries == 0 || entries > (length - 8) / 8) return;
+    const std::uint32_t entries = length >= 8 ? be32(data + 4) : 0;
+    if (length < 8 || entries > (length - 8) / 8) {
+        track.cut = true;
+        return;
+    }
+    if (entries == 0) return;
     std::uint64_t frames = 0, duration = 0;
     for (std::uint32_t i = 0; i < entries; ++i) {
-        const std::uint32_t count = be32(data + 8 + 8 * std::size_t{i}), delta = be32(data + 12 + 8 * std::size_t{i});
+        const std::uint32_t count = be32(data + 8 + 8 * std::size_t{i});
+        std::uint32_t delta = be32(data + 12 + 8 * std::size_t{i});
+        if (delta > kMaxSampleDelta) delta = 1;
         std::uint64_t span;
         if (__builtin_mul_overflow(std::uint64_t{count}, std::uint64_t{delta}, &span) ||
             __builtin_add_overflow(duration, span, &duration))
             return;
         frames += count;  // at most 2^32 entries of 2^32 each: no overflow
-        if (i == 0) track.firstDelta = delta;
-        track.lastCount = count;
     }
     track.frames = frames;
     track.duration = duration;
-    track.timeEntries = entries;
     track.timed = true;
 }
 
@@ -130,10 +148,11 @@ struct ChildReader {
 
 // Hands each child box the track needs to its reader; the others are stepped over.
 void readChildren(Bytes data, std::size_t length, Track& track, std::initializer_list<ChildReader> readers) {
-    eachBox(data, length, [&](std::uint32_t type, Bytes box, std::size_t size) {
+    const bool whole = eachBox(data, length, [&](std::uint32_t type, Bytes box, std::size_t size) {
         for (const ChildReader& reader : readers)
             if (reader.type == type) reader.read(box, size, track);
     });
+    if (!whole) track.cut = true;
 }
 
 void readSampleTable(Bytes data, std::size_t length, Track& track) {
@@ -161,31 +180,29 @@ AVVideoInfo describe(const Track& track) {
     if (!track.timed || track.timescale == 0 || track.frames == 0 || track.frames > INT_MAX || track.duration == 0)
         return info;
     info.frameCount = static_cast<int>(track.frames);
-    // As the decoder reckons it: the first frame's duration when every frame but perhaps the
-    // last shares it, the mean duration otherwise.
-    const bool steady = track.timeEntries == 1 || (track.timeEntries == 2 && track.lastCount == 1);
-    info.frameRate = steady && track.firstDelta > 0
-                         ? static_cast<double>(track.timescale) / track.firstDelta
-                         : static_cast<double>(track.timescale) * static_cast<double>(track.frames) /
-                               static_cast<double>(track.duration);
+    // As the decoder reckons it: the frames over their whole duration, a longer last frame
+    // included, so that frames over rate gives the movie's length.
+    info.frameRate = static_cast<double>(track.timescale * track.frames) / static_cast<double>(track.duration);
     info.width = track.quarterTurn ? track.height : track.width;
     info.height = track.quarterTurn ? track.width : track.height;
     info.playable = info.frameRate > 0 && info.width > 0 && info.height > 0;
     return info;
 }
 
-// The first video track of the movie box's contents; empty for a movie in fragments, whose
-// samples lie outside the header.
+// The first video track of the movie box's contents. Empty for a movie in fragments, whose
+// samples lie outside the header, and where a box in it is cut short: the decoder reads on
+// past such a box, so only it can say.
 std::optional<AVVideoInfo> readMovie(Bytes data, std::size_t length) {
-    bool fragmented = false, found = false;
+    bool fragmented = false, found = false, cut = false;
     Track video;
-    eachBox(data, length, [&](std::uint32_t type, Bytes box, std::size_t size) {
+    const bool whole = eachBox(data, length, [&](std::uint32_t type, Bytes box, std::size_t size) {
         if (type == fourCC("mvex")) fragmented = true;
         if (type != fourCC("trak") || found) return;
         Track track = readTrack(box, size);
+        cut = cut || track.cut;
         if (track.video) video = track, found = true;
     });
-    if (fragmented) return std::nullopt;
+    if (fragmented || cut || !whole) return std::nullopt;
     return describe(video);
 }
 
@@ -213,7 +230,10 @@ std::optional<AVVideoInfo> AVMovieHeader::read(const std::string& path) {
 }
 
 std::optional<AVVideoInfo> AVMovieHeader::read(std::istream& file) {
-    // Only the movie box is read; the media data between the boxes is stepped over.
+    // Only the movie box is read; the media data between the boxes is stepped over. Not playable
+    // only when every box up to the end was read and none held a usable video track; where the
+    // reading stops short (a cut file, a box past the end, a movie box too large to read here)
+    // the decoder may still play it, so it is left to the decoder.
     file.seekg(0, std::ios::end);
     const std::streamoff end = file.tellg();
     if (!file || end < 8) return std::nullopt;
@@ -223,14 +243,14 @@ std::optional<AVVideoInfo> AVMovieHeader::read(std::istream& file) {
     if (!readAt(file, 0, head, 8) || !isTopLevelBox(be32(head + 4))) return std::nullopt;
     while (length - at >= 8) {
         const bool large = length - at >= 16;
-        if (!readAt(file, at, head, large ? 16 : 8)) break;
+        if (!readAt(file, at, head, large ? 16 : 8)) return std::nullopt;
         const BoxSize size = boxSize(head, length - at, large);
-        if (size.total == 0) break;
+        if (size.total == 0) return std::nullopt;
         if (be32(head + 4) == fourCC("moov")) {
             const std::uint64_t contents = size.total - size.header;
-            if (contents > kMaxMovieBoxSize) break;
+            if (contents > kMaxMovieBoxSize) return std::nullopt;
             std::vector<std::uint8_t> movie(static_cast<std::size_t>(contents));
-            if (contents > 0 && !readAt(file, at + size.header, movie.data(), contents)) break;
+            if (contents > 0 && !readAt(file, at + size.header, movie.data(), contents)) return std::nullopt;
             return readMovie(movie.data(), movie.size());
         }
         at += size.total;

@@ -1,9 +1,8 @@
 #include "Platform/CoreML/TFLiteModel.h"
 
 #include "Platform/CoreML/TFLiteSchema_generated.h"
+#include "Platform/Foundation/RegularFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -349,27 +348,22 @@ std::shared_ptr<TFLiteModel> TFLiteModel::fromFile(const std::string& path) {
 
 std::vector<std::uint8_t> contentsOfModelFile(const std::string& path) {
     // Plain reads: a stream would throw from deep inside on a folder or a failing disk.
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0 && errno == ENOENT) throw MLModelError("Model file missing: " + path);
-    const auto unreadable = [&](int error) {
-        if (file >= 0) close(file);
-        return MLModelError("Model file unreadable: " + path + ": " + std::strerror(error));
+    const RegularFile file(path);
+    if (file.missing()) throw MLModelError("Model file missing: " + path);
+    const auto unreadable = [&](const std::string& reason) {
+        return MLModelError("Model file unreadable: " + path + ": " + reason);
     };
-    if (file < 0) throw unreadable(errno);
-    struct stat facts {};
-    if (fstat(file, &facts) != 0) throw unreadable(errno);
-    if (!S_ISREG(facts.st_mode)) throw unreadable(S_ISDIR(facts.st_mode) ? EISDIR : EINVAL);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(facts.st_size));
+    if (!file.isOpen()) throw unreadable(file.problem());
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size()) bytes.resize(bytes.size() + 65536);
-        const ssize_t got = read(file, bytes.data() + filled, bytes.size() - filled);
+        const ssize_t got = read(file.descriptor(), bytes.data() + filled, bytes.size() - filled);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw unreadable(errno);
+        if (got < 0) throw unreadable(std::strerror(errno));
         if (got == 0) break;
         filled += static_cast<std::size_t>(got);
     }
-    close(file);
     bytes.resize(filled);
     return bytes;
 }

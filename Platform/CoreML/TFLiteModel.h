@@ -71,5 +71,6 @@ private:
     friend class TFLiteModelReader;
 };
 
-// The bytes of a file; throws MLModelError when it cannot be read.
+// The bytes of a file; throws MLModelError when it is missing, cannot be read or is not a
+// regular file (a folder, a FIFO: refused, never waited on).
 std::vector<std::uint8_t> contentsOfModelFile(const std::string& path);

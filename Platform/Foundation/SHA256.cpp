@@ -1,6 +1,7 @@
 #include "Platform/Foundation/SHA256.h"
 
-#include <fcntl.h>
+#include "Platform/Foundation/RegularFile.h"
+
 #include <openssl/evp.h>
 #include <unistd.h>
 
@@ -46,9 +47,7 @@ std::string sha256Hex(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::optional<std::string> sha256HexOfFile(const std::string& path) {
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) return std::nullopt;
-    auto digest = digestOfOpenFile(file);
-    close(file);
-    return digest;
+    const RegularFile file(path);
+    if (!file.isOpen()) return std::nullopt;
+    return digestOfOpenFile(file.descriptor());
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -87,19 +88,65 @@ URL writeFile(const std::string& name, const std::string& bytes) {
     return URL::fileURL(path.string());
 }
 
+std::string contentsOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void rewrite(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+std::uint32_t be32At(const std::string& bytes, std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = v << 8 | std::uint8_t(bytes[at + i]);
+    return v;
+}
+
+// Where each box along the path of types starts, walking the sizes from the file's start.
+std::vector<std::size_t> boxPath(const std::string& bytes, const std::vector<std::string>& types) {
+    std::vector<std::size_t> starts;
+    std::size_t at = 0, end = bytes.size();
+    for (const std::string& type : types) {
+        while (at + 8 <= end && bytes.compare(at + 4, 4, type) != 0) at += std::max(be32At(bytes, at), 8u);
+        if (at + 8 > end) {
+            ADD_FAILURE() << "no " << type << " box";
+            return starts;
+        }
+        starts.push_back(at);
+        end = at + be32At(bytes, at);
+        at += 8;
+    }
+    return starts;
+}
+
+// Replaces the last box of the path with another, its parents grown to match; the movie box
+// must follow the media data so that the sample offsets still hold.
+std::string replaceBox(std::string bytes, const std::vector<std::string>& types, const std::string& with) {
+    EXPECT_GT(boxPath(bytes, {"moov"}).at(0), boxPath(bytes, {"mdat"}).at(0));
+    const std::vector<std::size_t> starts = boxPath(bytes, types);
+    const std::uint32_t old = be32At(bytes, starts.back());
+    for (std::size_t at : starts) bytes.replace(at, 4, be32(be32At(bytes, at) - old + std::uint32_t(with.size())));
+    return bytes.replace(starts.back(), old, with);
+}
+
 // A made clip whose track header says it is shown turned by a quarter.
 URL turnedClip() {
     const std::string path = ClipFixture::make("turned", 12).path();
-    std::string bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string bytes = contentsOf(path);
     const std::size_t tkhd = bytes.find("tkhd");
     const std::size_t matrix = tkhd + 4 + 4 + (bytes[tkhd + 4] == 1 ? 32 : 20) + 16;
     const std::string one = be32(0x00010000), minusOne = be32(0xFFFF0000), none = be32(0);
     bytes.replace(matrix, 36, none + one + none + minusOne + none + none + none + none + be32(0x40000000));
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    rewrite(path, bytes);
+    return URL::fileURL(path);
+}
+
+// A made clip of 20 frames whose time table is given (count, duration at the clip's timescale).
+URL retimedClip(const std::string& name, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& times) {
+    const std::string path = ClipFixture::make(name, 20).path();
+    std::string entries;
+    for (const auto& [count, delta] : times) entries += be32(count) + be32(delta);
+    const std::string stts = fullBox("stts", 0, be32(std::uint32_t(times.size())) + entries);
+    rewrite(path, replaceBox(contentsOf(path), {"moov", "trak", "mdia", "minf", "stbl", "stts"}, stts));
     return URL::fileURL(path);
 }
 
@@ -109,6 +156,10 @@ TEST(AVMovieHeaderTest, AgreesWithTheDecoderOnEveryBundleVideoAndMadeClips) {
         if (entry.path().extension() == ".mp4") paths.push_back(entry.path().string());
     ASSERT_GE(paths.size(), 8u) << "the bundle's videos are missing";
     for (int frames : {1, 7, 20}) paths.push_back(ClipFixture::make("agree" + std::to_string(frames), frames).path());
+    // 512 is one frame at the made clips' timescale: a longer last frame lowers the mean rate, a
+    // duration just short of 2^32 reads as a correction of a single tick.
+    paths.push_back(retimedClip("longer-last", {{19, 512}, {1, 1024}}).path());
+    paths.push_back(retimedClip("corrected-last", {{19, 512}, {1, 0xFFFFFFFF}}).path());
     paths.push_back(turnedClip().path());
     EXPECT_EQ(AVVideoDecoder::probe(paths.back()).width, 48);  // the turn is shown, not ignored
     for (const std::string& path : paths) {
@@ -119,6 +170,7 @@ TEST(AVMovieHeaderTest, AgreesWithTheDecoderOnEveryBundleVideoAndMadeClips) {
         EXPECT_EQ(header->playable, decoder.playable) << path;
         EXPECT_EQ(header->frameCount, decoder.frameCount) << path;
         EXPECT_DOUBLE_EQ(header->frameRate, decoder.frameRate) << path;
+        EXPECT_DOUBLE_EQ(header->seconds(), decoder.seconds()) << path;
         EXPECT_EQ(header->width, decoder.width) << path;
         EXPECT_EQ(header->height, decoder.height) << path;
     }
@@ -146,7 +198,8 @@ TEST(AVMovieHeaderTest, ReadsTheBoxLayoutsAMovieMayUse) {
         int width, height;
     };
     for (const Case& c :
-         {Case{"steady", movie(), 90, 30, 64, 48}, Case{"longer last frame", movie(longLast), 90, 30, 64, 48},
+         {Case{"steady", movie(), 90, 30, 64, 48},
+          Case{"longer last frame", movie(longLast), 90, 600.0 * 90 / 1820, 64, 48},
           Case{"uneven frames: their mean", movie(uneven), 20, 20, 64, 48},
           Case{"turned by a quarter", movie(turned), 90, 30, 48, 64}, Case{"64-bit times", movie(wide), 90, 30, 64, 48},
           Case{"64-bit box sizes", large, 90, 30, 64, 48}, Case{"movie box to the end", toTheEnd, 90, 30, 64, 48},
@@ -162,7 +215,7 @@ TEST(AVMovieHeaderTest, ReadsTheBoxLayoutsAMovieMayUse) {
     }
 }
 
-TEST(AVMovieHeaderTest, BrokenMoviesAreNotPlayable) {
+TEST(AVMovieHeaderTest, WholeMoviesWithoutAUsableVideoTrackAreNotPlayable) {
     TrackParts audio;
     audio.handler = "soun";
     TrackParts noTime;
@@ -174,11 +227,40 @@ TEST(AVMovieHeaderTest, BrokenMoviesAreNotPlayable) {
     TrackParts tooMany;
     tooMany.times = {{0xFFFFFFFF, 1}, {0xFFFFFFFF, 1}};
     TrackParts endless;
-    endless.times = {{0x7FFFFFFF, 0xFFFFFFFF}, {0x7FFFFFFF, 0xFFFFFFFF}, {4, 0xFFFFFFFF}};
+    endless.times = {{0xFFFFFFFF, 0xFFF8B7FF}, {0xFFFFFFFF, 0xFFF8B7FF}};
     // Headers first, then what they all hold: sizes grow outwards.
     std::string deep, inner = track({});
     for (int i = 100000; i > 0; --i) deep += be32(std::uint32_t(8 * i + inner.size())) + (i % 2 ? "trak" : "mdia");
     deep += inner;
+    std::string notVisual = movie();
+    notVisual.replace(notVisual.find("mp4v") - 4, 4, be32(16));
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"no movie box", ftyp() + box("mdat", zeros(16))},
+        {"a sample entry too short to be visual", notVisual},
+        {"no track", movie(mvhd())},
+        {"sound only", movie(audio)},
+        {"no timescale", movie(noTime)},
+        {"no width", movie(noSides)},
+        {"no frames", movie(noFrames)},
+        {"more frames than count", movie(tooMany)},
+        {"durations past 64 bits", movie(endless)},
+        {"tracks nested without end", movie(mvhd() + deep)},
+        {"zero size swallows the movie box", ftyp() + be32(0) + "free" + box("moov", mvhd() + track({}))},
+        {"ftyp alone", ftyp()},
+        {"a movie box header cut short", ftyp() + box("mdat", zeros(16)) + be32(200) + "moo"},
+    };
+    for (const Case& c : cases) {
+        const auto info = readBytes(c.bytes);
+        ASSERT_TRUE(info.has_value()) << c.name;
+        EXPECT_FALSE(info->playable) << c.name;
+    }
+}
+
+TEST(AVMovieHeaderTest, LeavesToTheDecoderWhatItCannotReadToTheEnd) {
     const std::string whole = movie();
     std::string claimsMore = whole;
     claimsMore.replace(whole.rfind("moov") - 4, 4, be32(0x7FFFFFF0));
@@ -188,36 +270,68 @@ TEST(AVMovieHeaderTest, BrokenMoviesAreNotPlayable) {
     sttsClaimsMore.replace(whole.find("stts") + 8, 4, be32(1000));
     std::string tinyBox = whole;
     tinyBox.replace(whole.find("trak") - 4, 4, be32(4));
+    std::string entryClaimsMore = whole;
+    entryClaimsMore.replace(whole.find("mp4v") - 4, 4, be32(1000));
+    std::string tinyHandler = whole;
+    tinyHandler.replace(whole.find("hdlr") - 4, 4, be32(12));
     const std::string largeTooSmall = ftyp() + be32(1) + "moov" + be64(8) + mvhd() + track({});
     const std::string largeTooLarge = ftyp() + be32(1) + "moov" + be64(~0ull) + mvhd() + track({});
+    const std::string brokenMetadata = movie(mvhd() + track({}) + be32(4) + "udta");
     struct Case {
         const char* name;
         std::string bytes;
     };
     std::vector<Case> cases = {
-        {"no movie box", ftyp() + box("mdat", zeros(16))},
-        {"no track", movie(mvhd())},
-        {"sound only", movie(audio)},
-        {"no timescale", movie(noTime)},
-        {"no width", movie(noSides)},
-        {"no frames", movie(noFrames)},
-        {"more frames than count", movie(tooMany)},
-        {"durations past 64 bits", movie(endless)},
-        {"tracks nested without end", movie(mvhd() + deep)},
         {"movie box past the end", claimsMore},
         {"track past the end of the movie box", trackClaimsMore},
         {"time table past its box", sttsClaimsMore},
+        {"sample entry past its table", entryClaimsMore},
         {"box smaller than its header", tinyBox},
+        {"handler too short for its type", tinyHandler},
+        {"metadata after the track smaller than its header", brokenMetadata},
         {"64-bit size smaller than its header", largeTooSmall},
         {"64-bit size past the end", largeTooLarge},
-        {"zero size swallows the movie box", ftyp() + be32(0) + "free" + box("moov", mvhd() + track({}))},
-        {"ftyp alone", ftyp()},
     };
-    // Every cut of a movie whose movie box comes last loses part of it.
-    for (std::size_t length = 0; length < whole.size(); ++length) cases.push_back({"cut", whole.substr(0, length)});
-    for (const Case& c : cases) {
-        const auto info = readBytes(c.bytes);
-        EXPECT_FALSE(info.value_or(AVVideoInfo{}).playable) << c.name << " (" << c.bytes.size() << " bytes)";
+    // Every cut of a movie whose movie box comes last, once the box's header is there: the file
+    // may hold all the decoder needs, as here the whole track before its metadata.
+    const std::string withMetadata =
+        movie(mvhd() + track({}) + box("udta", box("meta", zeros(4) + box("ilst", zeros(64)))));
+    for (const std::string& cut : {whole, withMetadata})
+        for (std::size_t length = cut.rfind("moov") + 4; length < cut.size(); ++length)
+            cases.push_back({"cut", cut.substr(0, length)});
+    for (const Case& c : cases)
+        EXPECT_FALSE(readBytes(c.bytes).has_value()) << c.name << " (" << c.bytes.size() << " bytes)";
+    // Cut earlier, nothing of the movie box is there: whatever is said, it is not playable.
+    for (std::size_t length = 0; length < whole.rfind("moov") + 4; ++length)
+        EXPECT_FALSE(readBytes(whole.substr(0, length)).value_or(AVVideoInfo{}).playable) << length << " bytes";
+}
+
+TEST(AVMovieHeaderTest, LeavesToTheDecoderMadeClipsItCannotReadToTheEnd) {
+    // A clip cut inside the metadata after its track, and one whose movie box is larger than the
+    // reader takes in: the decoder plays both, so the header must not say otherwise.
+    const auto movieContents = [](const std::string& bytes) {
+        const std::size_t moov = boxPath(bytes, {"moov"}).at(0);
+        return bytes.substr(moov + 8, be32At(bytes, moov) - 8);
+    };
+    const std::string cutPath = ClipFixture::make("cut-metadata", 20).path();
+    const std::string metadata = box("udta", box("meta", zeros(4) + box("ilst", zeros(256))));
+    std::string bytes = contentsOf(cutPath);
+    bytes = replaceBox(bytes, {"moov"}, box("moov", movieContents(bytes) + metadata));
+    rewrite(cutPath, bytes.substr(0, bytes.size() - 100));
+
+    const std::string largePath = ClipFixture::make("large-movie-box", 20).path();
+    const std::uint32_t padding = (64u << 20) + 1;
+    bytes = contentsOf(largePath);
+    const std::string contents = movieContents(bytes);
+    const std::string grown =
+        be32(std::uint32_t(8 + contents.size() + 8 + padding)) + "moov" + contents + be32(8 + padding) + "free";
+    bytes = replaceBox(bytes, {"moov"}, grown);
+    rewrite(largePath, bytes);
+    fs::resize_file(largePath, bytes.size() + padding);  // sparse: nothing written
+
+    for (const std::string& path : {cutPath, largePath}) {
+        EXPECT_FALSE(AVMovieHeader::read(path).has_value()) << path;
+        EXPECT_TRUE(AVVideoDecoder::probe(path).playable) << path;
     }
 }
 

@@ -2,12 +2,15 @@
 #include "Platform/Foundation/SHA256.h"
 #include "tests/Platform/CoreML/ReferenceEvaluator.h"
 #include "tests/Platform/CoreML/TFLiteFileBuilder.h"
+#include "tests/Support/FifoInPlace.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -155,6 +158,27 @@ TEST(TFLiteModels, RefusesDamagedForeignAndUnknownFiles) {
         const std::string message = refusal([&] { TFLiteModel::fromBytes(c.bytes); });
         EXPECT_NE(message.find(c.expected), std::string::npos) << message;
     }
-    EXPECT_NE(refusal([] { TFLiteModel::fromFile("/nonexistent/model.tflite"); }).find("missing"), std::string::npos);
+
+    // A file that cannot serve says why, and none is waited on.
+    const std::filesystem::path home = std::getenv("BRELLUM_HOME");
+    const std::string folder = (home / "folder.tflite").string(), fifo = (home / "fifo.tflite").string();
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(FifoInPlace::make(fifo));
+    struct FileCase {
+        const char* name;
+        std::string path, expected;
+    };
+    const FileCase files[] = {
+        {"missing", "/nonexistent/model.tflite", "Model file missing: /nonexistent/model.tflite"},
+        {"a folder", folder, "Model file unreadable: " + folder + ": Is a directory"},
+        {"a device", "/dev/null", "Model file unreadable: /dev/null: not a regular file"},
+        {"a FIFO", fifo, "Model file unreadable: " + fifo + ": not a regular file"},
+    };
+    for (const FileCase& c : files) {
+        const auto message =
+            FifoInPlace::withoutAWriter(fifo, [&] { return refusal([&] { TFLiteModel::fromFile(c.path); }); });
+        ASSERT_TRUE(message.has_value()) << c.name << ": waited for a writer";
+        EXPECT_EQ(*message, c.expected) << c.name;
+    }
     EXPECT_EQ(sha256Hex({'a', 'b', 'c'}), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }

@@ -4,6 +4,7 @@
 #include "Platform/Vision/GuidedFilter.h"
 #include "Platform/Vision/VNRequestHandler.h"
 #include "Platform/Vision/VisionModels.h"
+#include "tests/Support/FifoInPlace.h"
 #include "tests/Support/SamplePhotos.h"
 
 #include <gmock/gmock.h>
@@ -201,12 +202,25 @@ TEST(Vision, ModelFilesAreCheckedBeforeUse) {
     EXPECT_THAT([&] { VisionModels::load(altered, sha256Hex(bytes)); }, ThrowsMessage<MLModelError>(HasSubstr("refused")));
     EXPECT_THAT([&] { VisionModels::load("/nonexistent/selfie.tflite", digest); },
                 ThrowsMessage<MLModelError>(HasSubstr("missing")));
-    // A folder where the file should be is unreadable, and the message says why.
-    const std::string folder = testing::TempDir() + "folder.tflite";
+    // A folder or a FIFO where the file should be is unreadable, and the message says why; the
+    // FIFO is not waited on.
+    const std::string folder = testing::TempDir() + "folder.tflite", fifo = testing::TempDir() + "fifo.tflite";
     std::filesystem::create_directories(folder);
-    EXPECT_THAT([&] { VisionModels::load(folder, digest); },
-                ThrowsMessage<MLModelError>(HasSubstr("Model file unreadable: " + folder + ": Is a directory")));
+    ASSERT_TRUE(FifoInPlace::make(fifo));
+    for (const auto& [path, reason] : {std::pair{folder, "Is a directory"}, std::pair{fifo, "not a regular file"}}) {
+        const auto message = FifoInPlace::withoutAWriter(fifo, [&, path = path]() -> std::string {
+            try {
+                VisionModels::load(path, digest);
+            } catch (const MLModelError& error) {
+                return error.what();
+            }
+            return "";
+        });
+        ASSERT_TRUE(message.has_value()) << path << ": waited for a writer";
+        EXPECT_THAT(*message, HasSubstr("Model file unreadable: " + path + ": " + reason));
+    }
     std::filesystem::remove(folder);
+    std::filesystem::remove(fifo);
     std::remove(altered.c_str());
 }
 
