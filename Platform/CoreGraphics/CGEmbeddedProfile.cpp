@@ -157,7 +157,7 @@ void convertHEIF(const heif_image_handle* handle, std::uint8_t* rgba, int width,
     const std::size_t size = heif_image_handle_get_raw_color_profile_size(handle);
     heif_color_profile_nclx* nclx = nullptr;
     if (size > 0) {
-        std::vector<std::uint8_t> icc(size);
+        std::vector<std::uint8_t> icc(std::min(size, kMaxBytes));
         if (size <= kMaxBytes && heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok)
             conversion = CGColorConversion::fromICC(icc.data(), icc.size(), Model::rgb);
     } else if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx) {
