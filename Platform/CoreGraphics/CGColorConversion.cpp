@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -103,8 +104,9 @@ std::unique_ptr<CGColorConversion> CGColorConversion::fromProfile(void* context,
     if (!srgb) return nullptr;
     std::unique_ptr<CGColorConversion> conversion(new CGColorConversion);
     if (model == Model::rgb) {
-        conversion->transform_ = cmsCreateTransformTHR(static_cast<cmsContext>(context), source, TYPE_RGBA_8, srgb.get(),
-                                                       TYPE_RGBA_8, kIntent, kFlags | cmsFLAGS_COPY_ALPHA);
+        // Three bytes a pixel: Little CMS's fast path for 8-bit matrix profiles takes no alpha.
+        conversion->transform_ = cmsCreateTransformTHR(static_cast<cmsContext>(context), source, TYPE_RGB_8, srgb.get(),
+                                                       TYPE_RGB_8, kIntent, kFlags);
         if (!conversion->transform_) return nullptr;
     } else {
         cmsHTRANSFORM grey = cmsCreateTransformTHR(static_cast<cmsContext>(context), source, TYPE_GRAY_8, srgb.get(),
@@ -142,7 +144,14 @@ bool CGColorConversion::isIdentity() const {
 
 void CGColorConversion::apply(const std::uint8_t* source, std::uint8_t* target, int count) const {
     if (transform_) {
-        cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_), source, target, static_cast<cmsUInt32Number>(count));
+        thread_local std::vector<std::uint8_t> rgb;
+        rgb.resize(static_cast<std::size_t>(count) * 3);
+        for (int i = 0; i < count; ++i) std::memcpy(&rgb[i * 3], source + i * 4, 3);
+        cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_), rgb.data(), rgb.data(), static_cast<cmsUInt32Number>(count));
+        for (int i = 0; i < count; ++i) {
+            target[i * 4 + 3] = source[i * 4 + 3];
+            std::memcpy(target + i * 4, &rgb[i * 3], 3);
+        }
         return;
     }
     // Grey pixels carry their level in every channel.
