@@ -71,10 +71,11 @@ std::unique_ptr<const CGColorConversion> CGColorConversion::fromICC(const std::u
     if (!context) return nullptr;
     Profile profile(cmsOpenProfileFromMemTHR(context.get(), bytes, static_cast<cmsUInt32Number>(count)));
     if (!profile) return nullptr;
-    const cmsProfileClassSignature kind = cmsGetDeviceClass(profile.get());
+    // As numbers: a hostile header holds signatures no enumerator names.
+    const auto kind = static_cast<cmsUInt32Number>(cmsGetDeviceClass(profile.get()));
     if (kind == cmsSigLinkClass || kind == cmsSigAbstractClass || kind == cmsSigNamedColorClass) return nullptr;
-    const cmsColorSpaceSignature space = cmsGetColorSpace(profile.get());
-    if (space != (model == Model::rgb ? cmsSigRgbData : cmsSigGrayData)) return nullptr;
+    const auto space = static_cast<cmsUInt32Number>(cmsGetColorSpace(profile.get()));
+    if (space != static_cast<cmsUInt32Number>(model == Model::rgb ? cmsSigRgbData : cmsSigGrayData)) return nullptr;
     auto conversion = fromProfile(context.get(), profile.get(), model);
     if (conversion) conversion->context_ = context.release();
     return conversion;

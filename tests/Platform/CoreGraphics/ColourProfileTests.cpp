@@ -169,11 +169,15 @@ TEST(ColourProfile, PicturesWithoutAUsableProfileStayAsStored) {
     Bytes garbage(600);
     for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<std::uint8_t>(i * 37 + 11);
     const Bytes truncated(kAdobeRGB.begin(), kAdobeRGB.begin() + kAdobeRGB.size() / 2);
+    // Signatures no profile has, in the header's device class and colour space.
+    Bytes unknownKinds = kAdobeRGB;
+    std::fill(unknownKinds.begin() + 12, unknownKinds.begin() + 20, 0xB4);
     const Case cases[] = {
         {"no profile", jpegOf(picture()), {}},
         {"sRGB profile", pngWithICC(pngOf(picture()), kSRGB), {}},
         {"garbage profile", jpegWithICC(jpegOf(picture()), garbage), {}},
         {"truncated profile", pngWithICC(pngOf(picture(true)), truncated), {}},
+        {"unknown class and colour space", jpegWithICC(jpegOf(picture()), unknownKinds), {}},
         {"one segment of two", jpegWithICC(jpegOf(picture()), kAdobeRGB, 2, 1), {}},
         {"grey profile on colour pixels", tiffWithICC(picture(), kGreyGamma1), {}},
     };
