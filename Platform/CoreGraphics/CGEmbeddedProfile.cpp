@@ -160,7 +160,7 @@ void convertHEIF(const heif_image_handle* handle, std::uint8_t* rgba, int width,
         std::vector<std::uint8_t> icc(std::min(size, kMaxBytes));
         if (size <= kMaxBytes && heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok)
             conversion = CGColorConversion::fromICC(icc.data(), icc.size(), Model::rgb);
-    } else if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx) {
+    } else if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok) {
         // BT.709 primaries with sRGB's curve are sRGB: the decoder's pixels already.
         const auto primaries = nclx->color_primaries;
         const auto transfer = nclx->transfer_characteristics;
@@ -173,8 +173,9 @@ void convertHEIF(const heif_image_handle* handle, std::uint8_t* rgba, int width,
                  nclx->color_primary_green_y, nclx->color_primary_blue_x, nclx->color_primary_blue_y,
                  nclx->color_primary_white_x, nclx->color_primary_white_y},
                 transfer);
-        heif_nclx_color_profile_free(nclx);
     }
+    // libheif may hand over a profile with its error (unknown primaries, say): freed either way.
+    heif_nclx_color_profile_free(nclx);
     if (conversion) conversion->convertStraight(rgba, width, height, static_cast<std::size_t>(bytesPerRow));
 }
 
