@@ -1,5 +1,6 @@
 #include "Platform/CoreGraphics/CGImageCodec.h"
 
+#include "Platform/CoreGraphics/CGEmbeddedProfile.h"
 #include "Platform/CoreGraphics/CGImageFormats.h"
 
 #include <algorithm>
@@ -108,6 +109,7 @@ std::optional<CGDecodedImage> CGImageCodec::decode(const std::uint8_t* bytes, st
         default: image = decodeWithOpenCV(bytes, count, cv::IMREAD_UNCHANGED); break;
     }
     if (!image) return std::nullopt;
+    image = CGEmbeddedProfile::inSRGB(*format, bytes, count, std::move(image));
     return CGDecodedImage{image, CGImageFormats::orientation(*format, bytes, count)};
 }
 

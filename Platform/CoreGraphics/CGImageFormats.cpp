@@ -185,4 +185,11 @@ int orientation(Format format, const std::uint8_t* bytes, std::size_t count) {
     return 1;
 }
 
+std::optional<std::pair<std::size_t, std::size_t>> chunk(Format format, const std::uint8_t* bytes, std::size_t count,
+                                                        const char* type) {
+    if (format == Format::png) return pngChunk(bytes, count, type);
+    if (format == Format::webp) return riffChunk(bytes, count, type);
+    return std::nullopt;
+}
+
 }  // namespace CGImageFormats

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace CGImageFormats {
 
@@ -26,6 +27,11 @@ std::optional<Header> readHeader(Format format, const std::uint8_t* bytes, std::
 
 // The EXIF orientation (1...8) recorded in the file's metadata; 1 when there is none.
 int orientation(Format format, const std::uint8_t* bytes, std::size_t count);
+
+// The offset and length of the data of the first chunk of the type in a PNG (before the pixels)
+// or a WebP file; none in other formats.
+std::optional<std::pair<std::size_t, std::size_t>> chunk(Format format, const std::uint8_t* bytes, std::size_t count,
+                                                        const char* type);
 
 // The first frame of a GIF, on its logical screen.
 CGImageRef decodeGIF(const std::uint8_t* bytes, std::size_t count);

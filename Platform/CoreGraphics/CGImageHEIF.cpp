@@ -1,3 +1,4 @@
+#include "Platform/CoreGraphics/CGEmbeddedProfile.h"
 #include "Platform/CoreGraphics/CGImageFormats.h"
 
 #include <libheif/heif.h>
@@ -45,6 +46,8 @@ CGImageRef decodeHEIF(const std::uint8_t* bytes, std::size_t count) {
     const int decodedWidth = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int decodedHeight = heif_image_get_height(image.get(), heif_channel_interleaved);
     if (plane == nullptr || decodedWidth <= 0 || decodedHeight <= 0 || stride < decodedWidth * 4) return nullptr;
+    CGEmbeddedProfile::convertHEIF(handle.get(), heif_image_get_plane(image.get(), heif_channel_interleaved, &stride),
+                                   decodedWidth, decodedHeight, stride);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(decodedWidth) * decodedHeight * 4);
     for (int y = 0; y < decodedHeight; ++y) {
         const std::uint8_t* source = plane + static_cast<std::size_t>(y) * stride;

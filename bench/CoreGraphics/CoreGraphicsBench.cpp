@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "Platform/CoreGraphics/CGContext.h"
+#include "Platform/CoreGraphics/CGImageCodec.h"
+#include "tests/Support/PictureFiles.h"
+#include "tests/Support/ProfiledPictures.h"
 
 namespace {
 
@@ -113,6 +116,17 @@ void LinearGradient(benchmark::State& state) {
 
 }  // namespace
 
+// A 24-megapixel camera JPEG (6000 x 4000) decoded as stored (0) and with an Adobe RGB profile
+// converted to sRGB (1): the conversion should cost well under the decode itself.
+void DecodeCameraJPEG(benchmark::State& state) {
+    static const PictureFiles::Bytes plain = PictureFiles::jpeg(6000, 4000);
+    static const PictureFiles::Bytes profiled =
+        ProfiledPictures::jpegWithICC(plain, ProfiledPictures::icc(ProfiledPictures::Profile::adobeRGB));
+    const PictureFiles::Bytes& file = state.range(0) ? profiled : plain;
+    for (auto _ : state) benchmark::DoNotOptimize(CGImageCodec::decode(file.data(), file.size()));
+    state.SetBytesProcessed(state.iterations() * std::int64_t(6000) * 4000 * 4);
+}
+
 BENCHMARK(MemcpyReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(FillRect)->ArgName("general")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FillOpaqueInClip)->ArgName("general")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -123,4 +137,5 @@ BENCHMARK(DrawImage)
     ->ArgsProduct({{2048, 1024, 4096}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(LinearGradient)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeCameraJPEG)->ArgName("profile")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include "Platform/Network/ResumeData.h"
 #include "Platform/Zip/ZipWriter.h"
 #include "tests/Support/PictureFiles.h"
+#include "tests/Support/ProfiledPictures.h"
 
 #include <plist/plist.h>
 
@@ -139,6 +140,18 @@ void pictureSeeds() {
     write("picture", "picture.webp", PictureFiles::webp(12, 8));
     write("picture", "frames.gif", PictureFiles::gif(12, 8));
     if (auto heic = PictureFiles::heic(64, 64)) write("picture", "picture.heic", *heic);
+    // Colour profiles embedded as each format holds them.
+    using ProfiledPictures::Profile;
+    const Bytes adobe = ProfiledPictures::icc(Profile::adobeRGB);
+    write("picture", "adobe-two-segments.jpg", ProfiledPictures::jpegWithICC(PictureFiles::jpeg(16, 12), adobe, 2));
+    write("picture", "prophoto.png", ProfiledPictures::pngWithICC(PictureFiles::png(10, 6, PNGKind::rgba8),
+                                                                  ProfiledPictures::icc(Profile::proPhoto)));
+    write("picture", "grey-profile.png", ProfiledPictures::pngWithICC(PictureFiles::png(10, 6, PNGKind::grey8),
+                                                                      ProfiledPictures::icc(Profile::linearGrey)));
+    write("picture", "p3.webp", ProfiledPictures::webpWithICC(PictureFiles::webp(12, 8), ProfiledPictures::icc(Profile::displayP3)));
+    std::vector<std::uint8_t> rgb(12 * 8 * 3, 90);
+    write("picture", "adobe.tiff", PictureFiles::tiff(12, 8, rgb, 1, adobe));
+    if (auto heic = PictureFiles::heic(64, 64, Bytes(64 * 64 * 3, 90), 12)) write("picture", "p3-primaries.heic", *heic);
 }
 
 }  // namespace

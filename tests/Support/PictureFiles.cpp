@@ -154,7 +154,9 @@ Bytes png(int width, int height, PNGKind kind) {
     return encode(".png", mat);
 }
 
-Bytes tiff(int width, int height, int orientation) {
+Bytes tiff(int width, int height, int orientation) { return tiff(width, height, rgbPixels(width, height), orientation); }
+
+Bytes tiff(int width, int height, const Bytes& rgb, int orientation, const Bytes& icc) {
     std::ostringstream stream;
     TIFF* file = TIFFStreamOpen("picture.tif", static_cast<std::ostream*>(&stream));
     TIFFSetField(file, TIFFTAG_IMAGEWIDTH, width);
@@ -166,8 +168,12 @@ Bytes tiff(int width, int height, int orientation) {
     TIFFSetField(file, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
     TIFFSetField(file, TIFFTAG_ORIENTATION, orientation);
     TIFFSetField(file, TIFFTAG_ROWSPERSTRIP, height);
-    auto rgb = rgbPixels(width, height);
-    for (int y = 0; y < height; ++y) TIFFWriteScanline(file, &rgb[static_cast<std::size_t>(y) * width * 3], y, 0);
+    if (!icc.empty()) TIFFSetField(file, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(icc.size()), icc.data());
+    Bytes row(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(row.data(), &rgb[static_cast<std::size_t>(y) * row.size()], row.size());  // libtiff wants a writable row
+        TIFFWriteScanline(file, row.data(), y, 0);
+    }
     TIFFClose(file);
     const std::string text = stream.str();
     return Bytes(text.begin(), text.end());
@@ -200,7 +206,9 @@ Bytes gif(int width, int height) {
     return out;
 }
 
-std::optional<Bytes> heic(int width, int height) {
+std::optional<Bytes> heic(int width, int height) { return heic(width, height, rgbPixels(width, height)); }
+
+std::optional<Bytes> heic(int width, int height, const Bytes& rgb, int primaries, const Bytes& icc) {
     if (!heif_have_encoder_for_format(heif_compression_HEVC)) return std::nullopt;
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
@@ -211,10 +219,26 @@ std::optional<Bytes> heic(int width, int height) {
     heif_image_add_plane(image, heif_channel_interleaved, width, height, 8);
     int stride = 0;
     std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    const auto rgb = rgbPixels(width, height);
     for (int y = 0; y < height; ++y)
         std::memcpy(plane + static_cast<std::size_t>(y) * stride, &rgb[static_cast<std::size_t>(y) * width * 3], width * 3);
-    heif_context_encode_image(context, image, encoder, nullptr, nullptr);
+    heif_encoding_options* options = nullptr;
+    heif_color_profile_nclx* nclx = nullptr;
+    if (primaries != 0) {
+        nclx = heif_nclx_color_profile_alloc();
+        heif_nclx_color_profile_set_color_primaries(nclx, static_cast<std::uint16_t>(primaries));
+        heif_nclx_color_profile_set_transfer_characteristics(nclx, heif_transfer_characteristic_IEC_61966_2_1);
+        heif_nclx_color_profile_set_matrix_coefficients(nclx, heif_matrix_coefficients_ITU_R_BT_601_6);
+        nclx->full_range_flag = 1;
+        heif_image_set_nclx_color_profile(image, nclx);
+        // By default the encoder leaves the nclx box out, for another platform's viewer.
+        options = heif_encoding_options_alloc();
+        options->macOS_compatibility_workaround_no_nclx_profile = 0;
+        options->output_nclx_profile = nclx;
+    }
+    if (!icc.empty()) heif_image_set_raw_color_profile(image, "prof", icc.data(), icc.size());
+    heif_context_encode_image(context, image, encoder, options, nullptr);
+    if (options) heif_encoding_options_free(options);
+    if (nclx) heif_nclx_color_profile_free(nclx);
     heif_writer writer{};
     writer.writer_api_version = 1;
     writer.write = [](heif_context*, const void* data, size_t size, void* userdata) {

@@ -17,11 +17,16 @@ Bytes jpeg(int width, int height, int orientation = 1, bool progressive = false,
 enum class PNGKind { rgb8, rgba8, rgb16, grey8, palette };
 Bytes png(int width, int height, PNGKind kind);
 Bytes tiff(int width, int height, int orientation = 1);
+// Row-major RGB pixels, with the InterColorProfile tag when a profile is given.
+Bytes tiff(int width, int height, const Bytes& rgb, int orientation, const Bytes& icc = {});
 Bytes webp(int width, int height);
 // Two frames: the first as above, the second all black.
 Bytes gif(int width, int height);
 // None when libheif has no HEVC encoder here.
 std::optional<Bytes> heic(int width, int height);
+// Row-major RGB pixels, with nclx colour primaries (an H.273 code, with sRGB's curve) unless 0,
+// and an ICC profile when one is given.
+std::optional<Bytes> heic(int width, int height, const Bytes& rgb, int primaries = 0, const Bytes& icc = {});
 // A small valid PNG whose header promises width × height (the pixels are not there).
 Bytes pngPromising(std::uint32_t width, std::uint32_t height);
 
