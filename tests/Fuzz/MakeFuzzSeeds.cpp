@@ -132,23 +132,6 @@ void pictureSeeds() {
     const Bytes movie{0, 0, 0, 16, 'f', 't', 'y', 'p', 'm', 'p', '4', '2', 0, 0, 0, 0, 0xFF, 0xD8, 0xFF};
     jpeg.insert(jpeg.end(), movie.begin(), movie.end());
     write("picture", "quarters-rotated-with-movie.jpg", jpeg);
-    // The quarters as 24-bit BMPs, bottom-up rows, under the Windows and the OS/2 core header.
-    for (const bool core : {false, true}) {
-        const std::uint32_t header = core ? 12 : 40, pixelsAt = 14 + header, stride = 12 * 3;
-        Bytes bmp{'B', 'M'};
-        auto put = [&bmp](std::uint32_t value, int size) {
-            for (int i = 0; i < size; ++i) bmp.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-        };
-        put(pixelsAt + stride * 8, 4), put(0, 4), put(pixelsAt, 4), put(header, 4);
-        put(12, core ? 2 : 4), put(8, core ? 2 : 4), put(1, 2), put(24, 2);
-        if (!core) put(0, 4), put(stride * 8, 4), bmp.insert(bmp.end(), 16, 0);
-        for (int y = 7; y >= 0; --y)
-            for (int x = 0; x < 12; ++x) {
-                const std::uint8_t* rgba = image->row(y) + x * 4;
-                bmp.insert(bmp.end(), {rgba[2], rgba[1], rgba[0]});
-            }
-        write("picture", core ? "quarters-core.bmp" : "quarters.bmp", bmp);
-    }
     // Every other format the decoder accepts.
     using PictureFiles::PNGKind;
     write("picture", "progressive.jpg", PictureFiles::jpeg(16, 12, 1, true));
@@ -159,7 +142,10 @@ void pictureSeeds() {
     write("picture", "rotated.tiff", PictureFiles::tiff(12, 8, 6));
     write("picture", "picture.webp", PictureFiles::webp(12, 8));
     write("picture", "frames.gif", PictureFiles::gif(12, 8));
+    write("picture", "picture.bmp", PictureFiles::bmp(12, 8, PictureFiles::BMPKind::rgb24));
+    write("picture", "os2-core.bmp", PictureFiles::bmp(12, 8, PictureFiles::BMPKind::os2Core24));
     if (auto heic = PictureFiles::heic(64, 64)) write("picture", "picture.heic", *heic);
+    if (auto avif = PictureFiles::avif(16, 16)) write("picture", "picture.avif", *avif);
 }
 
 }  // namespace

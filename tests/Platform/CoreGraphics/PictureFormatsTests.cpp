@@ -2,86 +2,30 @@
 // AVIF, a photo over the pixel budget (reduced), and a HEIF's stored thumbnail when shown small.
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
-#include <libheif/heif.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "PixelProbe.h"
 #include "Platform/CoreGraphics/CGImageCodec.h"
+#include "tests/Support/PictureFiles.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using PictureFiles::BMPKind;
+using PictureFiles::Bytes;
 
-// A green band along the top, then red on the left and blue on the right (OpenCV's BGR order).
-cv::Mat picture(int width, int height) {
-    cv::Mat m(height, width, CV_8UC3, cv::Scalar(0, 0, 255));
-    m(cv::Rect(width / 2, 0, width - width / 2, height)).setTo(cv::Scalar(255, 0, 0));
-    m(cv::Rect(0, 0, width, height / 4)).setTo(cv::Scalar(0, 255, 0));
-    return m;
-}
-
+// The test picture's colours: the green band along the top, red on the left, blue on the right.
 void expectPicture(const CGImage& image, const std::string& what) {
     const int w = image.width(), h = image.height();
-    EXPECT_TRUE(near(pixelAt(image, w / 2, h / 8), {0, 255, 0, 255}, 12)) << what << ": top band";
-    EXPECT_TRUE(near(pixelAt(image, w / 8, h * 3 / 4), {255, 0, 0, 255}, 12)) << what << ": left";
-    EXPECT_TRUE(near(pixelAt(image, w * 7 / 8, h * 3 / 4), {0, 0, 255, 255}, 12)) << what << ": right";
-}
-
-Bytes encoded(const cv::Mat& bgr, const std::string& extension, const std::vector<int>& parameters = {}) {
-    Bytes out;
-    cv::imencode(extension, bgr, out, parameters);
-    return out;
+    EXPECT_TRUE(near(pixelAt(image, w / 2, h / 8), {20, 200, 20, 255}, 12)) << what << ": top band";
+    EXPECT_TRUE(near(pixelAt(image, w / 8, h * 3 / 4), {230, 20, 20, 255}, 12)) << what << ": left";
+    EXPECT_TRUE(near(pixelAt(image, w * 7 / 8, h * 3 / 4), {20, 20, 230, 255}, 12)) << what << ": right";
 }
 
 Bytes concatenated(Bytes bytes, const Bytes& more) {
     bytes.insert(bytes.end(), more.begin(), more.end());
     return bytes;
-}
-
-void putLittleEndian(Bytes& bytes, std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-// Uncompressed 24- or 32-bit rows (the fourth byte unused, zero), bottom-up unless asked,
-// under the Windows header or the OS/2 core one.
-Bytes bmp(const cv::Mat& bgr, int bits, bool topDown = false, bool core = false) {
-    const int width = bgr.cols, height = bgr.rows, stride = (width * bits / 8 + 3) & ~3;
-    const std::uint32_t headerSize = core ? 12 : 40, pixelsAt = 14 + headerSize;
-    Bytes b{'B', 'M'};
-    putLittleEndian(b, pixelsAt + stride * height, 4);
-    putLittleEndian(b, 0, 4);
-    putLittleEndian(b, pixelsAt, 4);
-    putLittleEndian(b, headerSize, 4);
-    if (core) {
-        putLittleEndian(b, width, 2);
-        putLittleEndian(b, height, 2);
-    } else {
-        putLittleEndian(b, width, 4);
-        putLittleEndian(b, static_cast<std::uint32_t>(topDown ? -height : height), 4);
-    }
-    putLittleEndian(b, 1, 2);
-    putLittleEndian(b, bits, 2);
-    if (!core)
-        for (int field = 0; field < 6; ++field) putLittleEndian(b, field == 2 || field == 3 ? 2835 : 0, 4);
-    for (int row = 0; row < height; ++row) {
-        const std::uint8_t* source = bgr.ptr<std::uint8_t>(topDown ? row : height - 1 - row);
-        Bytes line;
-        for (int x = 0; x < width; ++x) {
-            line.insert(line.end(), source + x * 3, source + x * 3 + 3);
-            if (bits == 32) line.push_back(0);
-        }
-        line.resize(stride, 0);
-        b.insert(b.end(), line.begin(), line.end());
-    }
-    return b;
 }
 
 // What a motion photo appends: an MP4's boxes, with JPEG-like markers inside and no end marker last.
@@ -98,82 +42,8 @@ Bytes movieTrailer() {
 Bytes metadataTrailer() {
     const std::string text = "<trailer version=\"1\"><depth offset=\"0\"/></trailer>";
     Bytes trailer(text.begin(), text.end());
-    putLittleEndian(trailer, static_cast<std::uint32_t>(text.size()), 4);
+    for (int i = 0; i < 4; ++i) trailer.push_back(static_cast<std::uint8_t>(text.size() >> (8 * i)));
     return trailer;
-}
-
-// None when libheif has no encoder for the format here.
-std::optional<Bytes> heif(const cv::Mat& bgr, heif_compression_format format, int thumbnailSide = 0) {
-    if (!heif_have_encoder_for_format(format)) return std::nullopt;
-    heif_context* context = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    heif_context_get_encoder_for_format(context, format, &encoder);
-    heif_encoder_set_lossy_quality(encoder, 90);
-    heif_image* image = nullptr;
-    heif_image_create(bgr.cols, bgr.rows, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-    heif_image_add_plane(image, heif_channel_interleaved, bgr.cols, bgr.rows, 8);
-    int stride = 0;
-    std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (int y = 0; y < bgr.rows; ++y)
-        for (int x = 0; x < bgr.cols; ++x)
-            for (int c = 0; c < 3; ++c) plane[y * stride + x * 3 + c] = bgr.ptr<std::uint8_t>(y)[x * 3 + 2 - c];
-    heif_image_handle* handle = nullptr;
-    bool ok = heif_context_encode_image(context, image, encoder, nullptr, &handle).code == heif_error_Ok;
-    if (ok && thumbnailSide > 0)
-        ok = heif_context_encode_thumbnail(context, image, handle, encoder, nullptr, thumbnailSide, nullptr).code ==
-             heif_error_Ok;
-    Bytes out;
-    heif_writer writer{};
-    writer.writer_api_version = 1;
-    writer.write = [](heif_context*, const void* data, size_t size, void* into) {
-        auto* bytes = static_cast<Bytes*>(into);
-        bytes->insert(bytes->end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
-        return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-    };
-    if (ok) ok = heif_context_write(context, &writer, &out).code == heif_error_Ok;
-    heif_image_handle_release(handle);
-    heif_image_release(image);
-    heif_encoder_release(encoder);
-    heif_context_free(context);
-    if (!ok) return std::nullopt;
-    return out;
-}
-
-// 12,000 × 9,000 (108 MP) written a row at a time through libjpeg, so the test never holds its
-// pixels; made once per run.
-const Bytes& photo108MP() {
-    static const Bytes bytes = [] {
-        constexpr int width = 12000, height = 9000;
-        jpeg_compress_struct compress;
-        jpeg_error_mgr errors;
-        compress.err = jpeg_std_error(&errors);
-        jpeg_create_compress(&compress);
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&compress, &buffer, &size);
-        compress.image_width = width;
-        compress.image_height = height;
-        compress.input_components = 3;
-        compress.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&compress);
-        jpeg_set_quality(&compress, 80, TRUE);
-        jpeg_start_compress(&compress, TRUE);
-        const cv::Mat band = picture(width, 4).row(0), below = picture(width, 4).row(3);
-        std::vector<JSAMPLE> row(width * 3);
-        while (compress.next_scanline < height) {
-            const cv::Mat& source = compress.next_scanline < height / 4 ? band : below;
-            for (int x = 0; x < width; ++x)
-                for (int c = 0; c < 3; ++c) row[x * 3 + c] = source.ptr<std::uint8_t>(0)[x * 3 + 2 - c];
-            JSAMPROW rows[1] = {row.data()};
-            jpeg_write_scanlines(&compress, rows, 1);
-        }
-        jpeg_finish_compress(&compress);
-        Bytes out(buffer, buffer + size);
-        std::free(buffer);
-        jpeg_destroy_compress(&compress);
-        return out;
-    }();
-    return bytes;
 }
 
 std::size_t lastMarker(const Bytes& jpeg, std::uint8_t marker) {
@@ -184,29 +54,24 @@ std::size_t lastMarker(const Bytes& jpeg, std::uint8_t marker) {
 
 }  // namespace
 
-// The HEVC encoder keeps allocations for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
-
 TEST(PictureFormats, FilesAViewerShowsOpenWithTheirSizeOrientationAndPixels) {
-    const cv::Mat stored = picture(48, 32);
-    const Bytes jpeg = encoded(stored, ".jpg", {cv::IMWRITE_JPEG_QUALITY, 95});
-    const Bytes progressive = encoded(stored, ".jpg", {cv::IMWRITE_JPEG_QUALITY, 95, cv::IMWRITE_JPEG_PROGRESSIVE, 1});
+    const Bytes jpeg = PictureFiles::jpeg(48, 32), progressive = PictureFiles::jpeg(48, 32, 1, true);
     struct Row {
         std::string what;
         Bytes bytes;
         const Bytes* samePixelsAs = nullptr;  // the picture without what follows it
     };
     std::vector<Row> rows = {
-        {"24-bit BMP", bmp(stored, 24)},
-        {"32-bit BMP, its unused byte zero", bmp(stored, 32)},
-        {"top-down BMP", bmp(stored, 24, true)},
-        {"OS/2 BMP", bmp(stored, 24, false, true)},
+        {"24-bit BMP", PictureFiles::bmp(48, 32, BMPKind::rgb24)},
+        {"32-bit BMP, its unused byte zero", PictureFiles::bmp(48, 32, BMPKind::rgb32)},
+        {"top-down BMP", PictureFiles::bmp(48, 32, BMPKind::topDown24)},
+        {"OS/2 BMP", PictureFiles::bmp(48, 32, BMPKind::os2Core24)},
         {"JPEG with a motion photo's video after it", concatenated(jpeg, movieTrailer()), &jpeg},
         {"JPEG with a metadata trailer", concatenated(jpeg, metadataTrailer()), &jpeg},
         {"progressive JPEG with a video after it", concatenated(progressive, movieTrailer()), &progressive},
         {"JPEG padded with zeros", concatenated(jpeg, Bytes(64, 0)), &jpeg},
     };
-    if (auto avif = heif(stored, heif_compression_AV1)) rows.push_back({"AVIF", *avif});
+    if (auto avif = PictureFiles::avif(48, 32)) rows.push_back({"AVIF", *avif});
     for (const Row& row : rows) {
         const auto decoded = CGImageCodec::decode(row.bytes.data(), row.bytes.size());
         if (!decoded) {
@@ -227,9 +92,7 @@ TEST(PictureFormats, FilesAViewerShowsOpenWithTheirSizeOrientationAndPixels) {
 }
 
 TEST(PictureFormats, AJpegCutBeforeItsEndIsStillRefused) {
-    const cv::Mat stored = picture(48, 32);
-    const Bytes jpeg = encoded(stored, ".jpg");
-    const Bytes progressive = encoded(stored, ".jpg", {cv::IMWRITE_JPEG_PROGRESSIVE, 1});
+    const Bytes jpeg = PictureFiles::jpeg(48, 32), progressive = PictureFiles::jpeg(48, 32, 1, true);
     ASSERT_GT(lastMarker(progressive, 0xDA), 0u);
     const struct {
         const char* what;
@@ -248,7 +111,8 @@ TEST(PictureFormats, AJpegCutBeforeItsEndIsStillRefused) {
 // A photo over the pixel budget opens reduced by the JPEG decoder's own scaling, as little as
 // brings it under; what no reduction brings under is refused by its header alone.
 TEST(PictureFormats, APhotoOverThePixelBudgetOpensReducedAndABombIsStillRefused) {
-    const Bytes& photo = photo108MP();
+    // 12,000 × 9,000: 108 MP.
+    const Bytes photo = PictureFiles::jpegByRows(12000, 9000);
     const struct {
         int minimumSide, width, height;
     } sizes[] = {{0, 6000, 4500}, {1000, 1500, 1125}, {4000, 6000, 4500}};
@@ -261,24 +125,23 @@ TEST(PictureFormats, APhotoOverThePixelBudgetOpensReducedAndABombIsStillRefused)
     }
 
     // Headers promising 20,000 × 20,000 over a few real bytes.
-    Bytes png = encoded(picture(8, 8), ".png");
-    for (int at : {16, 20}) png[at] = 0, png[at + 1] = 0, png[at + 2] = 0x4E, png[at + 3] = 0x20;
+    const Bytes png = PictureFiles::pngPromising(20000, 20000);
     Bytes tiff{'I', 'I', 42, 0, 8, 0, 0, 0, 2, 0};  // one directory: width and height, LONG
     for (std::uint8_t tag : {0, 1}) tiff.insert(tiff.end(), {tag, 1, 4, 0, 1, 0, 0, 0, 0x20, 0x4E, 0, 0});
     tiff.insert(tiff.end(), 4, 0);
-    Bytes bmpBomb = bmp(picture(8, 8), 24);
+    Bytes bmpBomb = PictureFiles::bmp(8, 8, BMPKind::rgb24);
     for (int at : {18, 22}) bmpBomb[at] = 0x20, bmpBomb[at + 1] = 0x4E, bmpBomb[at + 2] = 0, bmpBomb[at + 3] = 0;
-    for (const Bytes* bomb : {&png, &tiff, &bmpBomb}) {
-        const auto promised = CGImageCodec::storedSize(bomb->data(), bomb->size());
+    for (const Bytes& bomb : {png, tiff, bmpBomb}) {
+        const auto promised = CGImageCodec::storedSize(bomb.data(), bomb.size());
         ASSERT_TRUE(promised);
         EXPECT_EQ(promised->width, 20000);
         EXPECT_EQ(promised->height, 20000);
-        EXPECT_FALSE(CGImageCodec::decode(bomb->data(), bomb->size()));
+        EXPECT_FALSE(CGImageCodec::decode(bomb.data(), bomb.size()));
     }
 }
 
 TEST(PictureFormats, AHeifShownSmallDecodesItsStoredThumbnailWhenItIsLargeEnough) {
-    const auto file = heif(picture(512, 256), heif_compression_HEVC, 128);
+    const auto file = PictureFiles::heic(512, 256, 128);
     if (!file) GTEST_SKIP() << "libheif has no HEVC encoder here";
     const struct {
         int minimumSide, width, height;
