@@ -61,8 +61,11 @@ CGImageRef decodeWithOpenCV(const std::uint8_t* bytes, std::size_t count, int fl
     return decoded.empty() ? nullptr : toImage(decoded);
 }
 
+// The decoder rounds a reduced side up.
+std::uint32_t reduced(std::uint32_t side, std::uint32_t denominator) { return (side + denominator - 1) / denominator; }
+
 std::uint64_t pixelsAt(const CGImageFormats::Header& header, std::uint32_t denominator) {
-    return std::uint64_t((header.width + denominator - 1) / denominator) * ((header.height + denominator - 1) / denominator);
+    return std::uint64_t(reduced(header.width, denominator)) * reduced(header.height, denominator);
 }
 
 // How far a JPEG decodes reduced (1, 2, 4 or 8; 0 when not even 1/8 fits the pixel budget). Over the
@@ -74,7 +77,7 @@ std::uint32_t jpegDenominator(const CGImageFormats::Header& header, int minimumS
     while (pixelsAt(header, denominator) > CGImageFormats::kMaxPixels)
         if ((denominator *= 2) > 8) return 0;
     const std::uint32_t shorter = std::min(header.width, header.height);
-    while (minimumSide > 0 && denominator < 8 && (shorter + denominator * 2 - 1) / (denominator * 2) >= std::uint32_t(minimumSide))
+    while (minimumSide > 0 && denominator < 8 && reduced(shorter, denominator * 2) >= std::uint32_t(minimumSide))
         denominator *= 2;
     return denominator;
 }

@@ -237,7 +237,8 @@ std::optional<Format> sniff(const std::uint8_t* bytes, std::size_t count) {
     if (count >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return Format::jpeg;
     if (count >= 4 && (std::memcmp(bytes, "II*\0", 4) == 0 || std::memcmp(bytes, "MM\0*", 4) == 0)) return Format::tiff;
     if (startsWith(bytes, count, "RIFF") && startsWith(bytes, count, "WEBP", 8)) return Format::webp;
-    if (startsWith(bytes, count, "BM") && count >= 18 && isBMPHeaderSize(littleEndian32(bytes + 14))) return Format::bmp;
+    if (startsWith(bytes, count, "BM") && count >= 18 && isBMPHeaderSize(littleEndian32(bytes + 14)))
+        return Format::bmp;
     if (startsWith(bytes, count, "GIF87a") || startsWith(bytes, count, "GIF89a")) return Format::gif;
     if (startsWith(bytes, count, "ftyp", 4) && count >= 12) {
         static const char* const brands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1", "avif"};

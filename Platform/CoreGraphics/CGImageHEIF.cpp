@@ -23,6 +23,10 @@ struct ImageDeleter {
 
 using Handle = std::unique_ptr<heif_image_handle, HandleDeleter>;
 
+std::uint64_t pixelsOf(heif_image_handle* handle) {
+    return std::uint64_t(heif_image_handle_get_width(handle)) * heif_image_handle_get_height(handle);
+}
+
 // The smallest stored thumbnail whose shorter side keeps minimumSide (sizes as shown, after the
 // file's rotation); null when none does.
 Handle thumbnailKeeping(heif_image_handle* primary, int minimumSide) {
@@ -33,13 +37,12 @@ Handle thumbnailKeeping(heif_image_handle* primary, int minimumSide) {
     Handle best;
     for (int i = 0; i < listed; ++i) {
         heif_image_handle* raw = nullptr;
-        if (heif_image_handle_get_thumbnail(primary, ids[static_cast<std::size_t>(i)], &raw).code != heif_error_Ok) continue;
+        if (heif_image_handle_get_thumbnail(primary, ids[static_cast<std::size_t>(i)], &raw).code != heif_error_Ok)
+            continue;
         Handle thumbnail(raw);
         const int width = heif_image_handle_get_width(raw), height = heif_image_handle_get_height(raw);
         if (std::min(width, height) < minimumSide) continue;
-        if (!best || std::uint64_t(width) * height <
-                         std::uint64_t(heif_image_handle_get_width(best.get())) * heif_image_handle_get_height(best.get()))
-            best = std::move(thumbnail);
+        if (!best || std::uint64_t(width) * height < pixelsOf(best.get())) best = std::move(thumbnail);
     }
     return best;
 }

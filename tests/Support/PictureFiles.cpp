@@ -129,7 +129,8 @@ std::optional<Bytes> heif(heif_compression_format format, int width, int height,
     std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
     const auto rgb = rgbPixels(width, height);
     for (int y = 0; y < height; ++y)
-        std::memcpy(plane + static_cast<std::size_t>(y) * stride, &rgb[static_cast<std::size_t>(y) * width * 3], width * 3);
+        std::memcpy(plane + static_cast<std::size_t>(y) * stride, &rgb[static_cast<std::size_t>(y) * width * 3],
+                    width * 3);
     heif_image_handle* handle = nullptr;
     bool ok = heif_context_encode_image(context, image, encoder, nullptr, &handle).code == heif_error_Ok;
     if (ok && thumbnailSide > 0)
@@ -278,7 +279,8 @@ Bytes bmp(int width, int height, BMPKind kind) {
     putLittleEndian(b, bits, 2);
     // Uncompressed, its size, 72 dpi both ways, no palette.
     if (!core)
-        for (std::uint32_t field : {0u, std::uint32_t(stride * height), 2835u, 2835u, 0u, 0u}) putLittleEndian(b, field, 4);
+        for (std::uint32_t field : {0u, std::uint32_t(stride * height), 2835u, 2835u, 0u, 0u})
+            putLittleEndian(b, field, 4);
     const auto rgb = rgbPixels(width, height);
     for (int row = 0; row < height; ++row) {
         const std::uint8_t* source = &rgb[static_cast<std::size_t>(topDown ? row : height - 1 - row) * width * 3];

@@ -30,7 +30,8 @@ Bytes concatenated(Bytes bytes, const Bytes& more) {
 
 // What a motion photo appends: an MP4's boxes, with JPEG-like markers inside and no end marker last.
 Bytes movieTrailer() {
-    Bytes movie{0, 0, 0, 24, 'f', 't', 'y', 'p', 'm', 'p', '4', '2', 0, 0, 0, 0, 'i', 's', 'o', 'm', 'm', 'p', '4', '2'};
+    Bytes movie{0, 0, 0, 24, 'f', 't', 'y', 'p', 'm', 'p', '4', '2',
+                0, 0, 0, 0,  'i', 's', 'o', 'm', 'm', 'p', '4', '2'};
     const Bytes mdat{0, 0, 0x10, 0x08, 'm', 'd', 'a', 't'};
     movie.insert(movie.end(), mdat.begin(), mdat.end());
     for (int i = 0; i < 0x1000; ++i) movie.push_back(static_cast<std::uint8_t>((i * 131) ^ (i >> 3)));
