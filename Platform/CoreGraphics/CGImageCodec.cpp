@@ -14,15 +14,11 @@ namespace {
 
 using CGImageFormats::Format;
 
-// The codecs decode a cut-off file into a partly grey picture; a complete file ends
-// with its end marker (JPEG) or its IEND chunk (PNG). The other decoders fail on their own.
+// The codecs decode a cut-off file into a partly grey picture. A JPEG is whole when its last scan
+// reaches the end marker (what follows may be a video or a trailer), a PNG when it has its IEND
+// chunk. The other decoders fail on their own.
 bool isComplete(Format format, const std::uint8_t* b, std::size_t n) {
-    if (format == Format::jpeg) {
-        // Zero padding after the end-of-image marker is tolerated.
-        std::size_t end = n;
-        while (end > 4 && b[end - 1] == 0x00) --end;
-        return b[end - 2] == 0xFF && b[end - 1] == 0xD9;
-    }
+    if (format == Format::jpeg) return CGImageFormats::jpegReachesEnd(b, n);
     if (format == Format::png) {
         static const std::uint8_t iend[8] = {0, 0, 0, 0, 'I', 'E', 'N', 'D'};
         return n >= 8 + 12 && std::search(b + 8, b + n, iend, iend + 8) != b + n;
@@ -66,15 +62,35 @@ CGImageRef decodeWithOpenCV(const std::uint8_t* bytes, std::size_t count, int fl
     return decoded.empty() ? nullptr : toImage(decoded);
 }
 
-// The decoder's flags for a JPEG shrunk as far as minimumSide allows; a colour JPEG decodes to
-// three channels either way.
-int reducedFlags(const CGImageFormats::Header& header, int minimumSide) {
+// The decoder rounds a reduced side up.
+std::uint32_t reduced(std::uint32_t side, std::uint32_t denominator) { return (side + denominator - 1) / denominator; }
+
+std::uint64_t pixelsAt(const CGImageFormats::Header& header, std::uint32_t denominator) {
+    return std::uint64_t(reduced(header.width, denominator)) * reduced(header.height, denominator);
+}
+
+// How far a JPEG decodes reduced (1, 2, 4 or 8; 0 when not even 1/8 fits the pixel budget). Over the
+// budget, the smallest reduction that fits keeps the sides as large as they may be: at least a
+// quarter of the budget's pixels, so well over the 2,048 px the editors use on the longer side.
+// Shown small, as far as keeps the shorter side at minimumSide.
+std::uint32_t jpegDenominator(const CGImageFormats::Header& header, int minimumSide) {
+    std::uint32_t denominator = 1;
+    while (pixelsAt(header, denominator) > CGImageFormats::kMaxPixels)
+        if ((denominator *= 2) > 8) return 0;
     const std::uint32_t shorter = std::min(header.width, header.height);
-    if (minimumSide <= 0) return cv::IMREAD_UNCHANGED;
-    if ((shorter + 7) / 8 >= std::uint32_t(minimumSide)) return cv::IMREAD_REDUCED_COLOR_8;
-    if ((shorter + 3) / 4 >= std::uint32_t(minimumSide)) return cv::IMREAD_REDUCED_COLOR_4;
-    if ((shorter + 1) / 2 >= std::uint32_t(minimumSide)) return cv::IMREAD_REDUCED_COLOR_2;
-    return cv::IMREAD_UNCHANGED;
+    while (minimumSide > 0 && denominator < 8 && reduced(shorter, denominator * 2) >= std::uint32_t(minimumSide))
+        denominator *= 2;
+    return denominator;
+}
+
+// A colour JPEG decodes to three channels either way.
+int jpegFlags(std::uint32_t denominator) {
+    switch (denominator) {
+        case 2: return cv::IMREAD_REDUCED_COLOR_2;
+        case 4: return cv::IMREAD_REDUCED_COLOR_4;
+        case 8: return cv::IMREAD_REDUCED_COLOR_8;
+        default: return cv::IMREAD_UNCHANGED;
+    }
 }
 
 // Native pixels to OpenCV's BGRA with straight alpha.
@@ -98,14 +114,21 @@ std::optional<CGDecodedImage> CGImageCodec::decode(const std::uint8_t* bytes, st
     if (!format || !isComplete(*format, bytes, count)) return std::nullopt;
     // The size the header promises decides before any pixel is decoded.
     const auto header = CGImageFormats::readHeader(*format, bytes, count);
-    if (!header || header->width == 0 || header->height == 0 ||
-        std::uint64_t(header->width) * header->height > CGImageFormats::kMaxPixels)
-        return std::nullopt;
+    if (!header || header->width == 0 || header->height == 0) return std::nullopt;
+    const std::uint32_t denominator = *format == Format::jpeg ? jpegDenominator(*header, minimumSide) : 1;
+    if (denominator == 0 || pixelsAt(*header, denominator) > CGImageFormats::kMaxPixels) return std::nullopt;
     CGImageRef image;
     switch (*format) {
         case Format::gif: image = CGImageFormats::decodeGIF(bytes, count); break;
-        case Format::heif: image = CGImageFormats::decodeHEIF(bytes, count); break;
-        case Format::jpeg: image = decodeWithOpenCV(bytes, count, reducedFlags(*header, minimumSide)); break;
+        case Format::heif: image = CGImageFormats::decodeHEIF(bytes, count, minimumSide); break;
+        case Format::jpeg: image = decodeWithOpenCV(bytes, count, jpegFlags(denominator)); break;
+        case Format::bmp: {
+            // OpenCV reads an OS/2 core header's colours as grey: it gets a Windows header instead.
+            const auto widened = CGImageFormats::bmpWithInfoHeader(bytes, count);
+            image = widened.empty() ? decodeWithOpenCV(bytes, count, cv::IMREAD_UNCHANGED)
+                                    : decodeWithOpenCV(widened.data(), widened.size(), cv::IMREAD_UNCHANGED);
+            break;
+        }
         default: image = decodeWithOpenCV(bytes, count, cv::IMREAD_UNCHANGED); break;
     }
     if (!image) return std::nullopt;

@@ -1,8 +1,9 @@
 #pragma once
-// Decoding of the pictures a photo library holds (JPEG, PNG, TIFF and WebP through OpenCV,
-// the first frame of a GIF through giflib, HEIF/HEIC through libheif; libexif for the
+// Decoding of the pictures a photo library holds (JPEG, PNG, TIFF, WebP and BMP through OpenCV,
+// the first frame of a GIF through giflib, HEIF/HEIC and AVIF through libheif; libexif for the
 // orientation tag) and PNG and JPEG encoding. Damaged or truncated data, and a header that
-// promises more pixels than the budget, give an absent result.
+// promises more pixels than the budget, give an absent result; a JPEG over the budget decodes
+// at the largest of 1/2, 1/4 or 1/8 of its size that fits, when one does.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,8 @@ namespace CGImageCodec {
 
 std::optional<CGDecodedImage> decode(const std::uint8_t* bytes, std::size_t count);
 // The same, shrunk by 2, 4 or 8 where the format decodes so directly (JPEG) and the shorter side
-// keeps at least minimumSide pixels: a picture shown small never decodes its full size.
+// keeps at least minimumSide pixels, or from a HEIF file's stored thumbnail that keeps it: a
+// picture shown small never decodes its full size.
 std::optional<CGDecodedImage> decode(const std::uint8_t* bytes, std::size_t count, int minimumSide);
 // Width and height as stored, from the header alone; absent for data that is no picture.
 std::optional<CGSize> storedSize(const std::uint8_t* bytes, std::size_t count);

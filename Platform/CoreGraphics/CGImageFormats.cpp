@@ -4,7 +4,10 @@
 #include <webp/decode.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,39 @@ std::optional<Header> jpegHeader(const std::uint8_t* bytes, std::size_t count) {
         at += 2 + length;
     }
     return std::nullopt;
+}
+
+// After a start-of-scan the entropy-coded data runs to the next marker: FF 00 is a stuffed byte,
+// FF D0...D7 a restart and FF FF fill; any other FF starts the next segment. Past the end when cut off.
+std::size_t endOfScan(const std::uint8_t* bytes, std::size_t count, std::size_t at) {
+    while (at < count) {
+        const void* found = std::memchr(bytes + at, 0xFF, count - at);
+        if (found == nullptr) return count;
+        at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
+        if (at + 1 >= count) return count;
+        const std::uint8_t next = bytes[at + 1];
+        if (next == 0xFF) ++at;
+        else if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) at += 2;
+        else return at;
+    }
+    return count;
+}
+
+// The OS/2 core header stores 16-bit sizes, the others signed 32-bit ones (a negative height
+// for rows stored top-down).
+std::optional<Header> bmpHeader(const std::uint8_t* bytes, std::size_t count) {
+    if (count < 26) return std::nullopt;
+    if (littleEndian32(bytes + 14) == 12) return Header{littleEndian16(bytes + 18), littleEndian16(bytes + 20)};
+    const auto width = static_cast<std::int32_t>(littleEndian32(bytes + 18));
+    const auto height = static_cast<std::int32_t>(littleEndian32(bytes + 22));
+    if (width <= 0 || height == 0 || height == INT32_MIN) return std::nullopt;
+    return Header{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height < 0 ? -height : height)};
+}
+
+bool isBMPHeaderSize(std::uint32_t size) {
+    // Core, OS/2 2.x (short and long), Windows info, its bitfields extensions, version 4 and 5.
+    static const std::uint32_t sizes[] = {12, 16, 64, 40, 52, 56, 108, 124};
+    return std::find(std::begin(sizes), std::end(sizes), size) != std::end(sizes);
 }
 
 // The first image directory of a classic TIFF file: its width and height tags.
@@ -136,12 +172,73 @@ std::optional<std::pair<std::size_t, std::size_t>> riffChunk(const std::uint8_t*
 
 }  // namespace
 
+bool jpegReachesEnd(const std::uint8_t* bytes, std::size_t count) {
+    bool scanned = false;
+    std::size_t at = 2;
+    while (at + 2 <= count) {
+        if (bytes[at] != 0xFF) {
+            // Stray bytes between segments: the decoder skips to the next marker, and so do we.
+            const void* found = std::memchr(bytes + at, 0xFF, count - at);
+            if (found == nullptr) return false;
+            at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
+            continue;
+        }
+        const std::uint8_t marker = bytes[at + 1];
+        if (marker == 0xFF) { ++at; continue; }
+        if (marker == 0xD9) return scanned;
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { at += 2; continue; }
+        if (at + 4 > count) return false;
+        const std::size_t length = bigEndian16(bytes + at + 2);
+        if (length < 2) return false;
+        at += 2 + length;
+        // A progressive picture has several scans, with tables between them.
+        if (marker == 0xDA) {
+            scanned = true;
+            at = endOfScan(bytes, count, at);
+        }
+    }
+    return false;
+}
+
+std::vector<std::uint8_t> bmpWithInfoHeader(const std::uint8_t* bytes, std::size_t count) {
+    if (count < 26 || count > UINT32_MAX || littleEndian32(bytes + 14) != 12) return {};
+    const std::uint32_t pixelsAt = littleEndian32(bytes + 10), bits = littleEndian16(bytes + 24);
+    if (pixelsAt < 26 || pixelsAt > count) return {};
+    // The core palette holds three bytes a colour, the Windows one four.
+    const std::uint32_t colours = bits <= 8 ? std::min<std::uint32_t>((pixelsAt - 26) / 3, 1u << bits) : 0;
+    const std::uint32_t newPixelsAt = 54 + colours * 4;
+    std::vector<std::uint8_t> out{'B', 'M'};
+    out.reserve(newPixelsAt + count - pixelsAt);
+    auto put = [&out](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    put(static_cast<std::uint32_t>(newPixelsAt + count - pixelsAt), 4);
+    put(0, 4);
+    put(newPixelsAt, 4);
+    put(40, 4);
+    put(littleEndian16(bytes + 18), 4);
+    put(littleEndian16(bytes + 20), 4);
+    put(1, 2);
+    put(bits, 2);
+    for (int field = 0; field < 4; ++field) put(0, 4);  // uncompressed, image size, resolution
+    put(colours, 4);
+    put(0, 4);
+    for (std::uint32_t i = 0; i < colours; ++i) {
+        out.insert(out.end(), bytes + 26 + i * 3, bytes + 29 + i * 3);
+        out.push_back(0);
+    }
+    out.insert(out.end(), bytes + pixelsAt, bytes + count);
+    return out;
+}
+
 std::optional<Format> sniff(const std::uint8_t* bytes, std::size_t count) {
     static const std::uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (count >= 8 && std::equal(png, png + 8, bytes)) return Format::png;
     if (count >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return Format::jpeg;
     if (count >= 4 && (std::memcmp(bytes, "II*\0", 4) == 0 || std::memcmp(bytes, "MM\0*", 4) == 0)) return Format::tiff;
     if (startsWith(bytes, count, "RIFF") && startsWith(bytes, count, "WEBP", 8)) return Format::webp;
+    if (startsWith(bytes, count, "BM") && count >= 18 && isBMPHeaderSize(littleEndian32(bytes + 14)))
+        return Format::bmp;
     if (startsWith(bytes, count, "GIF87a") || startsWith(bytes, count, "GIF89a")) return Format::gif;
     if (startsWith(bytes, count, "ftyp", 4) && count >= 12) {
         static const char* const brands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1", "avif"};
@@ -165,6 +262,7 @@ std::optional<Header> readHeader(Format format, const std::uint8_t* bytes, std::
         }
         case Format::gif: return gifHeader(bytes, count);
         case Format::heif: return heifHeader(bytes, count);
+        case Format::bmp: return bmpHeader(bytes, count);
     }
     return std::nullopt;
 }
@@ -178,7 +276,8 @@ int orientation(Format format, const std::uint8_t* bytes, std::size_t count) {
         case Format::webp:
             if (auto chunk = riffChunk(bytes, count, "EXIF")) return rawTIFFOrientation(bytes + chunk->first, chunk->second);
             return 1;
-        case Format::gif: return 1;  // no orientation tag
+        case Format::gif:
+        case Format::bmp: return 1;  // no orientation tag
         case Format::tiff:           // OpenCV's reader applies the tag itself
         case Format::heif: return 1;  // libheif applies the file's rotation and mirroring
     }

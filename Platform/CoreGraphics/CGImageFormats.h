@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace CGImageFormats {
 
-enum class Format { png, jpeg, tiff, webp, gif, heif };
+enum class Format { png, jpeg, tiff, webp, gif, heif, bmp };
 
 // Larger promises are refused before any decoding: a small file must not make us allocate gigabytes.
+// A JPEG over it decodes reduced instead, when a reduction brings it under.
 constexpr std::uint64_t kMaxPixels = 100'000'000;
 
 std::optional<Format> sniff(const std::uint8_t* bytes, std::size_t count);
@@ -24,6 +26,10 @@ struct Header {
 };
 // The size the header promises; none when the header is damaged or cut off.
 std::optional<Header> readHeader(Format format, const std::uint8_t* bytes, std::size_t count);
+
+// Whether a JPEG's entropy-coded data runs up to its end-of-image marker. Whatever follows the
+// marker (a motion photo's video, a metadata trailer) is not part of the picture.
+bool jpegReachesEnd(const std::uint8_t* bytes, std::size_t count);
 
 // The EXIF orientation (1...8) recorded in the file's metadata; 1 when there is none.
 int orientation(Format format, const std::uint8_t* bytes, std::size_t count);
@@ -36,6 +42,10 @@ std::optional<std::pair<std::size_t, std::size_t>> chunk(Format format, const st
 // The first frame of a GIF, on its logical screen.
 CGImageRef decodeGIF(const std::uint8_t* bytes, std::size_t count);
 // The primary picture of a HEIF/HEIC file, upright (the file's own transformations applied).
-CGImageRef decodeHEIF(const std::uint8_t* bytes, std::size_t count);
+// With minimumSide > 0, the smallest stored thumbnail whose shorter side keeps minimumSide, if any.
+CGImageRef decodeHEIF(const std::uint8_t* bytes, std::size_t count, int minimumSide = 0);
+// A BMP whose OS/2 core header is rewritten as a Windows one, which OpenCV reads in colour;
+// empty when the header is not a core one.
+std::vector<std::uint8_t> bmpWithInfoHeader(const std::uint8_t* bytes, std::size_t count);
 
 }  // namespace CGImageFormats

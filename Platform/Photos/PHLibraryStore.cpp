@@ -77,8 +77,8 @@ std::string PHLibraryStore::identifierForFileName(const std::string& fileName) {
 }
 
 PHAssetMediaType PHLibraryStore::mediaTypeForFileName(const std::string& fileName) {
-    static const std::set<std::string> pictures{".jpg", ".jpeg", ".png", ".bmp", ".webp", ".tif", ".tiff",
-                                                 ".heic", ".heif", ".gif"};
+    static const std::set<std::string> pictures{".jpg", ".jpeg", ".jpe", ".jfif", ".png", ".bmp", ".webp",
+                                                 ".tif", ".tiff", ".heic", ".heif", ".avif", ".gif"};
     static const std::set<std::string> videos{".mp4", ".mov", ".m4v", ".avi", ".mkv", ".webm"};
     std::string extension = lowercased(fs::path(fileName).extension().string());
     if (pictures.count(extension)) return PHAssetMediaType::image;

@@ -11,7 +11,8 @@
 class UTType {
 public:
     static const UTType& image() {
-        static const UTType type("public.image", {"jpeg", "jpg", "png", "heic", "heif", "gif", "bmp", "tiff", "tif", "webp"});
+        static const UTType type("public.image", {"jpeg", "jpg", "jpe", "jfif", "png", "heic", "heif", "avif", "gif",
+                                                  "bmp", "tiff", "tif", "webp"});
         return type;
     }
     static const UTType& movie() {

@@ -129,6 +129,10 @@ void pictureSeeds() {
                      0x00, 0x00, 0x00, 0x00};
     jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
     write("picture", "quarters-rotated.jpg", jpeg);
+    // What may follow a JPEG's end marker: a motion photo's video.
+    const Bytes movie{0, 0, 0, 16, 'f', 't', 'y', 'p', 'm', 'p', '4', '2', 0, 0, 0, 0, 0xFF, 0xD8, 0xFF};
+    jpeg.insert(jpeg.end(), movie.begin(), movie.end());
+    write("picture", "quarters-rotated-with-movie.jpg", jpeg);
     // Every other format the decoder accepts.
     using PictureFiles::PNGKind;
     write("picture", "progressive.jpg", PictureFiles::jpeg(16, 12, 1, true));
@@ -139,6 +143,8 @@ void pictureSeeds() {
     write("picture", "rotated.tiff", PictureFiles::tiff(12, 8, 6));
     write("picture", "picture.webp", PictureFiles::webp(12, 8));
     write("picture", "frames.gif", PictureFiles::gif(12, 8));
+    write("picture", "picture.bmp", PictureFiles::bmp(12, 8, PictureFiles::BMPKind::rgb24));
+    write("picture", "os2-core.bmp", PictureFiles::bmp(12, 8, PictureFiles::BMPKind::os2Core24));
     if (auto heic = PictureFiles::heic(64, 64)) write("picture", "picture.heic", *heic);
     // Colour profiles embedded as each format holds them.
     using ProfiledPictures::Profile;
@@ -152,6 +158,7 @@ void pictureSeeds() {
     std::vector<std::uint8_t> rgb(12 * 8 * 3, 90);
     write("picture", "adobe.tiff", PictureFiles::tiff(12, 8, rgb, 1, adobe));
     if (auto heic = PictureFiles::heic(64, 64, Bytes(64 * 64 * 3, 90), 12)) write("picture", "p3-primaries.heic", *heic);
+    if (auto avif = PictureFiles::avif(16, 16)) write("picture", "picture.avif", *avif);
 }
 
 }  // namespace

@@ -27,13 +27,17 @@ Colour colourAt(int x, int y, int width, int height) {
     return x < width / 2 ? red : blue;
 }
 
+const std::uint8_t kColours[3][3] = {{230, 20, 20}, {20, 20, 230}, {20, 200, 20}};
+
+// One row of the test picture as RGB bytes.
+void fillRGBRow(std::uint8_t* row, int y, int width, int height) {
+    for (int x = 0; x < width; ++x) std::memcpy(row + x * 3, kColours[colourAt(x, y, width, height)], 3);
+}
+
 // Row-major RGB bytes of the test picture.
 std::vector<std::uint8_t> rgbPixels(int width, int height) {
-    static const std::uint8_t colours[3][3] = {{230, 20, 20}, {20, 20, 230}, {20, 200, 20}};
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            std::memcpy(&rgb[(static_cast<std::size_t>(y) * width + x) * 3], colours[colourAt(x, y, width, height)], 3);
+    for (int y = 0; y < height; ++y) fillRGBRow(&rgb[static_cast<std::size_t>(y) * width * 3], y, width, height);
     return rgb;
 }
 
@@ -63,8 +67,9 @@ Bytes withExifOrientation(Bytes jpeg, int orientation) {
     return jpeg;
 }
 
-Bytes cmykJPEG(int width, int height) {
-    const auto rgb = rgbPixels(width, height);
+// libjpeg at quality 95, each row filled in turn.
+template <typename FillRow>
+Bytes compressJPEG(int width, int height, int components, J_COLOR_SPACE space, FillRow fillRow) {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
@@ -74,16 +79,30 @@ Bytes cmykJPEG(int width, int height) {
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = width;
     info.image_height = height;
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
+    info.input_components = components;
+    info.in_color_space = space;
     jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, JCS_CMYK);
+    jpeg_set_colorspace(&info, space == JCS_CMYK ? JCS_CMYK : JCS_YCbCr);
     jpeg_set_quality(&info, 95, TRUE);
     // An Adobe marker says the ink values are stored inverted, as photo tools write them.
-    info.write_Adobe_marker = TRUE;
+    info.write_Adobe_marker = space == JCS_CMYK;
     jpeg_start_compress(&info, TRUE);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * components);
     for (int y = 0; y < height; ++y) {
+        fillRow(y, row.data());
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+Bytes cmykJPEG(int width, int height) {
+    const auto rgb = rgbPixels(width, height);
+    return compressJPEG(width, height, 4, JCS_CMYK, [&](int y, std::uint8_t* row) {
         for (int x = 0; x < width; ++x) {
             const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
             const int k = 255 - std::max({p[0], p[1], p[2]});
@@ -94,14 +113,67 @@ Bytes cmykJPEG(int width, int height) {
             row[x * 4 + 2] = static_cast<std::uint8_t>(255 - ink(p[2]));
             row[x * 4 + 3] = static_cast<std::uint8_t>(255 - k);
         }
-        JSAMPROW line = row.data();
-        jpeg_write_scanlines(&info, &line, 1);
+    });
+}
+
+// The one HEIF writer: row-major RGB pixels; nclx colour primaries (an H.273 code, with sRGB's
+// curve) unless 0, an ICC profile when one is given, a stored thumbnail when thumbnailSide > 0.
+std::optional<Bytes> heif(heif_compression_format format, int width, int height, const Bytes& rgb, int thumbnailSide,
+                          int primaries = 0, const Bytes& icc = {}) {
+    if (!heif_have_encoder_for_format(format)) return std::nullopt;
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_context_get_encoder_for_format(context, format, &encoder);
+    heif_encoder_set_lossy_quality(encoder, 90);
+    heif_image* image = nullptr;
+    heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+    heif_image_add_plane(image, heif_channel_interleaved, width, height, 8);
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(plane + static_cast<std::size_t>(y) * stride, &rgb[static_cast<std::size_t>(y) * width * 3],
+                    width * 3);
+    heif_encoding_options* options = nullptr;
+    heif_color_profile_nclx* nclx = nullptr;
+    if (primaries != 0) {
+        nclx = heif_nclx_color_profile_alloc();
+        heif_nclx_color_profile_set_color_primaries(nclx, static_cast<std::uint16_t>(primaries));
+        heif_nclx_color_profile_set_transfer_characteristics(nclx, heif_transfer_characteristic_IEC_61966_2_1);
+        heif_nclx_color_profile_set_matrix_coefficients(nclx, heif_matrix_coefficients_ITU_R_BT_601_6);
+        nclx->full_range_flag = 1;
+        heif_image_set_nclx_color_profile(image, nclx);
+        // By default the encoder leaves the nclx box out, for another platform's viewer.
+        options = heif_encoding_options_alloc();
+        options->macOS_compatibility_workaround_no_nclx_profile = 0;
+        options->output_nclx_profile = nclx;
     }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
+    if (!icc.empty()) heif_image_set_raw_color_profile(image, "prof", icc.data(), icc.size());
+    heif_image_handle* handle = nullptr;
+    bool ok = heif_context_encode_image(context, image, encoder, options, &handle).code == heif_error_Ok;
+    if (options) heif_encoding_options_free(options);
+    if (nclx) heif_nclx_color_profile_free(nclx);
+    if (ok && thumbnailSide > 0)
+        ok = heif_context_encode_thumbnail(context, image, handle, encoder, nullptr, thumbnailSide, nullptr).code ==
+             heif_error_Ok;
+    heif_writer writer{};
+    writer.writer_api_version = 1;
+    writer.write = [](heif_context*, const void* data, size_t size, void* userdata) {
+        auto* out = static_cast<Bytes*>(userdata);
+        out->insert(out->end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+        return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+    };
+    Bytes out;
+    if (ok) ok = heif_context_write(context, &writer, &out).code == heif_error_Ok;
+    heif_image_handle_release(handle);
+    heif_image_release(image);
+    heif_encoder_release(encoder);
+    heif_context_free(context);
+    if (!ok) return std::nullopt;
     return out;
+}
+
+void putLittleEndian(Bytes& bytes, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 void appendPNG(png_structp png, png_bytep data, png_size_t length) {
@@ -206,52 +278,51 @@ Bytes gif(int width, int height) {
     return out;
 }
 
-std::optional<Bytes> heic(int width, int height) { return heic(width, height, rgbPixels(width, height)); }
+std::optional<Bytes> heic(int width, int height, int thumbnailSide) {
+    return heif(heif_compression_HEVC, width, height, rgbPixels(width, height), thumbnailSide);
+}
 
 std::optional<Bytes> heic(int width, int height, const Bytes& rgb, int primaries, const Bytes& icc) {
-    if (!heif_have_encoder_for_format(heif_compression_HEVC)) return std::nullopt;
-    heif_context* context = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder);
-    heif_encoder_set_lossy_quality(encoder, 90);
-    heif_image* image = nullptr;
-    heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-    heif_image_add_plane(image, heif_channel_interleaved, width, height, 8);
-    int stride = 0;
-    std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(plane + static_cast<std::size_t>(y) * stride, &rgb[static_cast<std::size_t>(y) * width * 3], width * 3);
-    heif_encoding_options* options = nullptr;
-    heif_color_profile_nclx* nclx = nullptr;
-    if (primaries != 0) {
-        nclx = heif_nclx_color_profile_alloc();
-        heif_nclx_color_profile_set_color_primaries(nclx, static_cast<std::uint16_t>(primaries));
-        heif_nclx_color_profile_set_transfer_characteristics(nclx, heif_transfer_characteristic_IEC_61966_2_1);
-        heif_nclx_color_profile_set_matrix_coefficients(nclx, heif_matrix_coefficients_ITU_R_BT_601_6);
-        nclx->full_range_flag = 1;
-        heif_image_set_nclx_color_profile(image, nclx);
-        // By default the encoder leaves the nclx box out, for another platform's viewer.
-        options = heif_encoding_options_alloc();
-        options->macOS_compatibility_workaround_no_nclx_profile = 0;
-        options->output_nclx_profile = nclx;
+    return heif(heif_compression_HEVC, width, height, rgb, 0, primaries, icc);
+}
+
+std::optional<Bytes> avif(int width, int height) {
+    return heif(heif_compression_AV1, width, height, rgbPixels(width, height), 0);
+}
+
+Bytes jpegByRows(int width, int height) {
+    return compressJPEG(width, height, 3, JCS_RGB,
+                        [&](int y, std::uint8_t* row) { fillRGBRow(row, y, width, height); });
+}
+
+Bytes bmp(int width, int height, BMPKind kind) {
+    const bool core = kind == BMPKind::os2Core24, topDown = kind == BMPKind::topDown24;
+    const int bits = kind == BMPKind::rgb32 ? 32 : 24, stride = (width * bits / 8 + 3) & ~3;
+    const std::uint32_t headerSize = core ? 12 : 40, pixelsAt = 14 + headerSize;
+    Bytes b{'B', 'M'};
+    putLittleEndian(b, pixelsAt + stride * height, 4);
+    putLittleEndian(b, 0, 4);
+    putLittleEndian(b, pixelsAt, 4);
+    putLittleEndian(b, headerSize, 4);
+    putLittleEndian(b, width, core ? 2 : 4);
+    putLittleEndian(b, static_cast<std::uint32_t>(topDown ? -height : height), core ? 2 : 4);
+    putLittleEndian(b, 1, 2);
+    putLittleEndian(b, bits, 2);
+    // Uncompressed, its size, 72 dpi both ways, no palette.
+    if (!core)
+        for (std::uint32_t field : {0u, std::uint32_t(stride * height), 2835u, 2835u, 0u, 0u})
+            putLittleEndian(b, field, 4);
+    const auto rgb = rgbPixels(width, height);
+    for (int row = 0; row < height; ++row) {
+        const std::uint8_t* source = &rgb[static_cast<std::size_t>(topDown ? row : height - 1 - row) * width * 3];
+        const std::size_t start = b.size();
+        for (int x = 0; x < width; ++x) {
+            b.insert(b.end(), {source[x * 3 + 2], source[x * 3 + 1], source[x * 3]});
+            if (bits == 32) b.push_back(0);
+        }
+        b.resize(start + stride, 0);
     }
-    if (!icc.empty()) heif_image_set_raw_color_profile(image, "prof", icc.data(), icc.size());
-    heif_context_encode_image(context, image, encoder, options, nullptr);
-    if (options) heif_encoding_options_free(options);
-    if (nclx) heif_nclx_color_profile_free(nclx);
-    heif_writer writer{};
-    writer.writer_api_version = 1;
-    writer.write = [](heif_context*, const void* data, size_t size, void* userdata) {
-        auto* out = static_cast<Bytes*>(userdata);
-        out->insert(out->end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
-        return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-    };
-    Bytes out;
-    heif_context_write(context, &writer, &out);
-    heif_image_release(image);
-    heif_encoder_release(encoder);
-    heif_context_free(context);
-    return out;
+    return b;
 }
 
 Bytes pngPromising(std::uint32_t width, std::uint32_t height) {

@@ -22,11 +22,18 @@ Bytes tiff(int width, int height, const Bytes& rgb, int orientation, const Bytes
 Bytes webp(int width, int height);
 // Two frames: the first as above, the second all black.
 Bytes gif(int width, int height);
-// None when libheif has no HEVC encoder here.
-std::optional<Bytes> heic(int width, int height);
+// Written a row at a time through libjpeg: the pixels of a huge picture are never held.
+Bytes jpegByRows(int width, int height);
+// Uncompressed rows, bottom-up unless asked; 32-bit rows leave their fourth byte zero (unused).
+enum class BMPKind { rgb24, rgb32, topDown24, os2Core24 };
+Bytes bmp(int width, int height, BMPKind kind);
+// None when libheif has no HEVC encoder here. With thumbnailSide, a stored thumbnail fitting it.
+std::optional<Bytes> heic(int width, int height, int thumbnailSide = 0);
 // Row-major RGB pixels, with nclx colour primaries (an H.273 code, with sRGB's curve) unless 0,
 // and an ICC profile when one is given.
 std::optional<Bytes> heic(int width, int height, const Bytes& rgb, int primaries = 0, const Bytes& icc = {});
+// None when libheif has no AV1 encoder here.
+std::optional<Bytes> avif(int width, int height);
 // A small valid PNG whose header promises width × height (the pixels are not there).
 Bytes pngPromising(std::uint32_t width, std::uint32_t height);
 

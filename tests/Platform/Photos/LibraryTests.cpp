@@ -7,6 +7,9 @@
 #include "Platform/Photos/PHLibraryStore.h"
 #include "Platform/Photos/PHPhotoLibrary.h"
 #include "Platform/Photos/UIImageWriteToSavedPhotosAlbum.h"
+#include "Platform/UniformTypeIdentifiers/UTType.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -119,6 +122,19 @@ TEST_F(LibraryTest, FetchKeepsTheOrderOfTheIdentifiersAndSkipsUnknownOnes) {
     PHPhotoLibrary::resetSharedForTesting(folder + "/not-yet");
     EXPECT_EQ(PHAsset::fetchAssets(PHAssetMediaType::image).count(), 0u);
     EXPECT_FALSE(FileManager::defaultManager().fileExists(folder + "/not-yet"));
+}
+
+// Every kind of picture file the decoder reads is a picture of the library and of the pickers.
+TEST_F(LibraryTest, PictureFilesOfEveryKindTheDecoderReadsAreListed) {
+    const std::vector<std::string> names{"scan.jfif", "old.jpe", "phone.avif", "paint.bmp", "CAMERA.JFIF", "photo.jpg"};
+    for (const std::string& name : names) addFile(name, 2, 2, 1);
+    std::vector<std::string> listed;
+    const auto pictures = PHAsset::fetchAssets(PHAssetMediaType::image);
+    for (std::size_t i = 0; i < pictures.count(); ++i) listed.push_back(pictures.objectAtIndex(i)->fileName());
+    for (const std::string& name : names) {
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), name), 1) << name << " is not listed";
+        EXPECT_TRUE(UTType::image().conformsExtension(name.substr(name.find('.') + 1))) << name;
+    }
 }
 
 TEST_F(LibraryTest, AFailingRequestInAChangeBlockWritesNothing) {
