@@ -40,7 +40,7 @@ AVPlayerStatus AVPlayer::status() const {
 double AVPlayer::liveSeconds() const {
     if (!item_) return 0;
     const double stored = item_->storedSeconds();
-    if (rate_ <= 0 || !ready()) return stored;
+    if (rate_ <= 0 || !ready() || held_) return stored;
     return std::clamp(stored + (now() - anchorClock_) * rate_, 0.0, std::max(item_->endSeconds(), stored));
 }
 
@@ -57,9 +57,24 @@ void AVPlayer::freeze() {
     anchorClock_ = now();
 }
 
+void AVPlayer::awaitFrame() { awaitingFrame_ = true; }
+
+void AVPlayer::updateHold() {
+    // An answer without a picture (an unreadable file) lets the time run too: nothing better comes.
+    if (awaitingFrame_ && ready() && item_->madeFrameIndex() == item_->frameIndexAt(liveSeconds()))
+        awaitingFrame_ = false;
+    const bool hold = awaitingFrame_ && rate_ > 0 && ready() && hasLayerInWindow();
+    if (hold == held_) return;
+    freeze();
+    held_ = hold;
+}
+
 void AVPlayer::setRate(float rate) {
     freeze();
+    const bool starts = rate_ <= 0 && rate > 0;
     rate_ = std::max(rate, 0.0f);
+    if (starts) awaitFrame();
+    updateHold();
     refresh(true);
 }
 
@@ -80,6 +95,8 @@ void AVPlayer::seekToTime(const CMTime& time, const CMTime&, const CMTime&, Seek
         if (ready()) seconds = std::min(seconds, item_->endSeconds());
         item_->setStoredSeconds(seconds);
         anchorClock_ = now();
+        awaitFrame();
+        updateHold();
         refresh(true);
     }
     if (completion) DispatchQueue::main()->async([completion, done] { completion(done); });
@@ -95,13 +112,16 @@ void AVPlayer::makeCurrent(std::shared_ptr<AVPlayerItem> item) {
         item_->load();
     }
     anchorClock_ = now();
+    awaitFrame();
+    updateHold();
     refresh(true);
 }
 
 void AVPlayer::itemStatusDidChange(AVPlayerItem& item) {
     if (&item != item_.get()) return;
-    // Time starts running once the item can play.
+    // Time starts running once the item can play and its first frame is made.
     anchorClock_ = now();
+    updateHold();
     refresh(true);
 }
 
@@ -143,7 +163,7 @@ void AVPlayer::tellObservers(double seconds, bool all) {
 void AVPlayer::reschedule() {
     if (pending_) RunLoop::main().cancel(pending_);
     pending_ = 0;
-    if (rate_ <= 0 || !ready()) return;
+    if (rate_ <= 0 || !ready() || held_) return;
     const double t = liveSeconds(), end = item_->endSeconds();
     double next = end;
     for (const auto& observer : observers_) next = std::min(next, observer->nextDue);
@@ -195,6 +215,7 @@ void AVPlayer::addLayer(const std::shared_ptr<AVPlayerLayer>& layer) {
     layers_.push_back(layer);
     int index;
     if (CGImageRef frame = frameForNow(index)) layer->showFrame(frame);
+    updateHold();
     reschedule();
 }
 
@@ -205,6 +226,8 @@ void AVPlayer::removeLayer(const AVPlayerLayer* layer) {
                                      return !strong || strong.get() == layer;
                                  }),
                   layers_.end());
+    updateHold();
+    reschedule();
 }
 
 CGImageRef AVPlayer::frameForNow(int& index) {
@@ -219,7 +242,12 @@ CGImageRef AVPlayer::frameForNow(int& index) {
 }
 
 void AVPlayer::itemFrameWasMade(AVPlayerItem& item) {
-    if (&item == item_.get()) pushFrame(false);
+    if (&item != item_.get()) return;
+    const bool wasHeld = held_;
+    updateHold();
+    // Time runs on from where it held: observers and the end are due from there.
+    if (wasHeld && !held_) refresh(false);
+    else pushFrame(false);
 }
 
 bool AVPlayer::hasLayerInWindow() const {
@@ -229,6 +257,7 @@ bool AVPlayer::hasLayerInWindow() const {
 }
 
 void AVPlayer::layerWindowDidChange() {
+    updateHold();
     pushFrame(true);
     reschedule();
 }

@@ -1,7 +1,10 @@
 #pragma once
 // Players drive their current item along the run loop's clock: while the rate is not 0 the
 // item time advances with the clock, the frame in view is pushed to the player's layers,
-// periodic observers are told, and the end of the item is posted and acted upon.
+// periodic observers are told, and the end of the item is posted and acted upon. While a window
+// shows the player and the item's worker has not yet answered for the frame at the playhead since
+// play, a seek or a new item (its decoder may still be loading), the time holds: the clock, the
+// periodic observers and the end wait for that frame, so no video starts unseen.
 
 #include <functional>
 #include <memory>
@@ -93,6 +96,10 @@ private:
     struct TimeObserver;
     double liveSeconds() const;
     void freeze();
+    // From now until the item answers for the frame at the playhead.
+    void awaitFrame();
+    // Holds or lets the time run as the wait for a frame and the layers' windows say.
+    void updateHold();
     void reschedule();
     void step();
     void tellObservers(double seconds, bool all);
@@ -105,6 +112,9 @@ private:
     std::shared_ptr<AVPlayerItem> item_;
     float rate_ = 0;
     double anchorClock_ = 0;
+    bool awaitingFrame_ = false;
+    // Kept rather than worked out on each read: a layer that goes away must not move the time.
+    bool held_ = false;
     RunLoop::TimerID pending_ = 0;
     int shownIndex_ = -1;
     const AVPlayerItem* shownItem_ = nullptr;

@@ -14,7 +14,10 @@ AVPlayerLooper::AVPlayerLooper(std::shared_ptr<AVQueuePlayer> player, const std:
     if (!player || !templateItem) return;
     const double start = CMTimeGetSeconds(timeRange.start);
     start_ = std::isfinite(start) ? std::max(start, 0.0) : 0;
-    const CMTime end = CMTimeRangeGetEnd(timeRange);
+    CMTime end = CMTimeRangeGetEnd(timeRange);
+    // A range that ends where it starts was made from a length not known yet (0 before the item
+    // loads): the whole item loops instead, once its length is known.
+    if (end.isValid() && CMTimeGetSeconds(end) <= start_) end = kCMTimeInvalid;
     player->removeAllItems();
     for (int i = 0; i < kReplicaCount; ++i) {
         auto replica = std::make_shared<AVPlayerItem>(templateItem->asset());
@@ -49,7 +52,8 @@ void AVPlayerLooper::disableLooping() {
 void AVPlayerLooper::requeue(const std::shared_ptr<AVPlayerItem>& item) {
     if (!looping_ || std::find(replicas_.begin(), replicas_.end(), item) == replicas_.end()) return;
     auto player = player_.lock();
-    if (!player) return;
+    // An item with nothing to play would come round again at once, without end.
+    if (!player || item->endSeconds() <= start_) return;
     ++loopCount_;
     item->setStoredSeconds(start_);
     player->insertItem(item, nullptr);

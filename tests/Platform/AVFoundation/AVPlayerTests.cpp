@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "ClipFixture.h"
+#include "WorkerHold.h"
 #include "Platform/AVFoundation/AVPlayer.h"
 #include "Platform/AVFoundation/AVPlayerItemOutput.h"
 #include "Platform/AVFoundation/AVPlayerLayer.h"
@@ -86,6 +88,120 @@ TEST(AVPlayerTest, PlaysAlongTheClockShowsFramesAndPausesAtTheEnd) {
     EXPECT_DOUBLE_EQ(CMTimeGetSeconds(player->currentTime()), 1.0);
     EXPECT_NEAR(redAt(*layer->contents()), ClipFixture::redOf(19), 4);
     NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+double seconds(const AVPlayer& player) { return CMTimeGetSeconds(player.currentTime()); }
+
+struct EndCount {
+    explicit EndCount(const AVPlayerItem* item)
+        : token(NotificationCenter::defaultCenter().addObserver(AVPlayerItemDidPlayToEndTimeNotification, item, nullptr,
+                                                                [this](const Notification&) { ++ends; })) {}
+    ~EndCount() { NotificationCenter::defaultCenter().removeObserver(token); }
+    int ends = 0;
+    std::shared_ptr<NotificationObserverToken> token;
+};
+
+TEST(AVPlayerTest, InAWindowTheTimeHoldsUntilTheFirstFrameIsMadeThenRunsFromThere) {
+    auto player = readyPlayer(ClipFixture::make("held", 20));  // 1 s
+    std::vector<double> ticks;
+    auto token = player->addPeriodicTimeObserverForInterval(CMTimeMakeWithSeconds(0.1, 600), DispatchQueue::main(),
+                                                            [&](CMTime time) { ticks.push_back(CMTimeGetSeconds(time)); });
+    EndCount end(player->currentItem().get());
+    WorkerHold hold;
+    auto layer = AVPlayerLayer::playerLayerWithPlayer(player);
+    hold.handedOver();  // frame 0
+    player->play();
+    loop().runUntilIdle();
+    const std::size_t told = ticks.size();  // where it stands, and the rate change
+
+    loop().advance(2);
+    EXPECT_EQ(seconds(*player), 0);
+    EXPECT_EQ(player->rate(), 1);
+    EXPECT_EQ(ticks.size(), told);
+    EXPECT_EQ(end.ends, 0);
+    EXPECT_FALSE(layer->isReadyForDisplay());
+
+    hold.release();
+    loop().runUntilIdle();
+    ASSERT_TRUE(layer->isReadyForDisplay());
+    EXPECT_NEAR(redAt(*layer->contents()), ClipFixture::redOf(0), 4);
+    loop().advance(0.52);
+    EXPECT_NEAR(seconds(*player), 0.52, 1e-6);
+    EXPECT_NEAR(redAt(*layer->contents()), ClipFixture::redOf(10), 4);
+    ASSERT_EQ(ticks.size(), told + 5);
+    EXPECT_NEAR(ticks.back(), 0.5, 1e-6);
+    loop().advance(0.5);
+    EXPECT_EQ(end.ends, 1);
+    EXPECT_DOUBLE_EQ(seconds(*player), 1.0);
+    EXPECT_NEAR(redAt(*layer->contents()), ClipFixture::redOf(19), 4);
+    player->removeTimeObserver(token);
+}
+
+TEST(AVPlayerTest, ASeekOrANewItemHoldsTheTimeAgainUntilItsFrameIsMade) {
+    const URL url = ClipFixture::make("again", 20);
+    using Change = std::function<void(AVPlayer&, const std::shared_ptr<AVPlayerItem>&)>;
+    struct Case {
+        const char* what;
+        Change change;
+        double heldAt;
+    };
+    const Case cases[] = {
+        {"an exact seek", [](AVPlayer& player, const std::shared_ptr<AVPlayerItem>&) {
+             player.seekToTime(CMTimeMakeWithSeconds(0.3, 600), kCMTimeZero, kCMTimeZero);
+         }, 0.3},
+        {"a seek to a frame", [](AVPlayer& player, const std::shared_ptr<AVPlayerItem>&) {
+             player.seekToTime(CMTimeMakeWithSeconds(0.83, 600));
+         }, 0.8},
+        {"a new item", [](AVPlayer& player, const std::shared_ptr<AVPlayerItem>& next) {
+             player.replaceCurrentItemWithPlayerItem(next);
+         }, 0},
+    };
+    for (const Case& c : cases) {
+        auto player = AVPlayer::playerWithURL(url);
+        auto next = AVPlayerItem::playerItemWithURL(url);
+        next->load();
+        loop().runUntilIdle();
+        auto layer = AVPlayerLayer::playerLayerWithPlayer(player);
+        player->play();
+        loop().advance(0.5);
+        ASSERT_NEAR(seconds(*player), 0.5, 1e-6) << c.what;
+        // An item let go while held would hand its decoder back to the held worker.
+        const auto first = player->currentItem();
+
+        WorkerHold hold;
+        c.change(*player, next);
+        hold.handedOver();
+        loop().advance(1);
+        EXPECT_NEAR(seconds(*player), c.heldAt, 1e-6) << c.what;
+        hold.release();
+        loop().runUntilIdle();
+        EXPECT_NEAR(redAt(*layer->contents()), ClipFixture::redOf(static_cast<int>(c.heldAt * 20 + 1e-6)), 4) << c.what;
+        loop().advance(0.15);
+        EXPECT_NEAR(seconds(*player), c.heldAt + 0.15, 1e-6) << c.what;
+    }
+}
+
+TEST(AVPlayerTest, WithoutALayerInAWindowTheTimeRunsWhileNoFrameCanBeMade) {
+    const URL url = ClipFixture::make("unseen", 20);
+    for (const bool layerOutOfWindow : {false, true}) {
+        auto player = readyPlayer(url);
+        EndCount end(player->currentItem().get());
+        std::shared_ptr<AVPlayerLayer> layer;
+        WorkerHold hold;
+        if (layerOutOfWindow) {
+            layer = std::make_shared<AVPlayerLayer>();
+            layer->setInWindow(false);
+            layer->setPlayer(player);
+            hold.handedOver();  // a new layer asks for the frame at once, window or not
+        }
+        player->play();
+        loop().advance(0.5);
+        EXPECT_NEAR(seconds(*player), 0.5, 1e-6) << layerOutOfWindow;
+        loop().advance(0.6);
+        EXPECT_EQ(end.ends, 1) << layerOutOfWindow;
+        hold.release();
+        loop().runUntilIdle();
+    }
 }
 
 TEST(AVPlayerTest, SeeksExactlyOrToTheFrameStartAndCompletesLater) {

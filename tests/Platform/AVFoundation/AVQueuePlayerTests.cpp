@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "ClipFixture.h"
 #include "Platform/AVFoundation/AVPlayerLayer.h"
 #include "Platform/AVFoundation/AVPlayerLooper.h"
 #include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Foundation/NotificationCenter.h"
 
 namespace {
 
@@ -53,6 +57,46 @@ TEST(AVPlayerLooperTest, LoopsOverItsRangeAndNeverShowsWhatLiesBeyond) {
 
     looper->disableLooping();
     EXPECT_EQ(looper->status(), AVPlayerLooperStatus::cancelled);
+}
+
+TEST(AVPlayerLooperTest, NeverLoopsAnItemWithNothingToPlay) {
+    struct Case {
+        const char* what;
+        std::string container;
+        // From the template's length as known when the looper is made, as the landing screen does.
+        std::function<CMTimeRange(const AVAsset&)> range;
+        int loops;  // in 2.5 s of a 1 s clip
+    };
+    const Case cases[] = {
+        {"a range made before the length is known (it loops the whole item once that is)", "avi",
+         [](const AVAsset& asset) {
+             const CMTime duration = asset.duration();
+             return CMTimeRangeMake(kCMTimeZero,
+                                    CMTimeMakeWithSeconds(CMTimeGetSeconds(duration) - 0.07, duration.timescale));
+         },
+         2},
+        {"a range past the item's end", "mp4",
+         [](const AVAsset&) { return CMTimeRangeMake(CMTimeMakeWithSeconds(5, 600), CMTimeMakeWithSeconds(1, 600)); },
+         0},
+    };
+    for (const Case& c : cases) {
+        auto templateItem = AVPlayerItem::playerItemWithURL(ClipFixture::make("empty-loop", 20, c.container));
+        auto player = std::make_shared<AVQueuePlayer>(templateItem);
+        auto looper = std::make_shared<AVPlayerLooper>(player, templateItem, c.range(*templateItem->asset()));
+        // An item that ends as it starts would loop without end at one moment of the clock:
+        // past this many ends the looping is stopped, so that the test ends and tells.
+        int ends = 0;
+        auto token = NotificationCenter::defaultCenter().addObserver(
+            AVPlayerItemDidPlayToEndTimeNotification, nullptr, nullptr, [&](const Notification&) {
+                if (++ends > 50) looper->disableLooping();
+            });
+        RunLoop::main().runUntilIdle();
+        player->play();
+        RunLoop::main().advance(2.5);
+        EXPECT_LE(ends, 3) << c.what;
+        EXPECT_EQ(looper->loopCount(), c.loops) << c.what;
+        NotificationCenter::defaultCenter().removeObserver(token);
+    }
 }
 
 }  // namespace
