@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
         loadDeferred();
     });
     const int status = UIApplicationMain(argc, argv, std::nullopt, "AppDelegate");
-    // A quit while the module still loads must not run the static destructors beneath it.
+    // A quit while the module still loads must not run the static destructors beneath it; a
+    // returning main reaches the C library's own exit, not the settling one of DeferredModule.
     DeferredModule::settleBeforeExit(status);
     return status;
 }

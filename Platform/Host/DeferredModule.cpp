@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -96,6 +97,19 @@ void DeferredModule::settleBeforeExit(int status) {
     if (!state.busy) return;
     std::fflush(nullptr);
     _exit(status);
+}
+
+// Every exit settles first, whoever calls it: Xlib's when the display goes away or when an X
+// error reaches its default handler, a library's, our own. A hook registered with atexit would
+// come too late, as exit runs its handlers newest first and the module's statics register their
+// destructors while it loads; and the loader, still in dlopen, would hold exit's last step. The
+// executable exports this definition (CMakeLists.txt), so the libraries' calls reach it too.
+extern "C" void exit(int status) noexcept {
+    DeferredModule::settleBeforeExit(status);
+    using Exit = void (*)(int);
+    static const auto next = reinterpret_cast<Exit>(dlsym(RTLD_NEXT, "exit"));
+    next(status);
+    __builtin_unreachable();
 }
 
 void DeferredModule::stop(const std::string& problem) {

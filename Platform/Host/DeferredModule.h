@@ -30,10 +30,11 @@ struct Stubs {
 // message, as the program cannot work without it.
 void loadInBackground(const std::string& path, const Stubs& stubs, std::function<void()> loaded);
 
-// For the program's end, once its main loop has returned. While the loading thread is still at
-// work (inside the dynamic loader, or running `loaded`), ends the process at once with `status`:
-// the static destructors that exit runs would be pulled from under it. Otherwise returns, and
-// the loading thread stays silent from then on.
+// For the program's end, once its main loop has returned; every call of exit makes it first, so
+// that losing the display, an X error or a library's exit end as a quit does. While the loading
+// thread is still at work (inside the dynamic loader, or running `loaded`), ends the process at
+// once with `status`: the static destructors that exit runs would be pulled from under it.
+// Otherwise returns, and the loading thread stays silent from then on.
 void settleBeforeExit(int status);
 
 // Stops the program with `problem` on standard error and status 1, for the loading thread and

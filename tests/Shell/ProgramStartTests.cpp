@@ -1,7 +1,10 @@
 // The program as it is started: what the dynamic loader maps before main; the refusal to run
 // with a missing, altered or unreadable model, or a damaged or foreign module, now that both are
 // checked after the window shows; and a start whose module loads slowly, as from a cold disk,
-// during which the first screen never waits for it and a quit at any moment ends it cleanly.
+// during which the first screen never waits for it and a quit at any moment ends it cleanly, as
+// does losing the display or the window.
+#include "tests/Support/DisplayServer.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -243,6 +247,17 @@ void seedReturningUser(const Installation& at) {
            "</dict></plist>\n";
 }
 
+// The settings of a start whose module takes far longer to load than the tests' deadlines allow
+// the program; the file "loading" appears once the loader holds it.
+std::vector<std::string> slowlyLoading(const Installation& at) {
+    std::vector<std::string> settings = settingsFor(at);
+    settings.insert(
+        settings.end(),
+        {std::string("LD_AUDIT=") + SLOW_MODULE_LOAD, std::string("BRELLUM_SLOW_LOAD_WRAPPER=") + SLOW_MODULE_INIT,
+         "BRELLUM_SLOW_LOAD_MARKER=" + (at.root / "loading").string(), "BRELLUM_SLOW_LOAD_SECONDS=600"});
+    return settings;
+}
+
 TEST(ProgramStart, ASlowModuleNeverHoldsTheFirstScreenAndAQuitEndsItCleanly) {
     const struct {
         const char* moment;
@@ -256,13 +271,7 @@ TEST(ProgramStart, ASlowModuleNeverHoldsTheFirstScreenAndAQuitEndsItCleanly) {
     for (const auto& example : cases) {
         const Installation at = install("program-start-slow");
         if (example.returningUser) seedReturningUser(at);
-        // The module takes far longer to load than the deadlines below allow the program.
-        std::vector<std::string> settings = settingsFor(at);
-        settings.insert(
-            settings.end(),
-            {std::string("LD_AUDIT=") + SLOW_MODULE_LOAD, std::string("BRELLUM_SLOW_LOAD_WRAPPER=") + SLOW_MODULE_INIT,
-             "BRELLUM_SLOW_LOAD_MARKER=" + (at.root / "loading").string(), "BRELLUM_SLOW_LOAD_SECONDS=600"});
-        const pid_t program = startProgram(at, settings);
+        const pid_t program = startProgram(at, slowlyLoading(at));
         ASSERT_GT(program, 0) << example.moment;
         EXPECT_TRUE(eventually([&] { return fs::exists(at.root / "loading"); })) << example.moment;
         if (example.shownLine)
@@ -278,6 +287,47 @@ TEST(ProgramStart, ASlowModuleNeverHoldsTheFirstScreenAndAQuitEndsItCleanly) {
         EXPECT_EQ(problems, "") << example.moment;
     }
     fs::remove_all(scratch("program-start-slow"));
+}
+
+TEST(ProgramStart, LosingTheDisplayOrTheWindowWhileTheModuleLoadsEndsItCleanly) {
+    const std::string binary = DisplayServer::find("Xvfb");
+    if (binary.empty()) GTEST_SKIP() << "Xvfb is not installed: the program cannot be started on a display";
+    const struct {
+        const char* ending;
+        std::function<bool(DisplayServer&)> end;
+    } cases[] = {
+        // A session that ends or a remote display that drops.
+        {"the display goes away",
+         [](DisplayServer& server) {
+             server.kill();
+             return true;
+         }},
+        {"another client destroys the window", [](DisplayServer& server) { return server.destroyWindow("Brellum"); }},
+    };
+    for (const auto& example : cases) {
+        DisplayServer server(binary);
+        ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+        ASSERT_TRUE(server.connect());
+        const Installation at = install("program-start-display");
+        std::vector<std::string> settings = slowlyLoading(at);
+        std::replace(settings.begin(), settings.end(), std::string("BRELLUM_HEADLESS=1"),
+                     std::string("BRELLUM_HEADLESS=0"));
+        settings.insert(settings.end(), {"DISPLAY=" + server.name(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"});
+        const pid_t program = startProgram(at, settings);
+        ASSERT_GT(program, 0) << example.ending;
+        EXPECT_TRUE(eventually([&] { return fs::exists(at.root / "loading"); })) << example.ending;
+        EXPECT_TRUE(eventually([&] { return server.windowFrame("Brellum").size.width > 0; })) << example.ending;
+        EXPECT_TRUE(example.end(server)) << example.ending;
+        // Ending with the display's own message is fine; a signal or a hang is not.
+        const int status = statusOnceEnded(program, std::chrono::seconds(60));
+        EXPECT_TRUE(status == 0 || status == 1)
+            << example.ending << ": status " << status << " (-1: a signal, or no end within the deadline)";
+        const std::string problems = contentsOf(at.root / "err");
+        for (const char* blame :
+             {"Model", "run scripts/setup", "damaged", "build the program again", "Sanitizer", "runtime error"})
+            EXPECT_EQ(problems.find(blame), std::string::npos) << example.ending << ": " << problems;
+    }
+    fs::remove_all(scratch("program-start-display"));
 }
 
 #endif

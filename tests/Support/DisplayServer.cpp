@@ -85,7 +85,7 @@ DisplayServer::DisplayServer(const std::string& binary) {
 DisplayServer::~DisplayServer() {
     if (display_) XCloseDisplay(display_);
     if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
+    ::kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
 }
 
@@ -94,28 +94,52 @@ bool DisplayServer::connect() {
     return display_ != nullptr;
 }
 
-CGRect DisplayServer::windowFrame(const std::string& title) const {
+unsigned long DisplayServer::windowNamed(const std::string& title) const {
     const Window root = DefaultRootWindow(display_);
     Window rootReturn = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
-    CGRect found = CGRect::zero();
+    Window found = 0;
     if (!XQueryTree(display_, root, &rootReturn, &parent, &children, &count)) return found;
-    for (unsigned i = 0; i < count && found.size.width == 0; ++i) {
+    for (unsigned i = 0; i < count && !found; ++i) {
         char* name = nullptr;
         if (!XFetchName(display_, children[i], &name) || !name) continue;
         const bool match = title == name;
         XFree(name);
         XWindowAttributes attributes;
-        if (!match || !XGetWindowAttributes(display_, children[i], &attributes)) continue;
-        if (attributes.map_state != IsViewable) continue;
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates(display_, children[i], root, 0, 0, &x, &y, &child);
-        found = CGRect{static_cast<CGFloat>(x), static_cast<CGFloat>(y), static_cast<CGFloat>(attributes.width),
-                       static_cast<CGFloat>(attributes.height)};
+        if (match && XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable)
+            found = children[i];
     }
     if (children) XFree(children);
     return found;
+}
+
+CGRect DisplayServer::windowFrame(const std::string& title) const {
+    const Window window = windowNamed(title);
+    XWindowAttributes attributes;
+    if (!window || !XGetWindowAttributes(display_, window, &attributes)) return CGRect::zero();
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return CGRect{static_cast<CGFloat>(x), static_cast<CGFloat>(y), static_cast<CGFloat>(attributes.width),
+                  static_cast<CGFloat>(attributes.height)};
+}
+
+bool DisplayServer::destroyWindow(const std::string& title) {
+    const Window window = windowNamed(title);
+    if (!window) return false;
+    XDestroyWindow(display_, window);
+    XSync(display_, False);
+    return true;
+}
+
+void DisplayServer::kill() {
+    // Our own connection would only report the loss; the server's end is what is wanted.
+    if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 void DisplayServer::moveTo(const CGPoint& point) {

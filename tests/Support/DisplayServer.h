@@ -38,7 +38,15 @@ public:
     // What the server shows inside the rectangle, as a PNG file.
     bool saveScreenshot(const CGRect& frame, const std::string& path) const;
 
+    // Another client destroys the top-level window with that title; false when there is none.
+    bool destroyWindow(const std::string& title);
+    // The server goes away at once, as a display does when its session ends.
+    void kill();
+
 private:
+    // The shown top-level window with that title; 0 when there is none.
+    unsigned long windowNamed(const std::string& title) const;
+
     pid_t pid_ = -1;
     std::string name_;
     _XDisplay* display_ = nullptr;

@@ -3,7 +3,7 @@
 // and exceptions survives the stubs, on a waiting call and a direct one alike; the program and
 // the module share one copy of an inline function's static; a waiting call unwinds to its
 // thread's start. A module that is damaged, foreign or cannot be used stops the program with a
-// message.
+// message. Any end of the program while it loads ends it at once, with no static destructor.
 #ifdef BRELLUM_DEFERRED_MODULE
 
 #include "Platform/Host/DeferredModule.h"
@@ -17,9 +17,12 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -180,22 +183,45 @@ TEST(DeferredModuleDeathTest, AModuleThatCannotServeStopsTheProgram) {
             << example.path;
 }
 
+// Returns once the loading thread is inside its work for good (a problem it would report, say).
+// The promise stays with that thread: setting it may not be over when the wait ends.
+void holdTheLoaderAtWork() {
+    auto checking = std::make_shared<std::promise<void>>();
+    std::future<void> checked = checking->get_future();
+    DeferredModule::loadInBackground(DEFERRED_CALLS_MODULE, kStubs, [checking] {
+        checking->set_value();
+        for (;;) pause();
+    });
+    checked.wait();
+}
+
 TEST(DeferredModuleDeathTest, AQuitWhileItLoadsEndsAtOnceAndSilently) {
     // The loading thread is held inside its work (a problem it would report, here) while the
     // program ends: the end wins, with the program's own status and no message.
     EXPECT_EXIT(
         {
-            std::promise<void> checking;
-            DeferredModule::loadInBackground(DEFERRED_CALLS_MODULE, kStubs, [&] {
-                checking.set_value();
-                for (;;) pause();
-            });
-            checking.get_future().wait();
+            holdTheLoaderAtWork();
             DeferredModule::settleBeforeExit(0);
             std::fprintf(stderr, "went on to exit\n");
             std::exit(3);
         },
         ::testing::ExitedWithCode(0), "^$");
+}
+
+// Made once the module has begun to load, as the module's own statics are.
+struct LateStatic {
+    ~LateStatic() { std::fprintf(stderr, "a static destructor ran\n"); }
+};
+
+TEST(DeferredModuleDeathTest, AnyExitWhileItLoadsEndsWithItsStatusAndNoStaticDestructor) {
+    // Not a quit of the program's own: an exit from anywhere (as Xlib's when the display goes).
+    EXPECT_EXIT(
+        {
+            holdTheLoaderAtWork();
+            static LateStatic late;
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "^$");
 }
 
 }  // namespace
