@@ -121,6 +121,16 @@ TEST(Texture, EveryWriteChangesTheContentVersionAndReadsKeepIt) {
          [](const Texture& t, const Texture& other) {
              MPSImageGaussianBlur::blur(*other, *t, 2, MPSImageEdgeMode::clamp);
          }},
+        {"a blur with zero edges into it", true,
+         [](const Texture& t, const Texture& other) {
+             MPSImageGaussianBlur::blur(*other, *t, 2, MPSImageEdgeMode::zero);
+         }},
+        {"a blur in place", true,
+         [](const Texture& t, const Texture&) { MPSImageGaussianBlur::blur(*t, *t, 2, MPSImageEdgeMode::clamp); }},
+        {"a blur of sigma 0 into it", true,
+         [](const Texture& t, const Texture& other) {
+             MPSImageGaussianBlur::blur(*other, *t, 0, MPSImageEdgeMode::clamp);
+         }},
         {"reads of its bytes and pixels", false,
          [](const Texture& t, const Texture&) {
              const MTLTexture& texture = *t;
