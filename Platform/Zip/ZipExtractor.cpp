@@ -346,8 +346,8 @@ private:
             if (fs::exists(existing)) {
                 // A file this extraction installed, reached through a link under another name:
                 // set aside, a roll-back would put the archive's file back as the user's.
-                const auto id = fileIdOf(move.target);
-                if (id && installed.count(*id) != 0) {
+                const auto existingId = fileIdOf(move.target);
+                if (existingId && installed.count(*existingId) != 0) {
                     error = fail(ZipError::Code::damaged, "two entries name one file: " + move.target.string());
                     break;
                 }
