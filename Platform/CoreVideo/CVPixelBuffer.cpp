@@ -49,7 +49,8 @@ CVReturn CVMetalTextureCacheCreateTextureFromImage(const void*, const CVMetalTex
     MTLTextureDescriptor descriptor =
         MTLTextureDescriptor::texture2DDescriptor(pixelFormat, width, height, false);
     descriptor.usage = MTLTextureUsageShaderRead | MTLTextureUsageShaderWrite | MTLTextureUsageRenderTarget;
-    auto texture = std::make_shared<MTLTexture>(descriptor, image, image->baseAddress(), image->bytesPerRow());
+    auto texture = std::make_shared<MTLTexture>(descriptor, image, image->baseAddress(), image->bytesPerRow(),
+                                                image->contentState());
     *textureOut = std::make_shared<CVMetalTexture>(std::move(texture));
     return kCVReturnSuccess;
 }

@@ -38,11 +38,14 @@ public:
     std::uint8_t* baseAddress() { return bytes_.get(); }
     const std::uint8_t* baseAddress() const { return bytes_.get(); }
     std::shared_ptr<std::uint8_t> storage() const { return bytes_; }
+    // Kept with the bytes: every texture made over the buffer sees the others' writes.
+    const std::shared_ptr<MTLTexture::ContentState>& contentState() const { return contentState_; }
 
 private:
     std::size_t width_, height_, bytesPerRow_;
     OSType format_;
     std::shared_ptr<std::uint8_t> bytes_;
+    std::shared_ptr<MTLTexture::ContentState> contentState_ = MTLTexture::makeContentState();
 };
 
 using CVPixelBufferRef = std::shared_ptr<CVPixelBuffer>;

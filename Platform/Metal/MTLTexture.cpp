@@ -1,6 +1,7 @@
 #include "Platform/Metal/MTLTexture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -30,13 +31,28 @@ MTLTextureDescriptor MTLTextureDescriptor::texture2DDescriptor(MTLPixelFormat fo
     return descriptor;
 }
 
+namespace {
+
+// Versions for all bytes from one count, so no two contents ever share a number.
+std::uint64_t freshVersion() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+std::shared_ptr<MTLTexture::ContentState> MTLTexture::makeContentState() {
+    return std::make_shared<ContentState>(freshVersion() * 2);
+}
+
 MTLTexture::MTLTexture(const MTLTextureDescriptor& descriptor)
     : format_(descriptor.pixelFormat),
       width_(descriptor.width),
       height_(descriptor.height),
       bytesPerRow_(descriptor.width * MTLPixelFormatBytesPerPixel(descriptor.pixelFormat)),
       bytesPerPixel_(MTLPixelFormatBytesPerPixel(descriptor.pixelFormat)),
-      usage_(descriptor.usage) {
+      usage_(descriptor.usage),
+      contentState_(makeContentState()) {
     // Zeroed by calloc, which takes fresh pages as they are: the first writer, often a parallel
     // clear or copy, faults them in on its own threads instead of this one.
     auto* bytes = static_cast<std::uint8_t*>(std::calloc(std::max<std::size_t>(1, bytesPerRow_ * height_), 1));
@@ -46,7 +62,7 @@ MTLTexture::MTLTexture(const MTLTextureDescriptor& descriptor)
 }
 
 MTLTexture::MTLTexture(const MTLTextureDescriptor& descriptor, std::shared_ptr<void> owner, std::uint8_t* bytes,
-                       std::size_t bytesPerRow)
+                       std::size_t bytesPerRow, std::shared_ptr<ContentState> contentState)
     : format_(descriptor.pixelFormat),
       width_(descriptor.width),
       height_(descriptor.height),
@@ -54,14 +70,17 @@ MTLTexture::MTLTexture(const MTLTextureDescriptor& descriptor, std::shared_ptr<v
       bytesPerPixel_(MTLPixelFormatBytesPerPixel(descriptor.pixelFormat)),
       usage_(descriptor.usage),
       owner_(std::move(owner)),
-      bytes_(bytes) {
+      bytes_(bytes),
+      contentState_(contentState ? std::move(contentState) : makeContentState()) {
     if (bytesPerRow_ < width_ * bytesPerPixel_) fatalError("MTLTexture: rows shorter than the width");
 }
 
 std::uint64_t MTLTexture::contentVersion() const {
     std::uint64_t state = contentState_->load(std::memory_order_acquire);
-    while (state & 1)
-        if (contentState_->compare_exchange_weak(state, state + 1, std::memory_order_acq_rel)) return (state + 1) / 2;
+    while (state & 1) {
+        const std::uint64_t version = freshVersion();
+        if (contentState_->compare_exchange_weak(state, version * 2, std::memory_order_acq_rel)) return version;
+    }
     return state / 2;
 }
 

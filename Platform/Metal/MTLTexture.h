@@ -21,11 +21,17 @@ struct MTLTextureDescriptor {
 
 class MTLTexture {
 public:
+    // Which content some bytes hold (see contentVersion): kept with the bytes, so that every
+    // texture over them shares it.
+    using ContentState = std::atomic<std::uint64_t>;
+    static std::shared_ptr<ContentState> makeContentState();
+
     // Owns fresh zeroed storage.
     explicit MTLTexture(const MTLTextureDescriptor& descriptor);
-    // Borrows storage kept alive by owner (rows of bytesPerRow bytes).
+    // Borrows storage kept alive by owner (rows of bytesPerRow bytes), with the content state kept
+    // with that storage; a fresh one when only this texture shows it.
     MTLTexture(const MTLTextureDescriptor& descriptor, std::shared_ptr<void> owner, std::uint8_t* bytes,
-               std::size_t bytesPerRow);
+               std::size_t bytesPerRow, std::shared_ptr<ContentState> contentState = nullptr);
 
     std::size_t width() const { return width_; }
     std::size_t height() const { return height_; }
@@ -51,9 +57,10 @@ public:
     const std::uint8_t* row(std::size_t y) const { return bytes_ + y * bytesPerRow_; }
 
     // Which content the texture holds: another number after writable rows were handed out since
-    // it was last read, so a copy of the bytes kept with it is known to be current. Read it while
-    // nothing writes (between command buffers). A borrowed storage's owner writing through its own
-    // pointer is not seen.
+    // it was last read, so a copy of the bytes kept with it is known to be current. The numbers
+    // come from one increasing count for all bytes, so a texture assigned another shows a number
+    // it never showed for other content. Read it while nothing writes (between command buffers).
+    // A borrowed storage's owner writing through its own pointer is not seen.
     std::uint64_t contentVersion() const;
 
     // Pixel (x, y) as red, green, blue, alpha in 0..1; transparent black outside the texture.
@@ -126,6 +133,6 @@ private:
     std::shared_ptr<void> owner_;
     std::uint8_t* bytes_;
     // Twice the version, plus one while rows handed out since it was read may have changed it;
-    // shared by the copies of a texture, which share its bytes.
-    std::shared_ptr<std::atomic<std::uint64_t>> contentState_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    // shared by every texture over the same bytes.
+    std::shared_ptr<ContentState> contentState_;
 };

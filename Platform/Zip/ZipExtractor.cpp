@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -61,6 +63,14 @@ bool isSymbolicLink(const unz_file_info64& info) {
     const unsigned long host = info.version >> 8;
     const unsigned long mode = info.external_fa >> 16;
     return host == 3 && S_ISLNK(static_cast<mode_t>(mode));
+}
+
+// The file a path names, its folders' links followed: two entry names can reach one file.
+using FileId = std::pair<dev_t, ino_t>;
+std::optional<FileId> fileIdOf(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileId{info.st_dev, info.st_ino};
 }
 
 class Extraction {
@@ -316,6 +326,7 @@ private:
         if (auto error = planMoves(moves)) return error;
         std::vector<fs::path> madeFolders;
         std::vector<Move> moved, replaced;
+        std::set<FileId> installed;
         std::optional<ZipError> error;
         for (const Entry& entry : entries_) {
             if (!makeFolders(entry.isDirectory ? entry.relative : entry.relative.parent_path(), madeFolders)) {
@@ -333,6 +344,13 @@ private:
                 break;
             }
             if (fs::exists(existing)) {
+                // A file this extraction installed, reached through a link under another name:
+                // set aside, a roll-back would put the archive's file back as the user's.
+                const auto existingId = fileIdOf(move.target);
+                if (existingId && installed.count(*existingId) != 0) {
+                    error = fail(ZipError::Code::damaged, "two entries name one file: " + move.target.string());
+                    break;
+                }
                 // Overwriting: the old file waits in staging until the whole archive is in place.
                 const Move aside{asidePath(i), move.target};
                 fs::create_directories(aside.staged.parent_path(), ec);
@@ -343,11 +361,13 @@ private:
                 }
                 replaced.push_back(aside);
             }
+            const auto id = fileIdOf(move.staged);
             fs::rename(move.staged, move.target, ec);
             if (ec) {
                 error = fail(ZipError::Code::writeFailed, "cannot move entry into place");
                 break;
             }
+            if (id) installed.insert(*id);
             moved.push_back(move);
         }
         if (error) {

@@ -30,7 +30,8 @@ public:
 
     // Synchronous: the completion runs once on the calling thread before this returns.
     // With overwrite off, an entry whose file already exists keeps the existing file.
-    // A folder standing where a file entry goes fails the extraction, whatever the flag.
+    // A folder standing where a file entry goes fails the extraction, whatever the flag, and so
+    // do two entries reaching one file (a link in the destination leading to another entry's folder).
     // An archive whose entries unpack to more than maximumUnpackedBytes in all fails whole.
     static void extract(const std::string& archivePath, const std::string& destination, bool overwrite,
                         const std::optional<std::string>& password, const Progress& progress,

@@ -310,6 +310,12 @@ TEST(CompositeBytes, ATurnedFrameShowsWhatWasLastWrittenIntoTheOverlay) {
          }},
         {"a blur",
          [&](const Texture& overlay) { MPSImageGaussianBlur::blur(*other, *overlay, 2, MPSImageEdgeMode::clamp); }},
+        {"a blur with zero edges",
+         [&](const Texture& overlay) { MPSImageGaussianBlur::blur(*other, *overlay, 2, MPSImageEdgeMode::zero); }},
+        {"a blur in place",
+         [&](const Texture& overlay) { MPSImageGaussianBlur::blur(*overlay, *overlay, 2, MPSImageEdgeMode::clamp); }},
+        {"a blur of sigma 0",
+         [&](const Texture& overlay) { MPSImageGaussianBlur::blur(*other, *overlay, 0, MPSImageEdgeMode::clamp); }},
     };
     for (const auto& w : writes) {
         SCOPED_TRACE(w.name);

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -185,27 +186,33 @@ TEST_F(HostMetalLayer, PartsWithTransparentPixelsReuseTheSpareUnlessTheWholeTurn
 }
 
 TEST_F(HostMetalLayer, DrawablesPresentedInAnyOrderLeaveTheWindowAsAFullRedraw) {
-    // Each drawable is taken before any is presented and redraws a part of its own (some overlap);
-    // the layer then shows the texture presented last, and the window must follow it where an
-    // earlier present changed what that texture still holds as it was.
-    const CGRect parts[] = {CGRect(40, 30, 120, 60), CGRect(100, 60, 150, 90), CGRect(250, 200, 100, 60),
-                            CGRect(10, 220, 60, 50)};
-    // Drawables by the order they were taken, listed in the order they are presented; the fourth
-    // is one more than the pool keeps.
-    const char* orders[] = {"10", "01", "210", "021", "120", "3210", "0123"};
-    for (const char* order : orders) {
-        SCOPED_TRACE(order);
-        const int count = int(std::strlen(order));
+    // Each drawable redraws a part of its own (some overlap); the layer then shows the texture
+    // presented last, and the window must follow it where a present since the drawable was taken
+    // changed what that texture still holds as it was. The box around the first and third parts
+    // leaves much of the second out, so a redraw of that box alone does not hide a second part left
+    // out of what changed.
+    const CGRect parts[] = {CGRect(40, 30, 120, 60), CGRect(100, 60, 150, 90), CGRect(10, 220, 60, 50),
+                            CGRect(250, 200, 100, 60), CGRect(140, 20, 90, 150)};
+    // Steps: 'n' takes the next drawable and redraws its part, a digit presents the drawable taken
+    // that many takes in. Four held at once is one more than the pool keeps; a drawable taken
+    // between presents comes holding a frame that some drawables taken before it have yet to change.
+    const char* cases[] = {"nn10",   "nn01",     "nnn210",   "nnn021",   "nnn120",   "nnnn3210", "nnnn0123",
+                           "nn1n02", "nn1n20",   "nn0n21",   "n0nn21",   "nnn2n310", "nn1nn032", "nnn0n1n243"};
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        const char* steps = cases[c];
+        SCOPED_TRACE(steps);
         std::vector<std::shared_ptr<CAMetalDrawable>> drawables;
-        for (int i = 0; i < count; ++i) {
-            drawables.push_back(layer().nextDrawable());
-            ASSERT_TRUE(drawables.back());
-            fill(*drawables.back()->texture(), parts[i], i * 13 + order[0]);
-            drawables.back()->setChangedRegion(regionOf(parts[i]));
-        }
-        for (int k = 0; k < count; ++k) {
+        for (int k = 0; steps[k]; ++k) {
             SCOPED_TRACE(k);
-            const auto& drawable = drawables[std::size_t(order[k] - '0')];
+            if (steps[k] == 'n') {
+                const std::size_t i = drawables.size();
+                drawables.push_back(layer().nextDrawable());
+                ASSERT_TRUE(drawables.back());
+                fill(*drawables.back()->texture(), parts[i], int(i * 13 + c * 5 + 1));
+                drawables.back()->setChangedRegion(regionOf(parts[i]));
+                continue;
+            }
+            const auto& drawable = drawables[std::size_t(steps[k] - '0')];
             drawable->present();
             ASSERT_TRUE(samePixels(*layer().contents(), *CGImageFromMetalTexture(*drawable->texture())));
             renderer.render(scene->window);

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "MetalTestSupport.h"
 #include "Platform/CoreVideo/CVPixelBuffer.h"
@@ -118,6 +121,16 @@ TEST(Texture, EveryWriteChangesTheContentVersionAndReadsKeepIt) {
          [](const Texture& t, const Texture& other) {
              MPSImageGaussianBlur::blur(*other, *t, 2, MPSImageEdgeMode::clamp);
          }},
+        {"a blur with zero edges into it", true,
+         [](const Texture& t, const Texture& other) {
+             MPSImageGaussianBlur::blur(*other, *t, 2, MPSImageEdgeMode::zero);
+         }},
+        {"a blur in place", true,
+         [](const Texture& t, const Texture&) { MPSImageGaussianBlur::blur(*t, *t, 2, MPSImageEdgeMode::clamp); }},
+        {"a blur of sigma 0 into it", true,
+         [](const Texture& t, const Texture& other) {
+             MPSImageGaussianBlur::blur(*other, *t, 0, MPSImageEdgeMode::clamp);
+         }},
         {"reads of its bytes and pixels", false,
          [](const Texture& t, const Texture&) {
              const MTLTexture& texture = *t;
@@ -142,6 +155,77 @@ TEST(Texture, EveryWriteChangesTheContentVersionAndReadsKeepIt) {
         EXPECT_EQ(after != version, c.writes);
         EXPECT_EQ(texture->contentVersion(), after) << "until the next write";
     }
+}
+
+namespace {
+
+std::shared_ptr<MTLTexture> textureOver(const CVPixelBufferRef& buffer) {
+    CVMetalTextureCacheRef cache;
+    EXPECT_EQ(CVMetalTextureCacheCreate(nullptr, nullptr, MTLCreateSystemDefaultDevice(), nullptr, &cache),
+              kCVReturnSuccess);
+    CVMetalTextureRef entry;
+    EXPECT_EQ(CVMetalTextureCacheCreateTextureFromImage(nullptr, cache, buffer, nullptr, MTLPixelFormat::bgra8Unorm,
+                                                        buffer->width(), buffer->height(), 0, &entry),
+              kCVReturnSuccess);
+    return CVMetalTextureGetTexture(entry);
+}
+
+}  // namespace
+
+// The version belongs to the bytes: a write through any texture over them is seen through every other.
+TEST(Texture, TexturesOverTheSameBytesSeeEachOthersWrites) {
+    using Texture = std::shared_ptr<MTLTexture>;
+    const struct {
+        const char* name;
+        std::function<std::pair<Texture, Texture>()> make;
+    } cases[] = {
+        {"a copy of a texture",
+         [] {
+             auto texture = makeTexture(6, 4);
+             return std::make_pair(texture, std::make_shared<MTLTexture>(*texture));
+         }},
+        {"two textures over one pixel buffer",
+         [] {
+             CVPixelBufferRef buffer;
+             EXPECT_EQ(CVPixelBufferCreate(nullptr, 6, 4, kCVPixelFormatType_32BGRA, nullptr, &buffer),
+                       kCVReturnSuccess);
+             return std::make_pair(textureOver(buffer), textureOver(buffer));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [first, second] = c.make();
+        ASSERT_TRUE(first && second);
+        for (const Texture& written : {first, second}) {
+            const std::uint64_t firstBefore = first->contentVersion(), secondBefore = second->contentVersion();
+            written->row(2)[3] ^= 1;
+            EXPECT_NE(first->contentVersion(), firstBefore);
+            EXPECT_NE(second->contentVersion(), secondBefore);
+            EXPECT_EQ(first->contentVersion(), second->contentVersion());
+        }
+    }
+}
+
+// Assigned another texture, a texture shows that one's bytes under a version it never showed before,
+// whatever either has been through: a reader keeping a copy of its bytes must not take it as current.
+TEST(Texture, AnAssignedTextureShowsAVersionItNeverShowedBefore) {
+    for (int ownWrites = 0; ownWrites < 3; ++ownWrites)
+        for (int otherWrites = 0; otherWrites < 3; ++otherWrites) {
+            SCOPED_TRACE(std::to_string(ownWrites) + " writes into it, " + std::to_string(otherWrites) +
+                         " into the other");
+            auto texture = makeTexture(6, 4), other = makeTexture(6, 4);
+            std::vector<std::uint64_t> shown = {texture->contentVersion()};
+            for (int i = 0; i < ownWrites; ++i) {
+                texture->row(1)[0] = std::uint8_t(i + 1);
+                shown.push_back(texture->contentVersion());
+            }
+            for (int i = 0; i < otherWrites; ++i) {
+                other->row(1)[0] = std::uint8_t(i + 1);
+                other->contentVersion();
+            }
+            *texture = *other;
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), texture->contentVersion()), 0);
+        }
 }
 
 TEST(CoreVideo, TextureCacheSharesThePixelBufferMemory) {

@@ -339,3 +339,60 @@ TEST_F(ZipExtractorTest, AnEntryThatCannotBeInstalledPutsBackAllBeforeIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// dest/link leads to dest/real, so two entry names can land on one file; the second must not
+// take the first for a file of the user's (to set aside and later put back), nor replace it.
+TEST_F(ZipExtractorTest, TwoNamesForOneFileAreRefusedAndLeaveTheUsersFilesAsTheyWere) {
+    struct Case {
+        const char* label;
+        bool overwrite;
+        bool usersFile;     // real/f.txt is the user's before extracting
+        bool laterFailure;  // a third entry cannot be installed: a folder stands where it goes
+        bool linkFirst;     // link/f.txt comes before real/f.txt in the archive
+    };
+    const Case cases[] = {
+        {"not overwriting, nothing else fails", false, false, false, false},
+        {"not overwriting, named through the link first", false, false, false, true},
+        {"overwriting the user's file, a later entry fails", true, true, true, false},
+        {"overwriting, no file of the user's, a later entry fails", true, false, true, false},
+        {"overwriting the user's file through the link first, a later entry fails", true, true, true, true},
+        {"overwriting the user's file, nothing else fails", true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path archive = makeArchive("aliased.zip", [&](ZipWriter& zip) {
+            Entries entries = {{"real/f.txt", "archive first"}, {"link/f.txt", "archive second"}};
+            if (c.linkFirst) std::swap(entries[0], entries[1]);
+            if (c.laterFailure) entries.push_back({"block", "archive block"});
+            for (const auto& [entry, content] : entries) zip.addFile(entry, content, password);
+        });
+        fs::remove_all(destination);
+        fs::create_directories(destination / "real");
+        fs::create_directory_symlink("real", destination / "link");
+        std::ofstream(destination / "real" / "keep.txt", std::ios::binary) << userBytes;
+        std::vector<std::string> before = {"real", "real/keep.txt", "link"};
+        if (c.usersFile) {
+            std::ofstream(destination / "real" / "f.txt", std::ios::binary) << userBytes;
+            before.push_back("real/f.txt");
+        }
+        if (c.laterFailure) {
+            fs::create_directories(destination / "block");
+            before.push_back("block");
+        }
+
+        const Outcome outcome = extract(archive, destination, c.overwrite);
+        EXPECT_FALSE(outcome.succeeded);
+        EXPECT_TRUE(outcome.error && outcome.error->code == ZipError::Code::damaged)
+            << (outcome.error ? outcome.error->description : "no error");
+        EXPECT_EQ(readBytes(destination / "real" / "keep.txt"), userBytes);
+        if (c.usersFile) {
+            EXPECT_EQ(readBytes(destination / "real" / "f.txt"), userBytes);
+        }
+        EXPECT_TRUE(fs::is_symlink(destination / "link"));
+        expectOnly(before);
+    }
+}
+
+}  // namespace
