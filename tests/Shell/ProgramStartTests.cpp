@@ -3,13 +3,13 @@
 // checked after the window shows; and a start whose module loads slowly, as from a cold disk,
 // during which the first screen never waits for it and a quit at any moment ends it cleanly, as
 // does losing the display or the window.
+#include "ProgramLaunch.h"
 #include "tests/Support/DisplayServer.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,16 +19,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace ProgramLaunch;
 
 struct Outcome {
     int status = -1;
@@ -52,48 +50,6 @@ TEST(ProgramStart, LoadsNoModelRuntimeNorVideoLibraryBeforeMain) {
     // OpenMP among them would read its wait policy before main could set it.
     for (const char* late : {"libtorch", "libc10", "libgomp", "libopencv_ximgproc", "libopencv_videoio", "libavcodec"})
         EXPECT_EQ(listing.output.find(late), std::string::npos) << late << " loads at start";
-}
-
-// A place to start the program from: its own executable beside its own copy of the module (the
-// program loads the module found beside itself), the models, and a fresh home.
-struct Installation {
-    fs::path root, program, module, models, home;
-};
-
-// Per process, so that two runs of the suite at once keep apart.
-fs::path scratch(const std::string& name) {
-    return fs::path(testing::TempDir()) / (name + "-" + std::to_string(getpid()));
-}
-
-Installation install(const std::string& name) {
-    Installation at;
-    at.root = scratch(name);
-    fs::remove_all(at.root);
-    for (const char* folder : {"bin", "models", "home"}) fs::create_directories(at.root / folder);
-    at.program = at.root / "bin" / "Quelmoravint";
-    std::error_code elsewhere;
-    fs::create_hard_link(QUELMORAVINT_EXECUTABLE, at.program, elsewhere);
-    if (elsewhere) fs::copy_file(QUELMORAVINT_EXECUTABLE, at.program);
-#ifdef DEFERRED_MODULE
-    at.module = at.root / "bin" / fs::path(DEFERRED_MODULE).filename();
-    fs::copy_file(DEFERRED_MODULE, at.module);
-#endif
-    at.models = at.root / "models";
-    for (const auto& entry : fs::directory_iterator(MODELS_DIR))
-        if (entry.path().extension() == ".tflite") fs::copy_file(entry.path(), at.models / entry.path().filename());
-    at.home = at.root / "home";
-    return at;
-}
-
-// What the program starts with: headless, in the installation's home and models, on the
-// build's bundle.
-std::vector<std::string> settingsFor(const Installation& at) {
-    return {"BRELLUM_HEADLESS=1",
-            "HOME=" + at.home.string(),
-            "BRELLUM_HOME=" + (at.home / "Brellum").string(),
-            "BRELLUM_PHOTO_LIBRARY=" + at.home.string(),
-            "BRELLUM_MODELS=" + at.models.string(),
-            "BRELLUM_RESOURCES=" + (fs::path(QUELMORAVINT_EXECUTABLE).parent_path() / "Resources").string()};
 }
 
 // The same settings as the start of a shell command.
@@ -144,6 +100,14 @@ TEST(ProgramStart, AModelOrModuleThatCannotServeStopsItWithAMessage) {
              return at.models / "selfie_segmentation.tflite";
          },
          "Model file unreadable: {}: Is a directory" + modelRemedy},
+        // Nobody writes into it: opening it must not wait for a writer.
+        {"a FIFO for a model",
+         [](const Installation& at) {
+             fs::remove(at.models / "selfie_segmentation_landscape.tflite");
+             mkfifo((at.models / "selfie_segmentation_landscape.tflite").c_str(), 0600);
+             return at.models / "selfie_segmentation_landscape.tflite";
+         },
+         "Model file unreadable: {}: not a regular file" + modelRemedy},
         {"a model without read permission",
          [](const Installation& at) {
              fs::permissions(at.models / "face_detection_full_range.tflite", fs::perms::none);
@@ -184,59 +148,6 @@ TEST(ProgramStart, AModelOrModuleThatCannotServeStopsItWithAMessage) {
 
 #if defined(DEFERRED_MODULE) && defined(SLOW_MODULE_LOAD) && defined(SLOW_MODULE_INIT)
 
-std::string contentsOf(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Polls until `ready` or the deadline; a start under the sanitizers takes seconds.
-bool eventually(const std::function<bool()>& ready, std::chrono::seconds deadline = std::chrono::seconds(120)) {
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-// The program's status once it ended, or -1 when it had to be killed or died of a signal.
-int statusOnceEnded(pid_t program, std::chrono::seconds deadline) {
-    int status = 0;
-    if (!eventually([&] { return waitpid(program, &status, WNOHANG) == program; }, deadline)) {
-        kill(program, SIGKILL);
-        waitpid(program, &status, 0);
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-pid_t startProgram(const Installation& at, const std::vector<std::string>& settings) {
-    // The test's own environment, less what the settings give (the test runner sets a home too).
-    const auto given = [&](const std::string& entry) {
-        for (const auto& setting : settings)
-            if (entry.compare(0, setting.find('=') + 1, setting, 0, setting.find('=') + 1) == 0) return true;
-        return false;
-    };
-    std::vector<std::string> environment(settings);
-    for (char** entry = environ; *entry; ++entry)
-        if (!given(*entry)) environment.emplace_back(*entry);
-    std::vector<char*> pointers;
-    for (auto& entry : environment) pointers.push_back(entry.data());
-    pointers.push_back(nullptr);
-    posix_spawn_file_actions_t output;
-    posix_spawn_file_actions_init(&output);
-    posix_spawn_file_actions_addopen(&output, 1, (at.root / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&output, 2, (at.root / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::string program = at.program.string();
-    char* arguments[] = {program.data(), nullptr};
-    pid_t started = -1;
-    if (posix_spawn(&started, program.c_str(), &output, nullptr, arguments, pointers.data()) != 0) started = -1;
-    posix_spawn_file_actions_destroy(&output);
-    return started;
-}
-
 // A returning user: the landing screen comes first.
 void seedReturningUser(const Installation& at) {
     const fs::path preferences = at.home / "Brellum" / "Library" / "Preferences";
@@ -271,15 +182,16 @@ TEST(ProgramStart, ASlowModuleNeverHoldsTheFirstScreenAndAQuitEndsItCleanly) {
     for (const auto& example : cases) {
         const Installation at = install("program-start-slow");
         if (example.returningUser) seedReturningUser(at);
-        const pid_t program = startProgram(at, slowlyLoading(at));
+        const pid_t program = start(at, slowlyLoading(at));
         ASSERT_GT(program, 0) << example.moment;
         EXPECT_TRUE(eventually([&] { return fs::exists(at.root / "loading"); })) << example.moment;
-        if (example.shownLine)
+        if (example.shownLine) {
             EXPECT_TRUE(eventually([&] {
                 return contentsOf(at.root / "out").find(example.shownLine) != std::string::npos;
             })) << example.moment
                 << ": the screen never showed:\n"
                 << contentsOf(at.root / "out");
+        }
         kill(program, SIGTERM);
         EXPECT_EQ(statusOnceEnded(program, std::chrono::seconds(60)), 0) << example.moment;
         const std::string problems = contentsOf(at.root / "err");
@@ -313,7 +225,7 @@ TEST(ProgramStart, LosingTheDisplayOrTheWindowWhileTheModuleLoadsEndsItCleanly) 
         std::replace(settings.begin(), settings.end(), std::string("BRELLUM_HEADLESS=1"),
                      std::string("BRELLUM_HEADLESS=0"));
         settings.insert(settings.end(), {"DISPLAY=" + server.name(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"});
-        const pid_t program = startProgram(at, settings);
+        const pid_t program = start(at, settings);
         ASSERT_GT(program, 0) << example.ending;
         EXPECT_TRUE(eventually([&] { return fs::exists(at.root / "loading"); })) << example.ending;
         EXPECT_TRUE(eventually([&] { return server.windowFrame("Brellum").size.width > 0; })) << example.ending;
