@@ -14,8 +14,6 @@ using CGImageFormats::Format;
 using Model = CGColorConversion::Model;
 constexpr std::size_t kMaxBytes = CGColorConversion::kMaxProfileBytes;
 
-std::uint32_t bigEndian16(const std::uint8_t* p) { return (p[0] << 8) | p[1]; }
-
 // The ICC profile split over APP2 segments ("ICC_PROFILE\0", sequence number from 1, count),
 // and the number of components of the frame.
 std::optional<Profile> jpegProfile(const std::uint8_t* bytes, std::size_t count) {
@@ -26,23 +24,14 @@ std::optional<Profile> jpegProfile(const std::uint8_t* bytes, std::size_t count)
     };
     std::vector<Part> parts;
     int components = 0;
-    std::size_t at = 2;
-    while (at + 4 <= count) {
-        if (bytes[at] != 0xFF) return std::nullopt;
-        const std::uint8_t marker = bytes[at + 1];
-        if (marker == 0xFF) { ++at; continue; }
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { at += 2; continue; }
-        if (marker == 0xDA || marker == 0xD9) break;  // the profile comes before the scan
-        const std::size_t length = bigEndian16(bytes + at + 2);
-        if (length < 2 || length > count - at - 2) return std::nullopt;
-        const std::uint8_t* data = bytes + at + 4;
-        const std::size_t size = length - 2;
-        if (marker == 0xE2 && size > 14 && std::memcmp(data, "ICC_PROFILE", 12) == 0)
-            parts.push_back({data[12], data[13], data + 14, size - 14});
-        const bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (startOfFrame && size >= 6) components = data[5];
-        at += 2 + length;
-    }
+    const bool whole = CGImageFormats::forEachJPEGSegment(
+        bytes, count, [&](std::uint8_t marker, const std::uint8_t* data, std::size_t size) {
+            if (marker == 0xE2 && size > 14 && std::memcmp(data, "ICC_PROFILE", 12) == 0)
+                parts.push_back({data[12], data[13], data + 14, size - 14});
+            if (CGImageFormats::isJPEGStartOfFrame(marker) && size >= 6) components = data[5];
+            return true;
+        });
+    if (!whole) return std::nullopt;
     if (parts.empty() || (components != 1 && components != 3)) return std::nullopt;
     // Every part from 1 to the count, once each, in any order in the file.
     std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.number < b.number; });
@@ -137,6 +126,7 @@ std::optional<Profile> read(Format format, const std::uint8_t* bytes, std::size_
         case Format::webp: return webpProfile(bytes, count);
         case Format::tiff: return tiffProfile(bytes, count);
         case Format::gif:   // no profile read
+        case Format::bmp:   // the profiles of version 5 headers are rare: not read
         case Format::heif:  // libheif gives the profile to the HEIF decoder
             return std::nullopt;
     }

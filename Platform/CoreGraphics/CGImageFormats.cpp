@@ -30,23 +30,13 @@ std::uint32_t littleEndian32(const std::uint8_t* p) {
 }
 
 std::optional<Header> jpegHeader(const std::uint8_t* bytes, std::size_t count) {
-    // Walks the marker segments up to the first start-of-frame.
-    std::size_t at = 2;
-    while (at + 4 <= count) {
-        if (bytes[at] != 0xFF) return std::nullopt;
-        const std::uint8_t marker = bytes[at + 1];
-        if (marker == 0xFF) { ++at; continue; }
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { at += 2; continue; }
-        const std::size_t length = bigEndian16(bytes + at + 2);
-        if (length < 2) return std::nullopt;
-        const bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (startOfFrame) {
-            if (at + 9 > count || length < 7) return std::nullopt;
-            return Header{bigEndian16(bytes + at + 7), bigEndian16(bytes + at + 5)};
-        }
-        at += 2 + length;
-    }
-    return std::nullopt;
+    std::optional<Header> header;
+    forEachJPEGSegment(bytes, count, [&](std::uint8_t marker, const std::uint8_t* data, std::size_t size) {
+        if (!isJPEGStartOfFrame(marker)) return true;
+        if (size >= 5) header = Header{bigEndian16(data + 3), bigEndian16(data + 1)};
+        return false;
+    });
+    return header;
 }
 
 // After a start-of-scan the entropy-coded data runs to the next marker: FF 00 is a stuffed byte,
@@ -171,6 +161,27 @@ std::optional<std::pair<std::size_t, std::size_t>> riffChunk(const std::uint8_t*
 }
 
 }  // namespace
+
+bool isJPEGStartOfFrame(std::uint8_t marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+bool forEachJPEGSegment(const std::uint8_t* bytes, std::size_t count,
+                        const std::function<bool(std::uint8_t marker, const std::uint8_t* data, std::size_t size)>& visit) {
+    std::size_t at = 2;
+    while (at + 4 <= count) {
+        if (bytes[at] != 0xFF) return false;
+        const std::uint8_t marker = bytes[at + 1];
+        if (marker == 0xFF) { ++at; continue; }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { at += 2; continue; }
+        if (marker == 0xDA || marker == 0xD9) return true;
+        const std::size_t length = bigEndian16(bytes + at + 2);
+        if (length < 2 || length > count - at - 2) return false;
+        if (!visit(marker, bytes + at + 4, length - 2)) return true;
+        at += 2 + length;
+    }
+    return false;
+}
 
 bool jpegReachesEnd(const std::uint8_t* bytes, std::size_t count) {
     bool scanned = false;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -26,6 +27,13 @@ struct Header {
 };
 // The size the header promises; none when the header is damaged or cut off.
 std::optional<Header> readHeader(Format format, const std::uint8_t* bytes, std::size_t count);
+
+// Walks a JPEG's marker segments before its first scan, handing each one's marker and data (after
+// the length) to `visit` until it returns false; false when the segments are damaged or cut off.
+bool forEachJPEGSegment(const std::uint8_t* bytes, std::size_t count,
+                        const std::function<bool(std::uint8_t marker, const std::uint8_t* data, std::size_t size)>& visit);
+// A start-of-frame marker (the frame's size and components follow it).
+bool isJPEGStartOfFrame(std::uint8_t marker);
 
 // Whether a JPEG's entropy-coded data runs up to its end-of-image marker. Whatever follows the
 // marker (a motion photo's video, a metadata trailer) is not part of the picture.
