@@ -16,9 +16,12 @@
 #include "Platform/UIKit/UIScrollView.h"
 #include "bench/BenchSupport.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
