@@ -63,14 +63,15 @@ TEST_F(PickerWindowTest, GridShowsAtOnceOnLargePhotosThenThePicturesFillIn) {
     };
     steps.push_back({"02-picker-grid",
                      [tapped, seen] {
-                         const bool shown = cellsInView().size() >= 9;
+                         auto picker = visible<UIImagePickerController>();
+                         const bool shown = picker && !picker->isBeingPresented() && cellsInView().size() >= 9;
                          if (shown && *seen < 0) *seen = std::chrono::duration<double>(Clock::now() - *tapped).count();
                          return shown;
                      },
                      [seen] {
-                         // Today's picker on screen within a frame or two; reading every photo first took many seconds.
+                         // Up as soon as it has slid in; reading every photo first took many seconds.
                          EXPECT_LT(*seen, 2.0) << "the grid took " << *seen << " s to show after the tap";
-                     }, 1});
+                     }, 2});
     steps.push_back({"03-picker-pictures",
                      [this] {
                          const auto cells = cellsInView();
