@@ -1,16 +1,15 @@
 // The image picker's grid: it shows at once with grey cells, and the pictures made on workers
 // fill in, upright and filling their squares, those in view first, kept for the next picker.
 
+#include "ControllerTestSupport.h"
+
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/FileManager.h"
-#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIImagePickerController.h"
 #include "Platform/UIKit/UIImagePickerThumbnailLoader.h"
-#include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIScrollView.h"
-#include "Platform/UIKit/UIWindow.h"
 #include "tests/Support/PictureFiles.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +18,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cmath>
 #include <mutex>
-#include <numeric>
 
 namespace {
 
@@ -36,22 +34,17 @@ Colour colourAt(const UIImageRef& picture, double fx, double fy) {
     return Colour::other;
 }
 
-class ImagePickerThumbnailTest : public ::testing::Test {
+class ImagePickerThumbnailTest : public ControllerTest {
 protected:
     void SetUp() override {
-        RunLoop::main().useManualClock(true);
-        UIApplication::resetShared();
-        UIScreen::main()->reset();
+        ControllerTest::SetUp();
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = FileManager::defaultManager().homeDirectory() + "/Thumbnails-" + test->name();
         FileManager::defaultManager().createDirectory(folder, true);
-        host = std::make_shared<UIViewController>();
-        window = UIWindow::make(UIApplication::shared()->connectWindowScene());
-        window->setRootViewController(host);
-        window->makeKeyAndVisible();
+        showRoot(host);
     }
     void TearDown() override {
-        RunLoop::main().runUntilIdle();
+        ControllerTest::TearDown();
         UIImagePickerController::setLibrarySource(nullptr);
     }
     std::string write(const std::string& name, const PictureFiles::Bytes& bytes) {
@@ -83,8 +76,7 @@ protected:
     }
 
     std::string folder;
-    std::shared_ptr<UIViewController> host;
-    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<UIViewController> host = std::make_shared<UIViewController>();
 };
 
 TEST_F(ImagePickerThumbnailTest, GridShowsAtOnceAndItsPicturesFillInUprightAndFillingTheirSquares) {
