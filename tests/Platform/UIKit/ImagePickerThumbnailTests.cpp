@@ -8,6 +8,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIImagePickerController.h"
+#include "Platform/UIKit/UIImagePickerThumbnailCache.h"
 #include "Platform/UIKit/UIImagePickerThumbnailLoader.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "tests/Support/PictureFiles.h"
@@ -241,6 +242,32 @@ TEST_F(ImagePickerThumbnailTest, CellsInViewComeFirstAndScrollingBringsTheNewOne
     stopped.loader->start();
     RunLoop::main().runUntilIdle();
     EXPECT_EQ(stopped.made, range(0, 6));
+}
+
+}  // namespace
+
+namespace {
+
+// Past its budget the cache lets the least recently used picture go, never the one just added.
+TEST(ImagePickerThumbnailCache, KeepsTheRecentlyUsedWithinItsBudget) {
+    const auto picture = [] { return UIImage::create(CGImage::createUnfilled(16, 16)); };  // 1 KiB
+    UIImagePickerThumbnailCache cache(2048);
+    const auto key = [](const char* path) { return UIImagePickerThumbnailCache::Key{path, 1, 100, 16}; };
+    cache.insert(key("a"), picture());
+    cache.insert(key("b"), picture());
+    ASSERT_TRUE(cache.find(key("a")));  // a is now the more recent
+    cache.insert(key("c"), picture());
+    EXPECT_TRUE(cache.find(key("a")));
+    EXPECT_FALSE(cache.find(key("b")));
+    EXPECT_TRUE(cache.find(key("c")));
+    // The same file at another time or size, or for another side, is another picture.
+    EXPECT_FALSE(cache.find({"a", 2, 100, 16}));
+    EXPECT_FALSE(cache.find({"a", 1, 101, 16}));
+    EXPECT_FALSE(cache.find({"a", 1, 100, 32}));
+
+    UIImagePickerThumbnailCache small(512);
+    small.insert(key("large"), picture());
+    EXPECT_TRUE(small.find(key("large")));
 }
 
 }  // namespace
