@@ -34,9 +34,13 @@ std::optional<std::string> currentPath(const std::string& identifier, PHAssetMed
     return wanted == PHAssetMediaType::image ? store.displayPath(record->fileName) : store.originalPath(record->fileName);
 }
 
-bool swapsAxes(UIImageOrientation orientation) {
-    return orientation == UIImageOrientation::left || orientation == UIImageOrientation::right ||
-           orientation == UIImageOrientation::leftMirrored || orientation == UIImageOrientation::rightMirrored;
+// The stored size the way up the decoded picture stands: the one of the two ways whose shape is
+// nearer (the tag or the format may turn it while decoding).
+CGSize uprightSize(CGSize stored, const CGImage& upright) {
+    const CGSize turned{stored.height, stored.width};
+    const double shape = double(upright.width()) / upright.height();
+    return std::abs(stored.width / stored.height - shape) <= std::abs(turned.width / turned.height - shape) ? stored
+                                                                                                            : turned;
 }
 
 // The picture's upright size fitted to the target (aspect fit or fill, never enlarged), in whole
@@ -94,7 +98,7 @@ UIImageRef PHImageManager::fittedImage(const std::string& path, CGSize targetSiz
     CGImageRef upright = image->uprightCGImage();
     // Fitted from the full size, so that a shrunk decode ends at the size a full one would.
     CGSize full{CGFloat(upright->width()), CGFloat(upright->height())};
-    if (stored) full = swapsAxes(image->imageOrientation()) ? CGSize{stored->height, stored->width} : *stored;
+    if (stored && stored->width > 0 && stored->height > 0) full = uprightSize(*stored, *upright);
     const auto fitted = fittedSize(full, targetSize, contentMode);
     if (!fitted) return UIImage::create(upright);
     const auto [fittedWidth, fittedHeight] = *fitted;
