@@ -1,7 +1,9 @@
 #include "Platform/Photos/PHImageManager.h"
 
 #include "Platform/AVFoundation/AVAsset.h"
+#include "Platform/CoreGraphics/CGImageCodec.h"
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Foundation/Data.h"
 #include "Platform/Photos/PHLibraryStore.h"
 #include "Platform/Photos/PHPhotoLibrary.h"
 
@@ -32,6 +34,26 @@ std::optional<std::string> currentPath(const std::string& identifier, PHAssetMed
     return wanted == PHAssetMediaType::image ? store.displayPath(record->fileName) : store.originalPath(record->fileName);
 }
 
+// The stored size the way up the decoded picture stands: the one of the two ways whose shape is
+// nearer (the tag or the format may turn it while decoding).
+CGSize uprightSize(CGSize stored, const CGImage& upright) {
+    const CGSize turned{stored.height, stored.width};
+    const double shape = double(upright.width()) / upright.height();
+    return std::abs(stored.width / stored.height - shape) <= std::abs(turned.width / turned.height - shape) ? stored
+                                                                                                            : turned;
+}
+
+// The picture's upright size fitted to the target (aspect fit or fill, never enlarged), in whole
+// pixels; none when it stays as it is.
+std::optional<std::pair<int, int>> fittedSize(CGSize upright, CGSize target, PHImageContentMode contentMode) {
+    if (target.width <= 0 || target.height <= 0) return std::nullopt;
+    const double sx = target.width / upright.width, sy = target.height / upright.height;
+    const double scale = contentMode == PHImageContentMode::aspectFill ? std::max(sx, sy) : std::min(sx, sy);
+    if (scale >= 1) return std::nullopt;
+    return std::make_pair(std::max(1, static_cast<int>(std::lround(upright.width * scale))),
+                          std::max(1, static_cast<int>(std::lround(upright.height * scale))));
+}
+
 }  // namespace
 
 PHImageManager& PHImageManager::defaultManager() {
@@ -55,22 +77,37 @@ void PHImageManager::cancelImageRequest(PHImageRequestID requestID) {
 }
 
 UIImageRef PHImageManager::fittedImage(const std::string& path, CGSize targetSize, PHImageContentMode contentMode) {
-    auto image = UIImage::contentsOfFile(path);
+    auto data = Data::contentsOfFile(path);
+    if (!data) return nullptr;
+    // The header tells how far the decode may shrink the picture and still cover the fitted size.
+    // Which way up it stands is only read with the pixels, so both ways are allowed for.
+    const auto stored = CGImageCodec::storedSize(data->data(), data->size());
+    int minimumSide = 0;
+    if (stored) {
+        for (const CGSize& upright : {*stored, CGSize{stored->height, stored->width}}) {
+            const auto fitted = fittedSize(upright, targetSize, contentMode);
+            if (!fitted) {
+                minimumSide = 0;
+                break;
+            }
+            minimumSide = std::max(minimumSide, std::min(fitted->first, fitted->second));
+        }
+    }
+    auto image = UIImage::fromData(*data, 1, minimumSide);
     if (!image) return nullptr;
     CGImageRef upright = image->uprightCGImage();
-    const int width = upright->width(), height = upright->height();
-    double scale = 1;
-    if (targetSize.width > 0 && targetSize.height > 0) {
-        double sx = targetSize.width / width, sy = targetSize.height / height;
-        scale = std::min(1.0, contentMode == PHImageContentMode::aspectFill ? std::max(sx, sy) : std::min(sx, sy));
-    }
-    if (scale >= 1) return UIImage::create(upright);
-    const int fittedWidth = std::max(1, static_cast<int>(std::lround(width * scale)));
-    const int fittedHeight = std::max(1, static_cast<int>(std::lround(height * scale)));
-    cv::Mat source(height, width, CV_8UC4, const_cast<std::uint8_t*>(upright->data()), upright->bytesPerRow());
+    // Fitted from the full size, so that a shrunk decode ends at the size a full one would.
+    CGSize full{CGFloat(upright->width()), CGFloat(upright->height())};
+    if (stored && stored->width > 0 && stored->height > 0) full = uprightSize(*stored, *upright);
+    const auto fitted = fittedSize(full, targetSize, contentMode);
+    if (!fitted) return UIImage::create(upright);
+    const auto [fittedWidth, fittedHeight] = *fitted;
+    if (fittedWidth == upright->width() && fittedHeight == upright->height()) return UIImage::create(upright);
+    cv::Mat source(upright->height(), upright->width(), CV_8UC4, const_cast<std::uint8_t*>(upright->data()),
+                   upright->bytesPerRow());
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(fittedWidth) * fittedHeight * 4);
-    cv::Mat fitted(fittedHeight, fittedWidth, CV_8UC4, pixels.data());
-    cv::resize(source, fitted, fitted.size(), 0, 0, cv::INTER_AREA);
+    cv::Mat resized(fittedHeight, fittedWidth, CV_8UC4, pixels.data());
+    cv::resize(source, resized, resized.size(), 0, 0, cv::INTER_AREA);
     return UIImage::create(CGImage::create(fittedWidth, fittedHeight, std::move(pixels)));
 }
 

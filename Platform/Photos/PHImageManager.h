@@ -52,7 +52,8 @@ public:
     // A request not yet answered then answers with isCancelled and no picture.
     void cancelImageRequest(PHImageRequestID requestID);
 
-    // The picture of the file fitted to the target size (never enlarged), upright, at scale 1.
+    // The picture of the file fitted to the target size (never enlarged), upright, at scale 1. A JPEG
+    // is decoded shrunk as far as the fitted size allows.
     static UIImageRef fittedImage(const std::string& path, CGSize targetSize, PHImageContentMode contentMode);
 
 private:

@@ -4,8 +4,7 @@
 #include "Platform/Foundation/UUID.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIColor.h"
-#include "Platform/UIKit/UIGraphics.h"
-#include "Platform/UIKit/UIImageView.h"
+#include "Platform/UIKit/UIImagePickerThumbnailLoader.h"
 #include "Platform/UIKit/UILabel.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIScrollView.h"
@@ -30,18 +29,33 @@ UIImagePickerController::LibrarySource& librarySource() {
 constexpr CGFloat kHeaderHeight = 56;
 constexpr CGFloat kSpacing = 2;
 constexpr int kColumns = 3;
-// A grid cell shows the middle of its picture, filling the square as the photo grid does; it is
-// drawn at the cell's size, so a large library opens quickly.
-UIImageRef thumbnail(const UIImageRef& picture, CGFloat side) {
-    if (!picture || side < 1) return nullptr;
-    const CGSize size = picture->size();
-    if (size.width <= 0 || size.height <= 0) return nullptr;
-    UIGraphicsBeginImageContextWithOptions(CGSize{side, side}, true, 1);
-    picture->draw(UIImageView::placement(CGRect{{0, 0}, {side, side}}, size, UIViewContentMode::scaleAspectFill));
-    auto small = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    return small;
+
+// The cells of the grid's rows in view, [first, last): their pictures are made first.
+std::pair<std::size_t, std::size_t> visibleCells(const UIScrollView& grid, CGFloat side, std::size_t count) {
+    const CGFloat row = side + kSpacing;
+    const CGFloat top = std::max<CGFloat>(0, grid.contentOffset().y);
+    const auto firstRow = static_cast<std::size_t>(top / row);
+    const auto lastRow = static_cast<std::size_t>(std::ceil((top + grid.bounds().height()) / row));
+    return {std::min(count, firstRow * kColumns), std::min(count, lastRow * kColumns)};
 }
+
+// Scrolling brings other cells into view: theirs go next.
+class GridWatch : public UIScrollViewDelegate {
+public:
+    GridWatch(std::weak_ptr<UIImagePickerThumbnailLoader> loader, CGFloat side, std::size_t count)
+        : loader_(std::move(loader)), side_(side), count_(count) {}
+    void scrollViewDidScroll(UIScrollView& grid) override {
+        if (auto loader = loader_.lock()) {
+            const auto [first, last] = visibleCells(grid, side_, count_);
+            loader->setVisible(first, last);
+        }
+    }
+
+private:
+    std::weak_ptr<UIImagePickerThumbnailLoader> loader_;
+    CGFloat side_;
+    std::size_t count_;
+};
 
 }  // namespace
 
@@ -158,22 +172,44 @@ void UIImagePickerController::loadView() {
         CGRect{{0, kHeaderHeight}, {bounds.size.width, bounds.size.height - kHeaderHeight}});
     const CGFloat side = (bounds.size.width - kSpacing * (kColumns - 1)) / kColumns;
     const auto& entries = items();
+    // Every cell at once with its grey placeholder; no picture is read here.
+    auto cells = std::make_shared<std::vector<std::weak_ptr<UIButton>>>();
+    std::vector<std::string> paths;
     for (std::size_t index = 0; index < entries.size(); ++index) {
         const CGFloat x = static_cast<CGFloat>(index % kColumns) * (side + kSpacing);
         const CGFloat y = static_cast<CGFloat>(index / kColumns) * (side + kSpacing);
         auto cell = std::make_shared<UIButton>(CGRect{{x, y}, {side, side}});
         cell->setBackgroundColor(UIColor::lightGray());
-        if (!entries[index].isMovie)
-            cell->setImage(thumbnail(UIImage::contentsOfFile(entries[index].filePath), std::floor(side)),
-                          UIControlStateNormal);
-        else
-            cell->setTitle("Video", UIControlStateNormal);
+        if (entries[index].isMovie) cell->setTitle("Video", UIControlStateNormal);
         cell->addTarget([weak, index](UIControl&) { if (auto self = weak.lock()) self->pickItem(index); },
                         UIControlEventTouchUpInside);
         grid->addSubview(cell);
+        cells->push_back(cell);
+        paths.push_back(entries[index].isMovie ? std::string() : entries[index].filePath);
     }
     const auto rows = (entries.size() + kColumns - 1) / kColumns;
     grid->setContentSize(CGSize{bounds.size.width, static_cast<CGFloat>(rows) * (side + kSpacing)});
     root->addSubview(grid);
+
+    thumbnails_ = std::make_shared<UIImagePickerThumbnailLoader>(
+        std::move(paths), static_cast<int>(std::floor(side)), [cells](std::size_t index, const UIImageRef& picture) {
+            if (auto cell = (*cells)[index].lock()) cell->setImage(picture, UIControlStateNormal);
+        });
+    gridWatch_ = std::make_shared<GridWatch>(thumbnails_, side, entries.size());
+    grid->setDelegate(gridWatch_);
+    const auto [first, last] = visibleCells(*grid, side, entries.size());
+    thumbnails_->setVisible(first, last);
     setView(root);
+    thumbnails_->start();
+}
+
+void UIImagePickerController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    if (thumbnails_) thumbnails_->start();
+}
+
+// A closed picker begins no more pictures.
+void UIImagePickerController::viewDidDisappear(bool animated) {
+    UIViewController::viewDidDisappear(animated);
+    if (thumbnails_) thumbnails_->stop();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The system image picker: shows the photo library's pictures (and movies, when asked) as
-// a grid and answers through its delegate as the platform does. A chosen file is copied
+// a grid and answers through its delegate as the platform does. The grid shows at once with
+// grey cells; their pictures are made on workers, the ones in view first, and fill in as they come. A chosen file is copied
 // into the picker's own temporary folder and handed back with the decoded picture.
 // The library itself is supplied by the photo framework (setLibrarySource), so UIKit
 // knows nothing of it; tests choose with pickItem and cancel.
@@ -17,6 +18,8 @@
 
 class PHAsset;
 class UIImagePickerController;
+class UIImagePickerThumbnailLoader;
+class UIScrollViewDelegate;
 
 enum class UIImagePickerControllerSourceType { photoLibrary = 0, camera = 1, savedPhotosAlbum = 2 };
 enum class UIImagePickerControllerCameraCaptureMode { photo = 0, video = 1 };
@@ -76,6 +79,8 @@ public:
     bool cancel();
 
     void loadView() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
 private:
     bool offers(bool isMovie) const;
@@ -83,4 +88,6 @@ private:
     UIImagePickerControllerInfo infoFor(const UIImagePickerLibraryItem& item) const;
 
     std::optional<std::vector<UIImagePickerLibraryItem>> items_;
+    std::shared_ptr<UIImagePickerThumbnailLoader> thumbnails_;
+    std::shared_ptr<UIScrollViewDelegate> gridWatch_;
 };
