@@ -7,7 +7,6 @@
 //   PickerBench [RUNS] [LARGEST]
 // RUNS (default 3) opens per library; LARGEST (default 200) the largest library, for a slow build.
 
-#include "Platform/CoreGraphics/CGImageCodec.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/UIKit/UIButton.h"
@@ -15,6 +14,7 @@
 #include "Platform/UIKit/UIImagePickerController.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "bench/BenchSupport.h"
+#include "tests/Support/PhonePhoto.h"
 
 #include <unistd.h>
 
@@ -23,7 +23,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -33,20 +32,6 @@ namespace fs = std::filesystem;
 using BenchSupport::Clock;
 
 constexpr int kWidth = 6000, kHeight = 4000;
-
-// A phone photo's worth of detail: smooth tones under fine noise, so the JPEG is of a real size.
-std::vector<std::uint8_t> photoJPEG() {
-    std::vector<std::uint8_t> pixels(std::size_t(kWidth) * kHeight * 4);
-    std::mt19937 random(7);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            std::uint8_t* p = &pixels[(std::size_t(y) * kWidth + x) * 4];
-            const int noise = int(random() % 24);
-            p[0] = std::uint8_t(x * 200 / kWidth + noise), p[1] = std::uint8_t(y * 200 / kHeight + noise);
-            p[2] = std::uint8_t((x + y) * 100 / (kWidth + kHeight) + noise), p[3] = 255;
-        }
-    return *CGImageCodec::encodeJPEG(*CGImage::create(kWidth, kHeight, std::move(pixels)), 0.9);
-}
 
 std::vector<UIImagePickerLibraryItem> libraryOf(const fs::path& folder, const fs::path& photo, int count) {
     fs::create_directories(folder);
@@ -124,7 +109,7 @@ int main(int argc, char** argv) {
     const fs::path root = fs::temp_directory_path() / ("PickerBench-" + std::to_string(getpid()));
     fs::create_directories(root);
     const fs::path photo = root / "photo.jpg";
-    Data(photoJPEG()).writeToFile(photo.string());
+    Data(phonePhotoJPEG(kWidth, kHeight)).writeToFile(photo.string());
 
     const auto bytes = *Data::contentsOfFile(photo.string());
     const double decodeMs = BenchSupport::medianOf(5, [&] { UIImage::fromData(bytes); }).ms;

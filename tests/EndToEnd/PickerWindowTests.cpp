@@ -1,15 +1,14 @@
 // The image picker on a library of large phone photos, in a window: the grid is on screen within
 // moments of the tap on a landing tile, then the pictures fill in. Skipped without Xvfb.
 
-#include "Platform/CoreGraphics/CGImageCodec.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/UIKit/UIImagePickerController.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Src/Landing/ActiveVC.h"
 #include "tests/EndToEnd/WindowSession.h"
+#include "tests/Support/PhonePhoto.h"
 
 #include <chrono>
-#include <random>
 
 namespace windowtest {
 namespace {
@@ -23,17 +22,7 @@ constexpr int kPhotos = 12;
 class PickerWindowTest : public WindowSession {
 protected:
     void prepareLibrary(const fs::path& library) override {
-        const int width = 6000, height = 4000;
-        std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
-        std::mt19937 random(5);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                std::uint8_t* p = &pixels[(std::size_t(y) * width + x) * 4];
-                const int noise = int(random() % 16);
-                p[0] = std::uint8_t(40 + x * 180 / width + noise), p[1] = std::uint8_t(60 + y * 150 / height + noise);
-                p[2] = std::uint8_t(200 - x * 120 / width), p[3] = 255;
-            }
-        const Data photo(*CGImageCodec::encodeJPEG(*CGImage::create(width, height, std::move(pixels)), 0.85));
+        const Data photo(phonePhotoJPEG(6000, 4000));
         for (int i = 0; i < kPhotos; ++i)
             ASSERT_TRUE(photo.writeToFile((library / ("IMG_" + std::to_string(1001 + i) + ".jpg")).string()));
     }
