@@ -175,10 +175,12 @@ Track readTrack(Bytes data, std::size_t length) {
     return track;
 }
 
-AVVideoInfo describe(const Track& track) {
+// Empty when the track does not say enough to play it: the decoder reads more than the header
+// (a sample entry of 0 by 0 is sized from the stream itself), so only it can tell.
+std::optional<AVVideoInfo> describe(const Track& track) {
     AVVideoInfo info;
     if (!track.timed || track.timescale == 0 || track.frames == 0 || track.frames > INT_MAX || track.duration == 0)
-        return info;
+        return std::nullopt;
     info.frameCount = static_cast<int>(track.frames);
     // As the decoder reckons it: the frames over their whole duration, a longer last frame
     // included, so that frames over rate gives the movie's length.
@@ -186,12 +188,13 @@ AVVideoInfo describe(const Track& track) {
     info.width = track.quarterTurn ? track.height : track.width;
     info.height = track.quarterTurn ? track.width : track.height;
     info.playable = info.frameRate > 0 && info.width > 0 && info.height > 0;
+    if (!info.playable) return std::nullopt;
     return info;
 }
 
-// The first video track of the movie box's contents. Empty for a movie in fragments, whose
-// samples lie outside the header, and where a box in it is cut short: the decoder reads on
-// past such a box, so only it can say.
+// The first video track of the movie box's contents, not playable when there is none. Empty for
+// a movie in fragments, whose samples lie outside the header, where a box in it is cut short
+// (the decoder reads on past such a box), and for a video track the header cannot describe.
 std::optional<AVVideoInfo> readMovie(Bytes data, std::size_t length) {
     bool fragmented = false, found = false, cut = false;
     Track video;
@@ -203,6 +206,7 @@ std::optional<AVVideoInfo> readMovie(Bytes data, std::size_t length) {
         if (track.video) video = track, found = true;
     });
     if (fragmented || cut || !whole) return std::nullopt;
+    if (!found) return AVVideoInfo{};
     return describe(video);
 }
 
@@ -231,7 +235,7 @@ std::optional<AVVideoInfo> AVMovieHeader::read(const std::string& path) {
 
 std::optional<AVVideoInfo> AVMovieHeader::read(std::istream& file) {
     // Only the movie box is read; the media data between the boxes is stepped over. Not playable
-    // only when every box up to the end was read and none held a usable video track; where the
+    // only when every box up to the end was read and none held a video track; where the
     // reading stops short (a cut file, a box past the end, a movie box too large to read here)
     // the decoder may still play it, so it is left to the decoder.
     file.seekg(0, std::ios::end);

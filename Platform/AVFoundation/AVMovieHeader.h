@@ -11,9 +11,10 @@
 
 class AVMovieHeader {
 public:
-    // Empty when the file is not one of these movies, is cut in fragments, or its header cannot
-    // be read to the end: only the decoder can describe it. Otherwise the description, not
-    // playable when the whole header holds no usable video track.
+    // Empty when the file is not one of these movies, is cut in fragments, its header cannot be
+    // read to the end, or its video track does not say enough to play it: only the decoder can
+    // describe it. Otherwise the description, not playable when the whole header holds no video
+    // track.
     static std::optional<AVVideoInfo> read(const std::string& path);
     static std::optional<AVVideoInfo> read(std::istream& file);
 };

@@ -26,14 +26,17 @@ void PlayerLooper::createPlayerforViewForURL(const URL& url) {
     qPlayer_ = std::make_shared<AVQueuePlayer>(avPlayerItem_);
     setPlayer(qPlayer_);
 
-    const CMTime duration = asset->duration();
-    const CMTime loopEnd = CMTimeMakeWithSeconds(CMTimeGetSeconds(duration) - kLoopEndTrim, duration.timescale);
-    looper_ = std::make_shared<AVPlayerLooper>(qPlayer_, avPlayerItem_, CMTimeRangeMake(kCMTimeZero, loopEnd));
+    looper_ = std::make_shared<AVPlayerLooper>(qPlayer_, avPlayerItem_, loopRange(asset->duration()));
 
     pLayer_ = AVPlayerLayer::playerLayerWithPlayer(qPlayer_);
     pLayer_->setVideoGravity(AVLayerVideoGravityResizeAspectFill);
     pLayer_->setFrame(bounds());
     layer()->addSublayer(pLayer_);
+}
+
+CMTimeRange PlayerLooper::loopRange(const CMTime& duration) {
+    const CMTime loopEnd = CMTimeMakeWithSeconds(CMTimeGetSeconds(duration) - kLoopEndTrim, duration.timescale);
+    return CMTimeRangeMake(kCMTimeZero, loopEnd);
 }
 
 void PlayerLooper::play() {

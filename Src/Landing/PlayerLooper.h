@@ -21,6 +21,9 @@ class PlayerLooper : public UIView {
 public:
     // How much of the end of the video the loop leaves out.
     static constexpr double kLoopEndTrim = 0.07;
+    // The range looped of a video that long. It ends at or before its start when the video is
+    // no longer than the trim or its length is not known yet; the looper then plays it whole.
+    static CMTimeRange loopRange(const CMTime& duration);
 
     PlayerLooper() : PlayerLooper(CGRect{}) {}
     explicit PlayerLooper(const CGRect& frame);

@@ -201,7 +201,7 @@ TEST(PlayerLooperTest, LoopsWithoutTheLastSeventyMillisecondsAndStopsAtTheStart)
     settle();
     looper->play();
     EXPECT_TRUE(looper->playerIsPlaying());
-    const double loopEnd = 4.0 - PlayerLooper::kLoopEndTrim;
+    const double loopEnd = 3.93;  // 70 ms before the end of the 4 s clip
     settle(loopEnd - 0.01);
     EXPECT_NEAR(CMTimeGetSeconds(looper->qPlayer()->currentTime()), loopEnd - 0.01, 1e-3);
     settle(0.03);
@@ -212,6 +212,24 @@ TEST(PlayerLooperTest, LoopsWithoutTheLastSeventyMillisecondsAndStopsAtTheStart)
     looper->clearMemory();
     looper->clearMemory();
     EXPECT_EQ(looper->pLayer(), nullptr);
+}
+
+TEST(PlayerLooperTest, TheLoopEndsSeventyMillisecondsBeforeTheEndOrLoopsAVideoTooShortWhole) {
+    struct Case {
+        const char* name;
+        CMTime duration;
+        double end;
+    };
+    // Ends at or before the start: the looper plays the whole video, not a sliver of it.
+    for (const Case& c : {Case{"four seconds", CMTimeMake(2400, 600), 3.93},
+                          Case{"a tenth of a second", CMTimeMake(60, 600), 0.03},
+                          Case{"one frame, shorter than the trim", CMTimeMake(30, 600), -0.02},
+                          Case{"as long as the trim", CMTimeMake(42, 600), 0},
+                          Case{"a length not known yet", kCMTimeZero, 0}}) {
+        const CMTimeRange range = PlayerLooper::loopRange(c.duration);
+        EXPECT_DOUBLE_EQ(CMTimeGetSeconds(range.start), 0) << c.name;
+        EXPECT_NEAR(CMTimeGetSeconds(CMTimeRangeGetEnd(range)), c.end, 1e-9) << c.name;
+    }
 }
 
 TEST(PlayerLooperTest, ProgressIsClampedAndOneTimerRuns) {

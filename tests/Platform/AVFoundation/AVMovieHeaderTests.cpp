@@ -15,7 +15,9 @@
 
 #include "ClipFixture.h"
 #include "Platform/AVFoundation/AVMovieHeader.h"
+#include "Platform/AVFoundation/AVPlayer.h"
 #include "Platform/AVFoundation/AVPlayerItem.h"
+#include "Platform/AVFoundation/AVPlayerLayer.h"
 #include "Platform/AVFoundation/AVVideoDecoder.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Foundation/Bundle.h"
@@ -215,39 +217,21 @@ TEST(AVMovieHeaderTest, ReadsTheBoxLayoutsAMovieMayUse) {
     }
 }
 
-TEST(AVMovieHeaderTest, WholeMoviesWithoutAUsableVideoTrackAreNotPlayable) {
+TEST(AVMovieHeaderTest, WholeMoviesWithoutAVideoTrackAreNotPlayable) {
     TrackParts audio;
     audio.handler = "soun";
-    TrackParts noTime;
-    noTime.timescale = 0;
-    TrackParts noSides;
-    noSides.width = 0;
-    TrackParts noFrames;
-    noFrames.times = {{0, 20}};
-    TrackParts tooMany;
-    tooMany.times = {{0xFFFFFFFF, 1}, {0xFFFFFFFF, 1}};
-    TrackParts endless;
-    endless.times = {{0xFFFFFFFF, 0xFFF8B7FF}, {0xFFFFFFFF, 0xFFF8B7FF}};
     // Headers first, then what they all hold: sizes grow outwards.
     std::string deep, inner = track({});
     for (int i = 100000; i > 0; --i) deep += be32(std::uint32_t(8 * i + inner.size())) + (i % 2 ? "trak" : "mdia");
     deep += inner;
-    std::string notVisual = movie();
-    notVisual.replace(notVisual.find("mp4v") - 4, 4, be32(16));
     struct Case {
         const char* name;
         std::string bytes;
     };
     const Case cases[] = {
         {"no movie box", ftyp() + box("mdat", zeros(16))},
-        {"a sample entry too short to be visual", notVisual},
         {"no track", movie(mvhd())},
         {"sound only", movie(audio)},
-        {"no timescale", movie(noTime)},
-        {"no width", movie(noSides)},
-        {"no frames", movie(noFrames)},
-        {"more frames than count", movie(tooMany)},
-        {"durations past 64 bits", movie(endless)},
         {"tracks nested without end", movie(mvhd() + deep)},
         {"zero size swallows the movie box", ftyp() + be32(0) + "free" + box("moov", mvhd() + track({}))},
         {"ftyp alone", ftyp()},
@@ -258,6 +242,42 @@ TEST(AVMovieHeaderTest, WholeMoviesWithoutAUsableVideoTrackAreNotPlayable) {
         ASSERT_TRUE(info.has_value()) << c.name;
         EXPECT_FALSE(info->playable) << c.name;
     }
+}
+
+TEST(AVMovieHeaderTest, LeavesToTheDecoderAVideoTrackItCannotDescribe) {
+    // The decoder reads the stream as well as the header: a video track the header alone cannot
+    // play may still play.
+    TrackParts noTime;
+    noTime.timescale = 0;
+    TrackParts noWidth;
+    noWidth.width = 0;
+    TrackParts noSides;
+    noSides.width = noSides.height = 0;
+    TrackParts noFrames;
+    noFrames.times = {{0, 20}};
+    TrackParts noTimes;
+    noTimes.times = {};
+    TrackParts tooMany;
+    tooMany.times = {{0xFFFFFFFF, 1}, {0xFFFFFFFF, 1}};
+    TrackParts endless;
+    endless.times = {{0xFFFFFFFF, 0xFFF8B7FF}, {0xFFFFFFFF, 0xFFF8B7FF}};
+    std::string notVisual = movie();
+    notVisual.replace(notVisual.find("mp4v") - 4, 4, be32(16));
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a sample entry too short to be visual", notVisual},
+        {"no timescale", movie(noTime)},
+        {"no width", movie(noWidth)},
+        {"a sample entry of 0 by 0", movie(noSides)},
+        {"no frames", movie(noFrames)},
+        {"an empty time table", movie(noTimes)},
+        {"more frames than count", movie(tooMany)},
+        {"durations past 64 bits", movie(endless)},
+    };
+    for (const Case& c : cases) EXPECT_FALSE(readBytes(c.bytes).has_value()) << c.name;
 }
 
 TEST(AVMovieHeaderTest, LeavesToTheDecoderWhatItCannotReadToTheEnd) {
@@ -333,6 +353,36 @@ TEST(AVMovieHeaderTest, LeavesToTheDecoderMadeClipsItCannotReadToTheEnd) {
         EXPECT_FALSE(AVMovieHeader::read(path).has_value()) << path;
         EXPECT_TRUE(AVVideoDecoder::probe(path).playable) << path;
     }
+}
+
+// A made clip whose sample entry says 0 by 0: the stream itself still tells the decoder its size.
+URL zeroSizeClip() {
+    const std::string path = ClipFixture::make("zero-size", 20).path();
+    std::string bytes = contentsOf(path);
+    const std::size_t entry = boxPath(bytes, {"moov", "trak", "mdia", "minf", "stbl", "stsd"}).back() + 16;
+    EXPECT_EQ(bytes.substr(entry + 4, 4), "mp4v");
+    bytes.replace(entry + 32, 4, zeros(4));
+    rewrite(path, bytes);
+    return URL::fileURL(path);
+}
+
+TEST(AVMovieHeaderTest, AZeroSizeSampleEntryIsUnknownAndPlays) {
+    const URL url = zeroSizeClip();
+    EXPECT_FALSE(AVMovieHeader::read(url.path()).has_value());
+
+    auto player = AVPlayer::playerWithURL(url);
+    auto layer = AVPlayerLayer::playerLayerWithPlayer(player);
+    RunLoop::main().runUntilIdle();
+    const auto& item = player->currentItem();
+    ASSERT_EQ(item->status(), AVPlayerItemStatus::readyToPlay);
+    EXPECT_DOUBLE_EQ(CMTimeGetSeconds(item->duration()), 1.0);
+    EXPECT_EQ(item->asset()->naturalSize().width, 64);
+    EXPECT_EQ(item->asset()->naturalSize().height, 48);
+    player->play();
+    RunLoop::main().advance(0.52);
+    ASSERT_TRUE(layer->isReadyForDisplay());
+    const CGImage& frame = *layer->contents();
+    EXPECT_NEAR(frame.row(frame.height() / 2)[frame.width() / 2 * 4], ClipFixture::redOf(10), 4);
 }
 
 TEST(AVMovieHeaderTest, LeavesOtherFilesAndFragmentsToTheDecoder) {

@@ -183,22 +183,30 @@ TEST(AVPlayerTest, ASeekOrANewItemHoldsTheTimeAgainUntilItsFrameIsMade) {
 
 TEST(AVPlayerTest, WithoutALayerInAWindowTheTimeRunsWhileNoFrameCanBeMade) {
     const URL url = ClipFixture::make("unseen", 20);
-    for (const bool layerOutOfWindow : {false, true}) {
+    enum class Layer { none, outOfWindow, leavesWhileHeld };
+    for (const Layer kind : {Layer::none, Layer::outOfWindow, Layer::leavesWhileHeld}) {
+        SCOPED_TRACE(static_cast<int>(kind));
         auto player = readyPlayer(url);
         EndCount end(player->currentItem().get());
         std::shared_ptr<AVPlayerLayer> layer;
         WorkerHold hold;
-        if (layerOutOfWindow) {
+        if (kind != Layer::none) {
             layer = std::make_shared<AVPlayerLayer>();
-            layer->setInWindow(false);
+            if (kind == Layer::outOfWindow) layer->setInWindow(false);
             layer->setPlayer(player);
             hold.handedOver();  // a new layer asks for the frame at once, window or not
         }
         player->play();
+        if (kind == Layer::leavesWhileHeld) {
+            loop().advance(0.3);
+            ASSERT_EQ(seconds(*player), 0);  // held for frame 0
+            layer->setInWindow(false);
+            // Nothing waits to be seen any more: the time runs on from where it held.
+        }
         loop().advance(0.5);
-        EXPECT_NEAR(seconds(*player), 0.5, 1e-6) << layerOutOfWindow;
+        EXPECT_NEAR(seconds(*player), 0.5, 1e-6);
         loop().advance(0.6);
-        EXPECT_EQ(end.ends, 1) << layerOutOfWindow;
+        EXPECT_EQ(end.ends, 1);
         hold.release();
         loop().runUntilIdle();
     }

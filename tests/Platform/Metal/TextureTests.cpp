@@ -102,6 +102,14 @@ TEST(Texture, EveryWriteChangesTheContentVersionAndReadsKeepIt) {
              });
          }},
         {"a blit into it", true, [](const Texture& t, const Texture& other) { blit(other, t); }},
+        {"a blit from it into itself", true,
+         [](const Texture& t, const Texture&) {
+             run([&](const std::shared_ptr<MTLCommandBuffer>& buffer) {
+                 auto encoder = buffer->makeBlitCommandEncoder();
+                 encoder->copy(t, {0, 0, 0}, {20, 6, 1}, t, {0, 6, 0});
+                 encoder->endEncoding();
+             });
+         }},
         {"a compute kernel", true,
          [](const Texture& t, const Texture&) {
              auto device = MTLCreateSystemDefaultDevice();
