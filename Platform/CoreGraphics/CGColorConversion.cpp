@@ -127,7 +127,7 @@ std::unique_ptr<CGColorConversion> CGColorConversion::fromProfile(void* context,
         cmsDoTransform(grey, levels, conversion->greyTable_.data(), 256);
         cmsDeleteTransform(grey);
     } else {
-        // Three channels a pixel: Little CMS's fast path for 8-bit matrix profiles takes no alpha.
+        // Out to three channels a pixel: Little CMS's fast path for 8-bit matrix profiles takes no alpha.
         cmsUInt32Number input = wide ? TYPE_RGB_16 : TYPE_RGB_8;
         if (model == Model::grey) input = TYPE_GRAY_16;
         if (model == Model::cmyk) input = TYPE_CMYK_8;

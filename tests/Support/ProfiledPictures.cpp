@@ -4,12 +4,15 @@
 
 #include <jpeglib.h>
 #include <lcms2.h>
+#include <tiffio.h>
+#include <tiffio.hxx>
 #include <webp/mux.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 namespace ProfiledPictures {
@@ -174,6 +177,27 @@ Bytes jpegWithICC(Bytes jpeg, const Bytes& icc, int parts, int kept) {
     }
     jpeg.insert(jpeg.begin() + at, segments.begin(), segments.end());
     return jpeg;
+}
+
+Bytes wideTIFFWithICC(int width, int height, const std::vector<std::uint16_t>& rgb, const Bytes& icc) {
+    std::ostringstream stream;
+    TIFF* file = TIFFStreamOpen("picture.tif", static_cast<std::ostream*>(&stream));
+    TIFFSetField(file, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(file, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(file, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(file, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(file, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(file, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(file, TIFFTAG_ROWSPERSTRIP, height);
+    TIFFSetField(file, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(icc.size()), icc.data());
+    std::vector<std::uint16_t> row(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        std::copy_n(rgb.begin() + static_cast<std::ptrdiff_t>(y * row.size()), row.size(), row.begin());
+        TIFFWriteScanline(file, row.data(), y, 0);
+    }
+    TIFFClose(file);
+    const std::string text = stream.str();
+    return Bytes(text.begin(), text.end());
 }
 
 Bytes pngWithICC(Bytes png, const Bytes& icc) {

@@ -25,6 +25,8 @@ enum class CMYKForm { plain, adobe, adobeYCCK };
 Bytes cmykJPEG(int width, int height, const Bytes& inks, CMYKForm form);
 // The four-component samples a CMYK JPEG stores (inverted when Adobe's marker is there), by libjpeg.
 Bytes storedInks(const Bytes& jpeg);
+// A TIFF of 16-bit RGB rows (three samples a pixel) with the InterColorProfile tag.
+Bytes wideTIFFWithICC(int width, int height, const std::vector<std::uint16_t>& rgb, const Bytes& icc);
 // An iCCP chunk right after IHDR.
 Bytes pngWithICC(Bytes png, const Bytes& icc);
 // The extended (VP8X) form with an ICCP chunk.

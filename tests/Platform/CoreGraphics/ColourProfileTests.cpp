@@ -324,6 +324,13 @@ cv::Mat wideRamp(int channels) {
     return m;
 }
 
+Bytes wideTIFFOf(const cv::Mat& bgr, const Bytes& profile) {
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    const auto* samples = rgb.ptr<std::uint16_t>();
+    return ProfiledPictures::wideTIFFWithICC(rgb.cols, rgb.rows, {samples, samples + rgb.total() * 3}, profile);
+}
+
 std::uint8_t narrowedLevel(std::uint16_t level) { return static_cast<std::uint8_t>((level * 255u + 32767u) / 65535u); }
 
 // The file's 16-bit pixels converted at 16 bits, then narrowed: premultiplied RGBA.
@@ -356,6 +363,7 @@ TEST(ColourProfile, SixteenBitPicturesConvertBeforeTheyAreNarrowed) {
     } cases[] = {
         {"ProPhoto PNG", pngWithICC(pngOf(wideRamp(3)), kProPhoto), kProPhoto},
         {"ProPhoto PNG with alpha", pngWithICC(pngOf(wideRamp(4)), kProPhoto), kProPhoto},
+        {"ProPhoto TIFF", wideTIFFOf(wideRamp(3), kProPhoto), kProPhoto},
         {"grey PNG with a linear grey profile", pngWithICC(pngOf(grey), kGreyGamma1), kGreyGamma1},
     };
     for (const auto& c : cases) {
