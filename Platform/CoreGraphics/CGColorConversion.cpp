@@ -53,6 +53,15 @@ cmsToneCurve* transferCurve(cmsContext context, int code) {
 
 bool isChromaticity(double x, double y) { return std::isfinite(x) && std::isfinite(y) && x > 0 && y > 0 && x + y <= 1; }
 
+// Every 15th level of each channel: 18 x 18 x 18 colours, the extremes included.
+std::vector<std::array<std::uint8_t, 3>> identityGrid() {
+    std::vector<std::array<std::uint8_t, 3>> grid;
+    for (int r = 0; r < 256; r += 15)
+        for (int g = 0; g < 256; g += 15)
+            for (int b = 0; b < 256; b += 15) grid.push_back({std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)});
+    return grid;
+}
+
 std::uint8_t unpremultiplied(unsigned value, unsigned alpha) {
     return static_cast<std::uint8_t>(std::min(255u, (value * 255 + alpha / 2) / alpha));
 }
@@ -65,7 +74,7 @@ CGColorConversion::~CGColorConversion() {
 }
 
 std::unique_ptr<const CGColorConversion> CGColorConversion::fromICC(const std::uint8_t* bytes, std::size_t count,
-                                                                    Model model) {
+                                                                    Model model, Depth depth) {
     if (bytes == nullptr || count < 128 || count > kMaxProfileBytes) return nullptr;
     Context context = makeContext();
     if (!context) return nullptr;
@@ -75,8 +84,10 @@ std::unique_ptr<const CGColorConversion> CGColorConversion::fromICC(const std::u
     const auto kind = static_cast<cmsUInt32Number>(cmsGetDeviceClass(profile.get()));
     if (kind == cmsSigLinkClass || kind == cmsSigAbstractClass || kind == cmsSigNamedColorClass) return nullptr;
     const auto space = static_cast<cmsUInt32Number>(cmsGetColorSpace(profile.get()));
-    if (space != static_cast<cmsUInt32Number>(model == Model::rgb ? cmsSigRgbData : cmsSigGrayData)) return nullptr;
-    auto conversion = fromProfile(context.get(), profile.get(), model);
+    const cmsColorSpaceSignature expected =
+        model == Model::rgb ? cmsSigRgbData : model == Model::grey ? cmsSigGrayData : cmsSigCmykData;
+    if (space != static_cast<cmsUInt32Number>(expected)) return nullptr;
+    auto conversion = fromProfile(context.get(), profile.get(), model, depth);
     if (conversion) conversion->context_ = context.release();
     return conversion;
 }
@@ -95,51 +106,75 @@ std::unique_ptr<const CGColorConversion> CGColorConversion::fromPrimaries(const 
     Profile profile(cmsCreateRGBProfileTHR(context.get(), &white, &primaries, curves));
     cmsFreeToneCurve(curve);
     if (!profile) return nullptr;
-    auto conversion = fromProfile(context.get(), profile.get(), Model::rgb);
+    auto conversion = fromProfile(context.get(), profile.get(), Model::rgb, Depth::eight);
     if (conversion) conversion->context_ = context.release();
     return conversion;
 }
 
-std::unique_ptr<CGColorConversion> CGColorConversion::fromProfile(void* context, void* source, Model model) {
-    Profile srgb(cmsCreate_sRGBProfileTHR(static_cast<cmsContext>(context)));
+std::unique_ptr<CGColorConversion> CGColorConversion::fromProfile(void* context, void* source, Model model, Depth depth) {
+    const auto lcms = static_cast<cmsContext>(context);
+    Profile srgb(cmsCreate_sRGBProfileTHR(lcms));
     if (!srgb) return nullptr;
     std::unique_ptr<CGColorConversion> conversion(new CGColorConversion);
-    if (model == Model::rgb) {
-        // Three bytes a pixel: Little CMS's fast path for 8-bit matrix profiles takes no alpha.
-        conversion->transform_ = cmsCreateTransformTHR(static_cast<cmsContext>(context), source, TYPE_RGB_8, srgb.get(),
-                                                       TYPE_RGB_8, kIntent, kFlags);
-        if (!conversion->transform_) return nullptr;
-    } else {
-        cmsHTRANSFORM grey = cmsCreateTransformTHR(static_cast<cmsContext>(context), source, TYPE_GRAY_8, srgb.get(),
-                                                   TYPE_RGB_8, kIntent, kFlags);
+    conversion->model_ = model;
+    conversion->depth_ = model == Model::cmyk ? Depth::eight : depth;
+    const bool wide = conversion->depth_ == Depth::sixteen;
+    if (model == Model::grey && !wide) {
+        cmsHTRANSFORM grey = cmsCreateTransformTHR(lcms, source, TYPE_GRAY_8, srgb.get(), TYPE_RGB_8, kIntent, kFlags);
         if (!grey) return nullptr;
         std::uint8_t levels[256];
         for (int i = 0; i < 256; ++i) levels[i] = static_cast<std::uint8_t>(i);
         cmsDoTransform(grey, levels, conversion->greyTable_.data(), 256);
         cmsDeleteTransform(grey);
+    } else {
+        // Out to three channels a pixel: Little CMS's fast path for 8-bit matrix profiles takes no alpha.
+        cmsUInt32Number input = wide ? TYPE_RGB_16 : TYPE_RGB_8;
+        if (model == Model::grey) input = TYPE_GRAY_16;
+        if (model == Model::cmyk) input = TYPE_CMYK_8;
+        conversion->transform_ =
+            cmsCreateTransformTHR(lcms, source, input, srgb.get(), wide ? TYPE_RGB_16 : TYPE_RGB_8, kIntent, kFlags);
+        if (!conversion->transform_) return nullptr;
     }
     // A profile that is sRGB (whatever its make) changes no colour by more than a level: skipping
-    // it is cheaper and leaves the pixels exactly as decoded.
-    if (conversion->isIdentity()) return nullptr;
+    // it is cheaper and leaves the pixels exactly as decoded. Inks always need converting.
+    if (model != Model::cmyk && conversion->isIdentity()) return nullptr;
     return conversion;
 }
 
 bool CGColorConversion::isIdentity() const {
+    if (depth_ == Depth::sixteen) return isWideIdentity();
     if (!transform_) {
         for (int i = 0; i < 256; ++i)
             for (int c = 0; c < 3; ++c)
                 if (std::abs(int(greyTable_[i][c]) - i) > 1) return false;
         return true;
     }
-    // Every 15th level of each channel: 18 x 18 x 18 colours, the extremes included.
     std::vector<std::uint8_t> grid;
-    for (int r = 0; r < 256; r += 15)
-        for (int g = 0; g < 256; g += 15)
-            for (int b = 0; b < 256; b += 15) grid.insert(grid.end(), {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), 255});
+    for (const auto& colour : identityGrid()) grid.insert(grid.end(), {colour[0], colour[1], colour[2], 255});
     std::vector<std::uint8_t> converted(grid.size());
     apply(grid.data(), converted.data(), static_cast<int>(grid.size() / 4));
     for (std::size_t i = 0; i < grid.size(); ++i)
         if (std::abs(int(grid[i]) - int(converted[i])) > 1) return false;
+    return true;
+}
+
+bool CGColorConversion::isWideIdentity() const {
+    // The same colours (or every grey level) at 16 bits, allowed one 8-bit level off.
+    std::vector<std::uint16_t> source, expected;
+    if (model_ == Model::grey) {
+        for (int i = 0; i < 256; ++i) {
+            source.push_back(static_cast<std::uint16_t>(i * 257));
+            expected.insert(expected.end(), 3, static_cast<std::uint16_t>(i * 257));
+        }
+    } else {
+        for (const auto& colour : identityGrid())
+            for (int c = 0; c < 3; ++c) source.push_back(static_cast<std::uint16_t>(colour[c] * 257));
+        expected = source;
+    }
+    std::vector<std::uint16_t> converted(expected.size());
+    convertWide(source.data(), converted.data(), static_cast<int>(expected.size() / 3));
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (std::abs(int(expected[i]) - int(converted[i])) > 257) return false;
     return true;
 }
 
@@ -171,6 +206,24 @@ void CGColorConversion::convertStraight(std::uint8_t* rgba, int width, int heigh
         for (int y = rows.start; y < rows.end; ++y) {
             std::uint8_t* row = rgba + bytesPerRow * static_cast<std::size_t>(y);
             apply(row, row, width);
+        }
+    });
+}
+
+void CGColorConversion::convertWide(const std::uint16_t* source, std::uint16_t* rgb, int count) const {
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_), source, rgb, static_cast<cmsUInt32Number>(count));
+}
+
+void CGColorConversion::convertCMYK(std::uint8_t* pixels, int width, int height) const {
+    cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
+        for (int y = rows.start; y < rows.end; ++y) {
+            std::uint8_t* row = pixels + static_cast<std::size_t>(width) * 4 * y;
+            cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_), row, rgb.data(), static_cast<cmsUInt32Number>(width));
+            for (int x = 0; x < width; ++x) {
+                std::memcpy(row + x * 4, &rgb[x * 3], 3);
+                row[x * 4 + 3] = 255;
+            }
         }
     });
 }

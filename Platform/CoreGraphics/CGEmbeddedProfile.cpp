@@ -1,5 +1,8 @@
 #include "Platform/CoreGraphics/CGEmbeddedProfile.h"
 
+#include "Platform/CoreGraphics/CGColorConversionCache.h"
+#include "Platform/CoreGraphics/CGImageCMYKJPEG.h"
+
 #include <libheif/heif.h>
 #include <zlib.h>
 
@@ -32,10 +35,10 @@ std::optional<Profile> jpegProfile(const std::uint8_t* bytes, std::size_t count)
             return true;
         });
     if (!whole) return std::nullopt;
-    if (parts.empty() || (components != 1 && components != 3)) return std::nullopt;
+    if (parts.empty() || (components != 1 && components != 3 && components != 4)) return std::nullopt;
     // Every part from 1 to the count, once each, in any order in the file.
     std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.number < b.number; });
-    Profile profile{{}, components == 1 ? Model::grey : Model::rgb};
+    Profile profile{{}, components == 1 ? Model::grey : components == 3 ? Model::rgb : Model::cmyk};
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (parts[i].number != int(i) + 1 || parts[i].total != int(parts.size())) return std::nullopt;
         if (profile.bytes.size() + parts[i].size > kMaxBytes) return std::nullopt;
@@ -133,23 +136,42 @@ std::optional<Profile> read(Format format, const std::uint8_t* bytes, std::size_
     return std::nullopt;
 }
 
-CGImageRef inSRGB(Format format, const std::uint8_t* bytes, std::size_t count, CGImageRef decoded) {
+std::shared_ptr<const CGColorConversion> conversion(Format format, const std::uint8_t* bytes, std::size_t count,
+                                                    CGColorConversion::Depth depth) {
     const auto profile = read(format, bytes, count);
-    if (!profile || !decoded) return decoded;
-    const auto conversion = CGColorConversion::fromICC(profile->bytes.data(), profile->bytes.size(), profile->model);
-    if (!conversion) return decoded;
+    if (!profile) return nullptr;
+    return CGColorConversionCache::conversion(profile->bytes.data(), profile->bytes.size(), profile->model, depth);
+}
+
+CGImageRef inSRGB(Format format, const std::uint8_t* bytes, std::size_t count, CGImageRef decoded) {
+    if (!decoded) return decoded;
+    const auto conversion = CGEmbeddedProfile::conversion(format, bytes, count, CGColorConversion::Depth::eight);
+    // Inks were converted as they were decoded, or else OpenCV made RGB of them.
+    if (!conversion || conversion->model() == Model::cmyk) return decoded;
     CGImageRef converted = conversion->convert(*decoded);
     return converted ? converted : decoded;
 }
 
+CGImageRef decodeCMYKJPEG(const std::uint8_t* bytes, std::size_t count, unsigned denominator) {
+    const auto profile = jpegProfile(bytes, count);
+    if (!profile || profile->model != Model::cmyk) return nullptr;
+    const auto conversion =
+        CGColorConversionCache::conversion(profile->bytes.data(), profile->bytes.size(), Model::cmyk);
+    if (!conversion) return nullptr;
+    auto inks = CGImageCMYKJPEG::decode(bytes, count, denominator);
+    if (!inks) return nullptr;
+    conversion->convertCMYK(inks->cmyk.data(), inks->width, inks->height);
+    return CGImage::create(inks->width, inks->height, std::move(inks->cmyk));
+}
+
 void convertHEIF(const heif_image_handle* handle, std::uint8_t* rgba, int width, int height, int bytesPerRow) {
-    std::unique_ptr<const CGColorConversion> conversion;
+    std::shared_ptr<const CGColorConversion> conversion;
     const std::size_t size = heif_image_handle_get_raw_color_profile_size(handle);
     heif_color_profile_nclx* nclx = nullptr;
     if (size > 0) {
         std::vector<std::uint8_t> icc(std::min(size, kMaxBytes));
         if (size <= kMaxBytes && heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok)
-            conversion = CGColorConversion::fromICC(icc.data(), icc.size(), Model::rgb);
+            conversion = CGColorConversionCache::conversion(icc.data(), icc.size(), Model::rgb);
     } else if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok) {
         // BT.709 primaries with sRGB's curve are sRGB: the decoder's pixels already.
         const auto primaries = nclx->color_primaries;

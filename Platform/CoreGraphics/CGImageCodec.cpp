@@ -50,16 +50,62 @@ CGImageRef toImage(const cv::Mat& decoded) {
     return CGImage::create(m.cols, m.rows, std::move(pixels));
 }
 
-CGImageRef decodeWithOpenCV(const std::uint8_t* bytes, std::size_t count, int flags) {
-    cv::Mat decoded;
+// Empty when OpenCV cannot decode the data.
+cv::Mat decodedPixels(const std::uint8_t* bytes, std::size_t count, int flags) {
     try {
         const cv::Mat buffer(1, static_cast<int>(count), CV_8UC1, const_cast<std::uint8_t*>(bytes));
         // Pixels stay as stored; the orientation is reported, not applied.
-        decoded = cv::imdecode(buffer, flags | cv::IMREAD_IGNORE_ORIENTATION);
+        return cv::imdecode(buffer, flags | cv::IMREAD_IGNORE_ORIENTATION);
     } catch (const cv::Exception&) {
-        return nullptr;
+        return {};
     }
+}
+
+CGImageRef decodeWithOpenCV(const std::uint8_t* bytes, std::size_t count, int flags) {
+    const cv::Mat decoded = decodedPixels(bytes, count, flags);
     return decoded.empty() ? nullptr : toImage(decoded);
+}
+
+std::uint8_t narrowed(std::uint16_t level) { return static_cast<std::uint8_t>((level * 255u + 32767u) / 65535u); }
+
+// 16-bit BGR(A) or grey pixels through a 16-bit conversion, narrowed to 8-bit BGR(A) after it.
+cv::Mat wideInSRGB(const cv::Mat& wide, const CGColorConversion& conversion) {
+    const int channels = wide.channels();
+    const bool grey = conversion.model() == CGColorConversion::Model::grey;
+    cv::Mat out(wide.rows, wide.cols, CV_8UC(channels == 4 ? 4 : 3));
+    cv::parallel_for_(cv::Range(0, wide.rows), [&](const cv::Range& rows) {
+        std::vector<std::uint16_t> source(static_cast<std::size_t>(wide.cols) * 3), rgb(source.size());
+        for (int y = rows.start; y < rows.end; ++y) {
+            const std::uint16_t* in = wide.ptr<std::uint16_t>(y);
+            std::uint8_t* target = out.ptr<std::uint8_t>(y);
+            for (int x = 0; x < wide.cols; ++x) {
+                const std::uint16_t* p = in + x * channels;
+                if (grey) source[x] = p[0];
+                else if (channels < 3) source[x * 3] = source[x * 3 + 1] = source[x * 3 + 2] = p[0];
+                else source[x * 3] = p[2], source[x * 3 + 1] = p[1], source[x * 3 + 2] = p[0];
+            }
+            conversion.convertWide(source.data(), rgb.data(), wide.cols);
+            for (int x = 0; x < wide.cols; ++x, target += out.channels()) {
+                target[0] = narrowed(rgb[x * 3 + 2]);
+                target[1] = narrowed(rgb[x * 3 + 1]);
+                target[2] = narrowed(rgb[x * 3]);
+                if (channels == 4) target[3] = narrowed(in[x * 4 + 3]);
+            }
+        }
+    });
+    return out;
+}
+
+// PNG and TIFF may hold 16 bits a channel: those convert through their profile before they are
+// narrowed, so that a wide profile's shadows keep their steps. inSRGB tells whether that was done.
+CGImageRef decodeProfiledWide(Format format, const std::uint8_t* bytes, std::size_t count, bool& inSRGB) {
+    const cv::Mat decoded = decodedPixels(bytes, count, cv::IMREAD_UNCHANGED);
+    if (decoded.empty()) return nullptr;
+    if (decoded.depth() != CV_16U) return toImage(decoded);
+    inSRGB = true;
+    const auto conversion = CGEmbeddedProfile::conversion(format, bytes, count, CGColorConversion::Depth::sixteen);
+    if (!conversion || conversion->depth() != CGColorConversion::Depth::sixteen) return toImage(decoded);
+    return toImage(wideInSRGB(decoded, *conversion));
 }
 
 // The decoder rounds a reduced side up.
@@ -118,10 +164,19 @@ std::optional<CGDecodedImage> CGImageCodec::decode(const std::uint8_t* bytes, st
     const std::uint32_t denominator = *format == Format::jpeg ? jpegDenominator(*header, minimumSide) : 1;
     if (denominator == 0 || pixelsAt(*header, denominator) > CGImageFormats::kMaxPixels) return std::nullopt;
     CGImageRef image;
+    // Whether the decoder brought the colours into sRGB already.
+    bool inSRGB = false;
     switch (*format) {
         case Format::gif: image = CGImageFormats::decodeGIF(bytes, count); break;
         case Format::heif: image = CGImageFormats::decodeHEIF(bytes, count, minimumSide); break;
-        case Format::jpeg: image = decodeWithOpenCV(bytes, count, jpegFlags(denominator)); break;
+        case Format::jpeg:
+            // Inks convert through a CMYK profile; without one, OpenCV turns them into RGB itself.
+            image = CGEmbeddedProfile::decodeCMYKJPEG(bytes, count, denominator);
+            inSRGB = image != nullptr;
+            if (!image) image = decodeWithOpenCV(bytes, count, jpegFlags(denominator));
+            break;
+        case Format::png:
+        case Format::tiff: image = decodeProfiledWide(*format, bytes, count, inSRGB); break;
         case Format::bmp: {
             // OpenCV reads an OS/2 core header's colours as grey: it gets a Windows header instead.
             const auto widened = CGImageFormats::bmpWithInfoHeader(bytes, count);
@@ -132,7 +187,7 @@ std::optional<CGDecodedImage> CGImageCodec::decode(const std::uint8_t* bytes, st
         default: image = decodeWithOpenCV(bytes, count, cv::IMREAD_UNCHANGED); break;
     }
     if (!image) return std::nullopt;
-    image = CGEmbeddedProfile::inSRGB(*format, bytes, count, std::move(image));
+    if (!inSRGB) image = CGEmbeddedProfile::inSRGB(*format, bytes, count, std::move(image));
     return CGDecodedImage{image, CGImageFormats::orientation(*format, bytes, count)};
 }
 

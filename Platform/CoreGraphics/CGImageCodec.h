@@ -1,7 +1,7 @@
 #pragma once
 // Decoding of the pictures a photo library holds (JPEG, PNG, TIFF, WebP and BMP through OpenCV,
-// the first frame of a GIF through giflib, HEIF/HEIC and AVIF through libheif; libexif for the
-// orientation tag) and PNG and JPEG encoding. Damaged or truncated data, and a header that
+// the first frame of a GIF through giflib, HEIF/HEIC and AVIF through libheif, a CMYK JPEG with
+// its profile through libjpeg; libexif for the orientation tag) and PNG and JPEG encoding. Damaged or truncated data, and a header that
 // promises more pixels than the budget, give an absent result; a JPEG over the budget decodes
 // at the largest of 1/2, 1/4 or 1/8 of its size that fits, when one does.
 

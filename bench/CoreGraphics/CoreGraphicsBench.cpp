@@ -4,6 +4,7 @@
 // the general rasteriser and float compositor they stand in for (1).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -127,6 +128,25 @@ void DecodeCameraJPEG(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * std::int64_t(6000) * 4000 * 4);
 }
 
+// A 12-megapixel phone photo with a Display P3 profile, decoded whole (side 0) and for the grid
+// (its shorter side kept at 256, an eighth of it). The first picture of a profile builds its
+// transform (kept 0: the profile's bytes differ at every decode, through its ID); every later one
+// finds it kept (kept 1).
+void DecodeProfiledPhoto(benchmark::State& state) {
+    static const ProfiledPictures::Bytes profile = ProfiledPictures::icc(ProfiledPictures::Profile::displayP3);
+    static PictureFiles::Bytes file = ProfiledPictures::jpegWithICC(PictureFiles::jpeg(4000, 3000), profile);
+    static const std::size_t id =
+        std::search(file.begin(), file.end(), profile.begin(), profile.end()) - file.begin() + 84;
+    static std::uint32_t fresh = 0;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            ++fresh;
+            std::memcpy(&file[id], &fresh, sizeof fresh);
+        }
+        benchmark::DoNotOptimize(CGImageCodec::decode(file.data(), file.size(), static_cast<int>(state.range(1))));
+    }
+}
+
 BENCHMARK(MemcpyReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(FillRect)->ArgName("general")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FillOpaqueInClip)->ArgName("general")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -138,4 +158,9 @@ BENCHMARK(DrawImage)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(LinearGradient)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeCameraJPEG)->ArgName("profile")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DecodeProfiledPhoto)
+    ->ArgNames({"kept", "side"})
+    ->ArgsProduct({{0, 1}, {256, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_MAIN();

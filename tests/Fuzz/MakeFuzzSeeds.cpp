@@ -154,6 +154,10 @@ void pictureSeeds() {
                                                                   ProfiledPictures::icc(Profile::proPhoto)));
     write("picture", "grey-profile.png", ProfiledPictures::pngWithICC(PictureFiles::png(10, 6, PNGKind::grey8),
                                                                       ProfiledPictures::icc(Profile::linearGrey)));
+    write("picture", "cmyk-profile.jpg", ProfiledPictures::jpegWithICC(PictureFiles::jpeg(16, 12, 1, false, true),
+                                                                       ProfiledPictures::icc(Profile::cmyk)));
+    write("picture", "deep-prophoto.png", ProfiledPictures::pngWithICC(PictureFiles::png(10, 6, PNGKind::rgb16),
+                                                                       ProfiledPictures::icc(Profile::proPhoto)));
     write("picture", "p3.webp", ProfiledPictures::webpWithICC(PictureFiles::webp(12, 8), ProfiledPictures::icc(Profile::displayP3)));
     std::vector<std::uint8_t> rgb(12 * 8 * 3, 90);
     write("picture", "adobe.tiff", PictureFiles::tiff(12, 8, rgb, 1, adobe));

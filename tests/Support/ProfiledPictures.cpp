@@ -1,10 +1,18 @@
 #include "tests/Support/ProfiledPictures.h"
 
+#include <cstdio>  // before libjpeg's header, which needs FILE
+
+#include <jpeglib.h>
 #include <lcms2.h>
+#include <tiffio.h>
+#include <tiffio.hxx>
 #include <webp/mux.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 
 namespace ProfiledPictures {
@@ -31,7 +39,103 @@ void putBigEndian(Bytes& out, std::uint32_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
+// Inks to CIE Lab (D50) through a made-up press: dot gain, cyan that takes some green and
+// magenta some blue, a paper that is not white and a black that is not black.
+int inksToLab(const cmsUInt16Number in[], cmsUInt16Number out[], void* toLab) {
+    double ink[4];
+    for (int i = 0; i < 4; ++i) ink[i] = std::pow(in[i] / 65535.0, 0.75);
+    const double paper[3] = {0.95, 0.94, 0.90}, black = 0.05, k = 1 - ink[3];
+    double rgb[3] = {(1 - ink[0]) * k, (1 - ink[1]) * (1 - 0.2 * ink[0]) * k, (1 - ink[2]) * (1 - 0.25 * ink[1]) * k};
+    for (int c = 0; c < 3; ++c) rgb[c] = black + (paper[c] - black) * rgb[c];
+    cmsCIELab lab;
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(toLab), rgb, &lab, 1);
+    cmsFloat2LabEncoded(out, &lab);
+    return TRUE;
+}
+
+Bytes cmykProfile() {
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile(), lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toLab = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 4.3);
+    cmsSetDeviceClass(profile, cmsSigOutputClass);
+    cmsSetColorSpace(profile, cmsSigCmykData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsStage* table = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
+    cmsStageSampleCLut16bit(table, inksToLab, toLab, 0);
+    // As lutAtoBType stores it: curves (straight ones here), the table, curves.
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsPipelineInsertStage(pipeline, cmsAT_END, table);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
+    cmsPipelineFree(pipeline);
+    cmsDeleteTransform(toLab);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(srgb);
+    return saved(profile);
+}
+
 }  // namespace
+
+Bytes renamed(Bytes icc, std::uint8_t id) {
+    std::fill(icc.begin() + 84, icc.begin() + 100, id);
+    return icc;
+}
+
+Bytes cmykJPEG(int width, int height, const Bytes& inks, CMYKForm form) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, form == CMYKForm::adobeYCCK ? JCS_YCCK : JCS_CMYK);
+    jpeg_set_quality(&info, 95, TRUE);
+    const bool adobe = form != CMYKForm::plain;
+    info.write_Adobe_marker = adobe;
+    jpeg_start_compress(&info, TRUE);
+    Bytes row(static_cast<std::size_t>(width) * 4);
+    for (int y = 0; y < height; ++y) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const std::uint8_t ink = inks[static_cast<std::size_t>(y) * row.size() + i];
+            row[i] = adobe ? static_cast<std::uint8_t>(255 - ink) : ink;
+        }
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+Bytes storedInks(const Bytes& jpeg) {
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_CMYK;
+    jpeg_start_decompress(&info);
+    Bytes out(static_cast<std::size_t>(info.output_width) * info.output_height * 4);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = out.data() + static_cast<std::size_t>(info.output_scanline) * info.output_width * 4;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return out;
+}
 
 Bytes icc(Profile profile) {
     const cmsCIExyY d65{0.3127, 0.3290, 1};
@@ -52,6 +156,7 @@ Bytes icc(Profile profile) {
             cmsFreeToneCurve(linear);
             return bytes;
         }
+        case Profile::cmyk: return cmykProfile();
     }
     return {};
 }
@@ -72,6 +177,27 @@ Bytes jpegWithICC(Bytes jpeg, const Bytes& icc, int parts, int kept) {
     }
     jpeg.insert(jpeg.begin() + at, segments.begin(), segments.end());
     return jpeg;
+}
+
+Bytes wideTIFFWithICC(int width, int height, const std::vector<std::uint16_t>& rgb, const Bytes& icc) {
+    std::ostringstream stream;
+    TIFF* file = TIFFStreamOpen("picture.tif", static_cast<std::ostream*>(&stream));
+    TIFFSetField(file, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(file, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(file, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(file, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(file, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(file, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(file, TIFFTAG_ROWSPERSTRIP, height);
+    TIFFSetField(file, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(icc.size()), icc.data());
+    std::vector<std::uint16_t> row(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        std::copy_n(rgb.begin() + static_cast<std::ptrdiff_t>(y * row.size()), row.size(), row.begin());
+        TIFFWriteScanline(file, row.data(), y, 0);
+    }
+    TIFFClose(file);
+    const std::string text = stream.str();
+    return Bytes(text.begin(), text.end());
 }
 
 Bytes pngWithICC(Bytes png, const Bytes& icc) {

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include "Platform/CoreGraphics/CGColorConversionCache.h"
 #include "Platform/CoreGraphics/CGImageCodec.h"
 #include "tests/Support/PictureFiles.h"
 #include "tests/Support/ProfiledPictures.h"
@@ -29,6 +31,7 @@ const Bytes kProPhoto = icc(Profile::proPhoto);
 const Bytes kDisplayP3 = icc(Profile::displayP3);
 const Bytes kSRGB = icc(Profile::sRGB);
 const Bytes kGreyGamma1 = icc(Profile::linearGrey);
+const Bytes kCMYK = icc(Profile::cmyk);
 
 // 32 x 16 in four columns (OpenCV's BGR order): a warm and a cool colour of middle saturation,
 // a blue-violet and mid grey, all inside sRGB once converted. With alpha the third is half covered.
@@ -209,4 +212,274 @@ TEST(ColourProfile, ASavedCopyHoldsTheConvertedColours) {
     ASSERT_TRUE(reopened);
     const cv::Mat reference = converted(storedPixels(file), kAdobeRGB);
     EXPECT_LE(largestDifference(straightPixels(*reopened->image), reference), 2);
+}
+
+// --- CMYK ------------------------------------------------------------------------------------
+
+using ProfiledPictures::CMYKForm;
+
+namespace {
+
+// 32 x 16 in four columns of inks (C, M, Y, K; 0 no ink): a skin tone, a green, a deep blue and
+// a rich black.
+Bytes inkColumns() {
+    const std::uint8_t columns[4][4] = {{13, 90, 115, 5}, {180, 20, 200, 10}, {230, 170, 10, 30}, {150, 130, 120, 240}};
+    Bytes inks;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) inks.insert(inks.end(), columns[x / 8], columns[x / 8] + 4);
+    return inks;
+}
+
+// The inks the file stores through the profile, relative colorimetric with black point compensation.
+cv::Mat inksInSRGB(const Bytes& file, bool inverted, const Bytes& profile) {
+    const Bytes stored = ProfiledPictures::storedInks(file);
+    cmsHPROFILE source = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = cmsCreateTransform(source, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, srgb, TYPE_RGB_8,
+                                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_BLACKPOINTCOMPENSATION);
+    cv::Mat rgb(16, 32, CV_8UC3), rgba;
+    cmsDoTransform(transform, stored.data(), rgb.data, 32 * 16);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(source);
+    cv::cvtColor(rgb, rgba, cv::COLOR_RGB2RGBA);
+    return rgba;
+}
+
+}  // namespace
+
+TEST(ColourProfile, CMYKJPEGsShowTheirInksThroughTheirProfile) {
+    struct InkCase {
+        std::string name;
+        CMYKForm form;
+        // Shown small: decoded at half size.
+        int minimumSide = 0;
+    };
+    const InkCase cases[] = {
+        {"Adobe's inverted CMYK", CMYKForm::adobe},
+        {"plain CMYK", CMYKForm::plain},
+        {"Adobe's inverted YCCK", CMYKForm::adobeYCCK},
+        {"inverted CMYK halved for the grid", CMYKForm::adobe, 8},
+    };
+    for (const InkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = jpegWithICC(ProfiledPictures::cmykJPEG(32, 16, inkColumns(), c.form), kCMYK);
+        const cv::Mat reference = inksInSRGB(file, c.form != CMYKForm::plain, kCMYK);
+        // OpenCV's own conversion of the inks is far from it.
+        ASSERT_GT(largestDifference(reference, storedPixels(file)), 6);
+        const auto decoded = CGImageCodec::decode(file.data(), file.size(), c.minimumSide);
+        ASSERT_TRUE(decoded);
+        const cv::Mat shown = straightPixels(*decoded->image);
+        if (c.minimumSide == 0) {
+            EXPECT_LE(largestDifference(shown, reference), 2);
+            continue;
+        }
+        ASSERT_EQ(shown.cols, 16);
+        ASSERT_EQ(shown.rows, 8);
+        // Each column's middle against its colour: the reduction blends colours only where columns meet.
+        for (int column = 0; column < 4; ++column) {
+            const cv::Vec4b colour = reference.at<cv::Vec4b>(8, column * 8 + 4);
+            const cv::Mat middle(6, 2, CV_8UC4, cv::Scalar(colour[0], colour[1], colour[2], colour[3]));
+            EXPECT_LE(largestDifference(shown(cv::Rect(column * 4 + 1, 1, 2, 6)), middle), 2) << "column " << column;
+        }
+    }
+}
+
+TEST(ColourProfile, CMYKJPEGsWithoutAUsableProfileKeepOpenCVsConversion) {
+    const Bytes plain = ProfiledPictures::cmykJPEG(32, 16, inkColumns(), CMYKForm::adobe);
+    const Case cases[] = {
+        {"no profile", plain, {}, 1, std::nullopt},
+        {"an RGB profile", jpegWithICC(plain, kAdobeRGB), {}, 1, std::nullopt},
+    };
+    for (const Case& c : cases) expectShownAsAViewerShows(c);
+}
+
+// libjpeg's complaint about a damaged file comes back as a refusal, not the end of the process.
+TEST(ColourProfile, ADamagedCMYKJPEGIsRefused) {
+    Bytes file = jpegWithICC(ProfiledPictures::cmykJPEG(32, 16, inkColumns(), CMYKForm::adobe), kCMYK);
+    const Bytes huffmanTable{0xFF, 0xC4};
+    const auto table = std::search(file.begin(), file.end(), huffmanTable.begin(), huffmanTable.end());
+    ASSERT_NE(table, file.end());
+    // The counts of codes of each length: more codes than a table holds.
+    std::fill(table + 5, table + 21, 0xFF);
+    EXPECT_FALSE(CGImageCodec::decode(file.data(), file.size()));
+}
+
+// --- 16 bits ---------------------------------------------------------------------------------
+
+namespace {
+
+// 64 x 8, 16 bits a channel: a ramp through the shadows, where 8 bits hold few steps, over a
+// ramp through the middle tones. With alpha the right half is half covered.
+cv::Mat wideRamp(int channels) {
+    cv::Mat m(8, 64, CV_16UC(channels));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 64; ++x) {
+            std::uint16_t* p = m.ptr<std::uint16_t>(y) + x * channels;
+            const int base = y < 4 ? 0 : 20000;
+            const int bgr[3] = {base + x * 37 + y * 5, base + x * 61, base + x * 97 + y * 11};
+            for (int c = 0; c < std::min(channels, 3); ++c) p[c] = static_cast<std::uint16_t>(bgr[c]);
+            if (channels == 4) p[3] = x < 32 ? 65535 : 32768;
+        }
+    return m;
+}
+
+Bytes wideTIFFOf(const cv::Mat& bgr, const Bytes& profile) {
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    const auto* samples = rgb.ptr<std::uint16_t>();
+    return ProfiledPictures::wideTIFFWithICC(rgb.cols, rgb.rows, {samples, samples + rgb.total() * 3}, profile);
+}
+
+std::uint8_t narrowedLevel(std::uint16_t level) { return static_cast<std::uint8_t>((level * 255u + 32767u) / 65535u); }
+
+// The file's 16-bit pixels converted at 16 bits, then narrowed: premultiplied RGBA.
+cv::Mat convertedWide(const Bytes& file, const Bytes& profile) {
+    const cv::Mat stored = cv::imdecode(file, cv::IMREAD_UNCHANGED);
+    cmsHPROFILE source = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    const int channels = stored.channels();
+    const cmsUInt32Number input = channels == 1 ? TYPE_GRAY_16 : channels == 3 ? TYPE_BGR_16 : TYPE_BGRA_16;
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(source, input, srgb, TYPE_RGBA_16, INTENT_RELATIVE_COLORIMETRIC,
+                           cmsFLAGS_BLACKPOINTCOMPENSATION | (channels == 4 ? cmsFLAGS_COPY_ALPHA : 0));
+    cv::Mat wide(stored.rows, stored.cols, CV_16UC4, cv::Scalar::all(65535)), out(stored.rows, stored.cols, CV_8UC4);
+    for (int y = 0; y < stored.rows; ++y) cmsDoTransform(transform, stored.ptr(y), wide.ptr(y), stored.cols);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(source);
+    for (std::size_t i = 0; i < wide.total() * 4; ++i) out.data[i] = narrowedLevel(wide.ptr<std::uint16_t>()[i]);
+    return premultiplied(out);
+}
+
+}  // namespace
+
+TEST(ColourProfile, SixteenBitPicturesConvertBeforeTheyAreNarrowed) {
+    cv::Mat grey;
+    cv::extractChannel(wideRamp(3), grey, 1);
+    const struct {
+        std::string name;
+        Bytes file, profile;
+    } cases[] = {
+        {"ProPhoto PNG", pngWithICC(pngOf(wideRamp(3)), kProPhoto), kProPhoto},
+        {"ProPhoto PNG with alpha", pngWithICC(pngOf(wideRamp(4)), kProPhoto), kProPhoto},
+        {"ProPhoto TIFF", wideTIFFOf(wideRamp(3), kProPhoto), kProPhoto},
+        {"grey PNG with a linear grey profile", pngWithICC(pngOf(grey), kGreyGamma1), kGreyGamma1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cv::Mat reference = convertedWide(c.file, c.profile);
+        // Narrowed first, the shadows lose steps the profile then spreads apart.
+        cv::Mat narrowedFirst;
+        storedPixels(c.file).convertTo(narrowedFirst, CV_8U, 1.0 / 257.0);
+        ASSERT_GT(largestDifference(premultiplied(converted(narrowedFirst, c.profile)), reference), 1);
+        const auto decoded = CGImageCodec::decode(c.file.data(), c.file.size());
+        ASSERT_TRUE(decoded);
+        EXPECT_LE(largestDifference(straightPixels(*decoded->image), reference), 1);
+    }
+}
+
+TEST(ColourProfile, SixteenBitPicturesWithoutAProfileAreNarrowedAsBefore) {
+    const Bytes file = pngOf(wideRamp(3));
+    cv::Mat narrowed;
+    cv::imdecode(file, cv::IMREAD_UNCHANGED).convertTo(narrowed, CV_8U, 1.0 / 257.0);
+    cv::cvtColor(narrowed, narrowed, cv::COLOR_BGR2RGBA);
+    for (const Bytes& f : {file, pngWithICC(file, kSRGB)}) {
+        const auto decoded = CGImageCodec::decode(f.data(), f.size());
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(largestDifference(straightPixels(*decoded->image), narrowed), 0);
+    }
+}
+
+// --- Kept conversions ------------------------------------------------------------------------
+
+namespace {
+
+using CGColorConversionCache::conversionsBuilt;
+using Depth = CGColorConversion::Depth;
+using Model = CGColorConversion::Model;
+
+}  // namespace
+
+// Every test here names its profiles apart from the other tests', so they start unkept.
+TEST(ColourProfile, PicturesWithTheSameProfileShareOneConversion) {
+    const Bytes adobe = ProfiledPictures::renamed(kAdobeRGB, 0xA1);
+    const Bytes proPhoto = ProfiledPictures::renamed(kProPhoto, 0xA1);
+    cv::Mat other = picture();
+    cv::flip(other, other, 1);
+    const struct {
+        std::string name;
+        Bytes file, profile;
+        int built;
+    } steps[] = {
+        {"a first Adobe RGB JPEG", jpegWithICC(jpegOf(picture()), adobe), adobe, 1},
+        {"another Adobe RGB picture, a PNG", pngWithICC(pngOf(other), adobe), adobe, 0},
+        {"a ProPhoto JPEG", jpegWithICC(jpegOf(picture()), proPhoto), proPhoto, 1},
+        {"the first again", jpegWithICC(jpegOf(picture()), adobe), adobe, 0},
+        {"a 16-bit Adobe RGB PNG: other pixels", pngWithICC(pngOf(wideRamp(3)), adobe), adobe, 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const auto before = conversionsBuilt();
+        const auto decoded = CGImageCodec::decode(step.file.data(), step.file.size());
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(conversionsBuilt() - before, std::uint64_t(step.built));
+        // Each through its own profile, not the one kept before it.
+        const cv::Mat reference = cv::imdecode(step.file, cv::IMREAD_UNCHANGED).depth() == CV_16U
+                                      ? convertedWide(step.file, step.profile)
+                                      : premultiplied(converted(storedPixels(step.file), step.profile));
+        EXPECT_LE(largestDifference(straightPixels(*decoded->image), reference), 2);
+    }
+}
+
+TEST(ColourProfile, KeptConversionsAreFoundByTheProfilesBytes) {
+    const Bytes adobe = ProfiledPictures::renamed(kAdobeRGB, 0xB1);
+    const Bytes copy = adobe;  // the same bytes elsewhere
+    const auto kept = CGColorConversionCache::conversion(adobe.data(), adobe.size(), Model::rgb);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(CGColorConversionCache::conversion(copy.data(), copy.size(), Model::rgb), kept);
+    const Bytes proPhoto = ProfiledPictures::renamed(kProPhoto, 0xB1);
+    EXPECT_NE(CGColorConversionCache::conversion(proPhoto.data(), proPhoto.size(), Model::rgb), kept);
+    EXPECT_NE(CGColorConversionCache::conversion(adobe.data(), adobe.size(), Model::rgb, Depth::sixteen), kept);
+    // No conversion is kept as such: sRGB is not tried again.
+    const Bytes srgb = ProfiledPictures::renamed(kSRGB, 0xB1);
+    EXPECT_FALSE(CGColorConversionCache::conversion(srgb.data(), srgb.size(), Model::rgb));
+    const auto before = conversionsBuilt();
+    EXPECT_FALSE(CGColorConversionCache::conversion(srgb.data(), srgb.size(), Model::rgb));
+    EXPECT_EQ(conversionsBuilt(), before);
+}
+
+TEST(ColourProfile, TheLeastRecentlyUsedConversionMakesRoom) {
+    const auto conversionOf = [](std::uint8_t id) {
+        const Bytes profile = ProfiledPictures::renamed(kDisplayP3, id);
+        return CGColorConversionCache::conversion(profile.data(), profile.size(), Model::rgb);
+    };
+    const auto first = conversionOf(0xC0);
+    for (std::uint8_t id = 1; id <= CGColorConversionCache::kCapacity; ++id) conversionOf(0xC0 + id);
+    const auto before = conversionsBuilt();
+    conversionOf(0xC0 + CGColorConversionCache::kCapacity);
+    EXPECT_EQ(conversionsBuilt(), before) << "the latest is kept";
+    EXPECT_NE(conversionOf(0xC0), first) << "the oldest was dropped";
+    EXPECT_EQ(conversionsBuilt(), before + 1);
+}
+
+// The grid decodes on several workers at once, through one kept conversion.
+TEST(ColourProfile, OneKeptConversionServesSeveralThreads) {
+    const Bytes profile = ProfiledPictures::renamed(kDisplayP3, 0xD1);
+    const Bytes file = pngWithICC(pngOf(wideRamp(4)), profile);
+    const cv::Mat reference = convertedWide(file, profile);
+    std::vector<cv::Mat> shown(4);
+    std::vector<std::thread> workers;
+    for (cv::Mat& out : shown)
+        workers.emplace_back([&file, &out] {
+            for (int i = 0; i < 5; ++i) {
+                const auto decoded = CGImageCodec::decode(file.data(), file.size());
+                if (decoded) out = straightPixels(*decoded->image);
+            }
+        });
+    for (std::thread& worker : workers) worker.join();
+    for (const cv::Mat& out : shown) {
+        ASSERT_FALSE(out.empty());
+        EXPECT_LE(largestDifference(out, reference), 1);
+    }
 }
