@@ -18,27 +18,15 @@ struct Component {
     bool coded = false;
 };
 
-enum class Coding { huffmanSequential, huffmanProgressive, arithmetic, undecoded };
-
 struct Frame {
-    Coding coding = Coding::undecoded;
+    bool decodable = false;  // lossless and hierarchical frames the decoder refuses by itself
+    bool progressive = false, arithmetic = false;
     std::uint64_t mcusWide = 0, mcusHigh = 0;
     std::vector<Component> components;
 };
 
 std::uint32_t bigEndian16(const std::uint8_t* p) { return (p[0] << 8) | p[1]; }
 std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
-
-Coding codingOf(std::uint8_t marker) {
-    switch (marker) {
-        case 0xC0:
-        case 0xC1: return Coding::huffmanSequential;
-        case 0xC2: return Coding::huffmanProgressive;
-        case 0xC9:
-        case 0xCA: return Coding::arithmetic;
-        default: return Coding::undecoded;  // lossless and hierarchical: the decoder refuses them itself
-    }
-}
 
 // Sizes as the decoder derives them: a component's own blocks for a scan of it alone, whole MCUs
 // of the largest sampling factors for an interleaved scan.
@@ -64,7 +52,9 @@ bool readFrame(std::uint8_t marker, const std::uint8_t* data, std::size_t size, 
     }
     frame.mcusWide = ceilDiv(width, 8ull * hMax);
     frame.mcusHigh = ceilDiv(height, 8ull * vMax);
-    frame.coding = codingOf(marker);
+    frame.decodable = marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC9 || marker == 0xCA;
+    frame.progressive = marker == 0xC2 || marker == 0xCA;
+    frame.arithmetic = marker >= 0xC9;
     return true;
 }
 
@@ -79,7 +69,8 @@ std::optional<std::uint64_t> leastBitsOfScan(Frame& frame, const std::uint8_t* d
     if (count < 1 || count > 4 || size < 1 + 2 * count + 3) return std::nullopt;
     const bool dcScan = data[1 + 2 * count] == 0;
     // Every component needs a scan that codes its DC terms first: without one it has no picture data.
-    const bool codesDC = frame.coding == Coding::huffmanSequential || (dcScan && (data[3 + 2 * count] >> 4) == 0);
+    // A sequential decoder codes them whatever the scan's spectral range says.
+    const bool codesDC = !frame.progressive || (dcScan && (data[3 + 2 * count] >> 4) == 0);
     std::uint64_t blocks = 0;
     for (std::size_t i = 0; i < count; ++i) {
         Component* component = nullptr;
@@ -90,11 +81,9 @@ std::optional<std::uint64_t> leastBitsOfScan(Frame& frame, const std::uint8_t* d
         blocks += count == 1 ? component->blocksWide * component->blocksHigh
                              : frame.mcusWide * frame.mcusHigh * component->h * component->v;
     }
-    switch (frame.coding) {
-        case Coding::huffmanSequential: return 2 * blocks;
-        case Coding::huffmanProgressive: return dcScan ? blocks : 0;
-        default: return 0;
-    }
+    if (frame.arithmetic) return 0;
+    if (!frame.progressive) return 2 * blocks;
+    return dcScan ? blocks : 0;
 }
 
 // The entropy-coded bytes from `at` to the next marker, leaving `at` on it: a stuffed FF 00 holds
@@ -142,14 +131,14 @@ bool jpegDataCanFill(const std::uint8_t* bytes, std::size_t count) {
         if (isJPEGStartOfFrame(marker) && !frame) {
             frame.emplace();
             if (!readFrame(marker, data, length - 2, *frame)) return false;
-            if (frame->coding == Coding::undecoded) return true;
+            if (!frame->decodable) return true;
         }
         if (marker != 0xDA) continue;
         // A scan before the frame, or of a component the frame lacks: the decoder fails on it too.
         if (!frame) return false;
         const auto leastBits = leastBitsOfScan(*frame, data, length - 2);
         if (!leastBits) return false;
-        // Well short of the least, not merely short: the count is a floor no genuine scan reaches.
+        // Refused below half the least only: a flat picture coded with fitted tables sits right on it.
         if (scanDataBytes(bytes, count, at) * 8 * 2 < *leastBits) return false;
     }
     if (!frame) return false;
