@@ -98,10 +98,14 @@ std::uint64_t scanDataBytes(const std::uint8_t* bytes, std::size_t count, std::s
         at = marker;
         if (at + 1 >= count) break;
         const std::uint8_t next = bytes[at + 1];
-        if (next == 0x00) ++data, at += 2;
-        else if (next >= 0xD0 && next <= 0xD7) at += 2;
-        else if (next == 0xFF) ++at;
-        else break;
+        if (next == 0x00)
+            ++data, at += 2;
+        else if (next >= 0xD0 && next <= 0xD7)
+            at += 2;
+        else if (next == 0xFF)
+            ++at;
+        else
+            break;
     }
     return data;
 }
@@ -120,9 +124,15 @@ bool jpegDataCanFill(const std::uint8_t* bytes, std::size_t count) {
             continue;
         }
         const std::uint8_t marker = bytes[at + 1];
-        if (marker == 0xFF) { ++at; continue; }
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
         if (marker == 0xD9) break;
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { at += 2; continue; }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
         if (at + 4 > count) break;
         const std::size_t length = bigEndian16(bytes + at + 2);
         if (length < 2 || length > count - at - 2) break;

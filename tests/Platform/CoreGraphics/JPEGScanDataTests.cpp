@@ -18,7 +18,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 struct Encoding {
-    int components = 3;    // 1: grey
+    int components = 3;        // 1: grey
     int lumaH = 2, lumaV = 2;  // 4:2:0, libjpeg's default
     bool fittedTables = true;  // Huffman codes fitted to the picture: a flat one costs the fewest bits
     bool progressive = false;
@@ -89,18 +89,20 @@ Bytes noise(int width, int height) {
     e.quality = 90;
     std::uint32_t state = 12345;
     return encode(width, height, e, [&](int, std::uint8_t* row) {
-        for (int i = 0; i < width * 3; ++i) row[i] = static_cast<std::uint8_t>((state = state * 1664525 + 1013904223) >> 24);
+        for (int i = 0; i < width * 3; ++i)
+            row[i] = static_cast<std::uint8_t>((state = state * 1664525 + 1013904223) >> 24);
     });
 }
 
 // The same file with its frame claiming another size.
 Bytes claiming(Bytes jpeg, std::uint32_t width, std::uint32_t height) {
-    CGImageFormats::forEachJPEGSegment(jpeg.data(), jpeg.size(), [&](std::uint8_t marker, const std::uint8_t* data, std::size_t) {
-        if (!CGImageFormats::isJPEGStartOfFrame(marker)) return true;
-        auto* frame = const_cast<std::uint8_t*>(data);
-        frame[1] = height >> 8, frame[2] = height & 0xFF, frame[3] = width >> 8, frame[4] = width & 0xFF;
-        return false;
-    });
+    CGImageFormats::forEachJPEGSegment(
+        jpeg.data(), jpeg.size(), [&](std::uint8_t marker, const std::uint8_t* data, std::size_t) {
+            if (!CGImageFormats::isJPEGStartOfFrame(marker)) return true;
+            auto* frame = const_cast<std::uint8_t*>(data);
+            frame[1] = height >> 8, frame[2] = height & 0xFF, frame[3] = width >> 8, frame[4] = width & 0xFF;
+            return false;
+        });
     return jpeg;
 }
 
@@ -111,7 +113,8 @@ struct Scan {
 std::vector<Scan> scans(const Bytes& jpeg) {
     std::vector<Scan> found;
     for (std::size_t at = 2; at + 4 <= jpeg.size(); ++at)
-        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA) found.push_back({at, at + 2 + ((jpeg[at + 2] << 8) | jpeg[at + 3])});
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA)
+            found.push_back({at, at + 2 + ((jpeg[at + 2] << 8) | jpeg[at + 3])});
     return found;
 }
 
