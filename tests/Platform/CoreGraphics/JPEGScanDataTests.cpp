@@ -198,10 +198,11 @@ TEST(JPEGScanData, RealPicturesWithTheLeastDataStillOpen) {
         const auto grid = CGImageCodec::decode(row.bytes.data(), row.bytes.size(), 256);
         ASSERT_TRUE(grid) << row.what;
         EXPECT_EQ(grid->image->width(), row.gridWidth) << row.what;
-        if (row.flatGrey)
+        if (row.flatGrey) {
             EXPECT_TRUE(near(pixelAt(*grid->image, grid->image->width() / 2, grid->image->height() / 2),
                              {128, 128, 128, 255}, 2))
                 << row.what;
+        }
     }
 }
 
