@@ -161,6 +161,7 @@ std::optional<CGDecodedImage> CGImageCodec::decode(const std::uint8_t* bytes, st
     // The size the header promises decides before any pixel is decoded.
     const auto header = CGImageFormats::readHeader(*format, bytes, count);
     if (!header || header->width == 0 || header->height == 0) return std::nullopt;
+    if (*format == Format::jpeg && !CGImageFormats::jpegDataCanFill(bytes, count)) return std::nullopt;
     const std::uint32_t denominator = *format == Format::jpeg ? jpegDenominator(*header, minimumSide) : 1;
     if (denominator == 0 || pixelsAt(*header, denominator) > CGImageFormats::kMaxPixels) return std::nullopt;
     CGImageRef image;

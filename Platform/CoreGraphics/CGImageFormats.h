@@ -39,6 +39,12 @@ bool isJPEGStartOfFrame(std::uint8_t marker);
 // marker (a motion photo's video, a metadata trailer) is not part of the picture.
 bool jpegReachesEnd(const std::uint8_t* bytes, std::size_t count);
 
+// Whether a JPEG's scans hold enough entropy-coded data for the blocks its frame promises. The
+// decoder fills out a scan that ends early with made-up data, so a file of a few bytes could make it
+// build a picture of any size. Arithmetic-coded scans are held to no amount: a flat picture codes to
+// almost nothing there.
+bool jpegDataCanFill(const std::uint8_t* bytes, std::size_t count);
+
 // The EXIF orientation (1...8) recorded in the file's metadata; 1 when there is none.
 int orientation(Format format, const std::uint8_t* bytes, std::size_t count);
 

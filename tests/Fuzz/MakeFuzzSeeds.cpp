@@ -136,6 +136,16 @@ void pictureSeeds() {
     // Every other format the decoder accepts.
     using PictureFiles::PNGKind;
     write("picture", "progressive.jpg", PictureFiles::jpeg(16, 12, 1, true));
+    // A few hundred bytes whose frame claims 40,000 × 40,000: the scans cannot fill it.
+    for (const bool progressive : {false, true}) {
+        Bytes bomb = PictureFiles::jpeg(16, 12, 1, progressive);
+        for (std::size_t at = 2; at + 9 <= bomb.size(); at += 2 + ((bomb[at + 2] << 8) | bomb[at + 3])) {
+            if (bomb[at + 1] != 0xC0 && bomb[at + 1] != 0xC2) continue;
+            bomb[at + 5] = bomb[at + 7] = 0x9C, bomb[at + 6] = bomb[at + 8] = 0x40;
+            break;
+        }
+        write("picture", progressive ? "bomb-progressive.jpg" : "bomb.jpg", bomb);
+    }
     write("picture", "cmyk.jpg", PictureFiles::jpeg(16, 12, 1, false, true));
     write("picture", "grey.png", PictureFiles::png(10, 6, PNGKind::grey8));
     write("picture", "deep.png", PictureFiles::png(10, 6, PNGKind::rgb16));
