@@ -110,7 +110,8 @@ TEST_F(PickerTapWindowTest, ATapOnALargePhotoShowsAtOnceThenTheEditorOpens) {
     const std::string before = (screens_ / "02-before-tap.png").string();
     const std::string after = (screens_ / "03-while-reading.png").string();
     // The window is looked at from another thread: a main thread busy reading the photo cannot
-    // draw, and the display server then still shows the frame from before the tap.
+    // draw, and the display server then still shows the frame from before the tap. The main thread
+    // leaves the display server's connection alone until the look is done.
     auto looked = std::make_shared<std::atomic<bool>>(false);
     auto looker = std::make_shared<std::thread>();
     steps.push_back({"",
