@@ -1,7 +1,9 @@
 #include "Platform/UIKit/UIImagePickerController.h"
 
+#include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/UUID.h"
+#include "Platform/UIKit/UIActivityIndicatorView.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIImagePickerThumbnailLoader.h"
@@ -57,6 +59,12 @@ private:
     std::size_t count_;
 };
 
+// The copy of a pick nobody takes any more.
+void discardCopies(const UIImagePickerControllerInfo& info) {
+    for (const auto& copy : {info.imageURL, info.mediaURL})
+        if (copy) FileManager::defaultManager().removeItem(copy->path());
+}
+
 }  // namespace
 
 void UIImagePickerControllerDelegate::imagePickerControllerDidCancel(UIImagePickerController& picker) {
@@ -100,7 +108,7 @@ const std::vector<UIImagePickerLibraryItem>& UIImagePickerController::items() {
     return *items_;
 }
 
-std::optional<URL> UIImagePickerController::copyToTemporaryFolder(const std::string& path) const {
+std::optional<URL> UIImagePickerController::copyToTemporaryFolder(const std::string& path) {
     const auto& files = FileManager::defaultManager();
     const URL folder = temporaryDirectory();
     if (!files.createDirectory(folder.path(), true)) return std::nullopt;
@@ -111,7 +119,7 @@ std::optional<URL> UIImagePickerController::copyToTemporaryFolder(const std::str
     return copy;
 }
 
-UIImagePickerControllerInfo UIImagePickerController::infoFor(const UIImagePickerLibraryItem& item) const {
+UIImagePickerControllerInfo UIImagePickerController::infoFor(const UIImagePickerLibraryItem& item) {
     UIImagePickerControllerInfo info;
     info.phAsset = item.asset;
     if (item.isMovie) {
@@ -130,16 +138,61 @@ bool UIImagePickerController::pickItem(std::size_t index) {
     // Only a picker that is fully on screen answers: a tap that arrives while it is still coming
     // up (a slow library holds the main thread) would dismiss it mid-presentation, which is refused.
     if (index >= entries.size() || !viewIfLoaded() || isBeingPresented() || isBeingDismissed()) return false;
+    // One picture at a time: the delegate closes the picker on the first.
+    if (pickUnderWay_ != 0) return false;
+    if (!delegate.lock()) return true;
+    const std::uint64_t pick = pickUnderWay_ = ++picksBegun_;
+    showPickUnderWay(index);
+    // A large photo takes most of a second to decode: the window must not stand still meanwhile.
+    std::weak_ptr<UIImagePickerController> weak = std::static_pointer_cast<UIImagePickerController>(shared_from_this());
+    DispatchQueue::global(DispatchQoS::userInitiated)->async([weak, pick, item = entries[index]] {
+        auto info = infoFor(item);
+        DispatchQueue::main()->async([weak, pick, info = std::move(info)] {
+            if (auto self = weak.lock()) return self->deliver(pick, info);
+            discardCopies(info);
+        });
+    });
+    return true;
+}
+
+// The tapped cell dims under a spinner until the picture is read.
+void UIImagePickerController::showPickUnderWay(std::size_t index) {
+    auto cell = cells_ && index < cells_->size() ? (*cells_)[index].lock() : nullptr;
+    if (!cell) return;
+    auto feedback = std::make_shared<UIView>(cell->bounds());
+    feedback->setBackgroundColor(UIColor::make(0, 0, 0, 0.4));
+    feedback->setUserInteractionEnabled(false);
+    auto spinner = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::whiteLarge);
+    spinner->setCenter(CGPoint{feedback->bounds().midX(), feedback->bounds().midY()});
+    feedback->addSubview(spinner);
+    spinner->startAnimating();
+    cell->addSubview(feedback);
+    pickFeedback_ = feedback;
+}
+
+void UIImagePickerController::endPick() {
+    pickUnderWay_ = 0;
+    if (auto feedback = pickFeedback_.lock()) {
+        for (const auto& child : feedback->subviews())
+            if (auto spinner = std::dynamic_pointer_cast<UIActivityIndicatorView>(child)) spinner->stopAnimating();
+        feedback->removeFromSuperview();
+    }
+    pickFeedback_.reset();
+}
+
+void UIImagePickerController::deliver(std::uint64_t pick, const UIImagePickerControllerInfo& info) {
+    // Cancelled, closed or replaced meanwhile: nobody waits for this picture any more.
+    if (pick != pickUnderWay_ || isBeingDismissed()) return discardCopies(info);
+    endPick();
     auto target = delegate.lock();
-    if (!target) return true;
-    const auto info = infoFor(entries[index]);
+    if (!target) return discardCopies(info);
     auto keepAlive = std::static_pointer_cast<UIImagePickerController>(shared_from_this());
     target->imagePickerController(*this, info);
-    return true;
 }
 
 bool UIImagePickerController::cancel() {
     if (!viewIfLoaded() || isBeingPresented() || isBeingDismissed()) return false;
+    endPick();
     auto keepAlive = std::static_pointer_cast<UIImagePickerController>(shared_from_this());
     if (auto target = delegate.lock())
         target->imagePickerControllerDidCancel(*this);
@@ -191,6 +244,7 @@ void UIImagePickerController::loadView() {
     grid->setContentSize(CGSize{bounds.size.width, static_cast<CGFloat>(rows) * (side + kSpacing)});
     root->addSubview(grid);
 
+    cells_ = cells;
     thumbnails_ = std::make_shared<UIImagePickerThumbnailLoader>(
         std::move(paths), static_cast<int>(std::floor(side)), [cells](std::size_t index, const UIImageRef& picture) {
             if (auto cell = (*cells)[index].lock()) cell->setImage(picture, UIControlStateNormal);
@@ -208,8 +262,9 @@ void UIImagePickerController::viewWillAppear(bool animated) {
     if (thumbnails_) thumbnails_->start();
 }
 
-// A closed picker begins no more pictures.
+// A closed picker begins no more pictures, and a pick still being read is dropped.
 void UIImagePickerController::viewDidDisappear(bool animated) {
     UIViewController::viewDidDisappear(animated);
     if (thumbnails_) thumbnails_->stop();
+    endPick();
 }

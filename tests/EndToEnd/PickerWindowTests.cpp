@@ -1,14 +1,19 @@
 // The image picker on a library of large phone photos, in a window: the grid is on screen within
-// moments of the tap on a landing tile, then the pictures fill in. Skipped without Xvfb.
+// moments of the tap on a landing tile, then the pictures fill in; a tap on a photo shows while the
+// photo is still being read, and the editor follows. Skipped without Xvfb.
 
 #include "Platform/Foundation/Data.h"
+#include "Platform/ProgressHUD/ProgressHUD.h"
 #include "Platform/UIKit/UIImagePickerController.h"
 #include "Platform/UIKit/UIScrollView.h"
+#include "Src/BackgroundErase/ChangeBackground/BackgroundEditingViewController.h"
 #include "Src/Landing/ActiveVC.h"
 #include "tests/EndToEnd/WindowSession.h"
 #include "tests/Support/PhonePhoto.h"
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace windowtest {
 namespace {
@@ -71,6 +76,76 @@ TEST_F(PickerWindowTest, GridShowsAtOnceOnLargePhotosThenThePicturesFillIn) {
                      },
                      nullptr});
     play(std::move(steps));
+}
+
+// One 24 MP photo, and how long this machine takes to read it.
+class PickerTapWindowTest : public WindowSession {
+protected:
+    void prepareLibrary(const fs::path& library) override {
+        const std::string path = (library / "IMG_2001.jpg").string();
+        ASSERT_TRUE(Data(phonePhotoJPEG(6000, 4000)).writeToFile(path));
+        const auto start = Clock::now();
+        ASSERT_NE(UIImage::contentsOfFile(path), nullptr);
+        decodeSeconds_ = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    std::string photoAccess() const override { return "authorized"; }
+
+    double decodeSeconds_ = 0;
+};
+
+bool samePixels(const std::string& onePath, const std::string& otherPath) {
+    const auto one = UIImage::contentsOfFile(onePath), other = UIImage::contentsOfFile(otherPath);
+    if (!one || !other) return false;
+    const auto &a = *one->cgImage(), &b = *other->cgImage();
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        if (!std::equal(a.row(y), a.row(y) + a.width() * 4, b.row(y))) return false;
+    return true;
+}
+
+TEST_F(PickerTapWindowTest, ATapOnALargePhotoShowsAtOnceThenTheEditorOpens) {
+    std::vector<Step> steps;
+    openFromLanding(steps, static_cast<int>(ActiveVC::ChangeBackground), "01");
+    steps.pop_back();  // the photo is tapped here
+    const std::string before = (screens_ / "02-before-tap.png").string();
+    const std::string after = (screens_ / "03-while-reading.png").string();
+    // The window is looked at from another thread: a main thread busy reading the photo cannot
+    // draw, and the display server then still shows the frame from before the tap. The main thread
+    // leaves the display server's connection alone until the look is done.
+    auto looked = std::make_shared<std::atomic<bool>>(false);
+    auto looker = std::make_shared<std::thread>();
+    steps.push_back({"",
+                     [] {
+                         auto picker = visible<UIImagePickerController>();
+                         const auto cells = cellsInView();
+                         return picker && !picker->isBeingPresented() && !cells.empty() && cells[0]->currentImage();
+                     },
+                     [this, before, after, looked, looker] {
+                         const CGRect frame = server_->windowFrame("Brellum");
+                         ASSERT_TRUE(server_->saveScreenshot(frame, before));
+                         click(cellsInView()[0]);
+                         // Well inside the time the photo takes to read, yet many frames after the tap.
+                         const auto look = std::chrono::duration<double>(decodeSeconds_ / 2);
+                         *looker = std::thread([this, frame, after, looked, look] {
+                             std::this_thread::sleep_for(look);
+                             server_->saveScreenshot(frame, after);
+                             *looked = true;
+                         });
+                     }});
+    steps.push_back({"", [looked] { return looked->load(); },
+                     [this, before, after, looker] {
+                         looker->join();
+                         EXPECT_FALSE(samePixels(before, after))
+                             << "the window stood still for " << decodeSeconds_ / 2 << " s after the tap";
+                     }, 1});
+    steps.push_back({"04-editor",
+                     [] {
+                         auto screen = visible<BackgroundEditingViewController>();
+                         return screen && viewOf(screen) && !ProgressHUD::isVisible();
+                     },
+                     nullptr});
+    play(std::move(steps));
+    if (looker->joinable()) looker->join();
 }
 
 }  // namespace

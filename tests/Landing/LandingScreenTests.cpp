@@ -21,10 +21,12 @@
 
 namespace {
 
-// Picks the first library picture in the landing screen's picker.
+// Picks the first library picture in the landing screen's picker; the picker hands it over
+// once a worker has read it.
 void pickFirst(LandingTest& test, const std::shared_ptr<UIImagePickerController>& picker) {
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(picker->pickItem(0));
+    RunLoop::main().runUntilIdle();
     (void)test;
 }
 

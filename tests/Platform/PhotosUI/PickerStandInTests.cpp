@@ -87,6 +87,7 @@ TEST_F(PickerStandInTest, ImagePickerHandsBackThePictureACopyAndTheAssetWhenRead
         show(picker);
         ASSERT_EQ(picker->items().size(), 2u) << "pictures only by default";
         ASSERT_TRUE(picker->pickItem(1));
+        RunLoop::main().runUntilIdle();
         ASSERT_EQ(recorder->picks.size(), 1u);
         const auto& info = recorder->picks[0];
         EXPECT_EQ(info.mediaType, "public.image");
@@ -132,6 +133,7 @@ TEST_F(PickerStandInTest, ImagePickerOffersMoviesWhenAskedAndCancelClosesIt) {
     show(picker);
     ASSERT_EQ(picker->items().size(), 3u);
     ASSERT_TRUE(picker->pickItem(2));
+    RunLoop::main().runUntilIdle();
     ASSERT_EQ(recorder->picks.size(), 1u);
     EXPECT_EQ(recorder->picks[0].mediaType, "public.movie");
     EXPECT_TRUE(recorder->picks[0].mediaURL.has_value());
