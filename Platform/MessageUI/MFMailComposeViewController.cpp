@@ -60,6 +60,8 @@ void MFMailComposeViewController::loadView() {
     auto body = std::make_shared<UILabel>(CGRect{{16, 120}, {bounds.size.width - 32, bounds.size.height - 140}});
     body->setText(mail_.body);
     body->numberOfLines = 0;
+    // Shown as a sheet, shorter than the screen: the body ends with it.
+    body->autoresizingMask = UIViewAutoresizingFlexibleHeight;
     root->addSubview(body);
     setView(root);
 }

@@ -210,6 +210,7 @@ void UIImagePickerController::loadView() {
     title->setText("Photos");
     title->setTextAlignment(NSTextAlignment::center);
     title->setFont(UIFont::boldSystemFont(17));
+    title->autoresizingMask = UIViewAutoresizingFlexibleWidth;
     root->addSubview(title);
 
     auto cancelButton = std::make_shared<UIButton>(CGRect{{8, 12}, {80, 32}});
@@ -223,6 +224,8 @@ void UIImagePickerController::loadView() {
 
     auto grid = std::make_shared<UIScrollView>(
         CGRect{{0, kHeaderHeight}, {bounds.size.width, bounds.size.height - kHeaderHeight}});
+    // Sized for the screen here; the sheet it is shown in gives it its height.
+    grid->autoresizingMask = static_cast<UIViewAutoresizing>(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     const CGFloat side = (bounds.size.width - kSpacing * (kColumns - 1)) / kColumns;
     const auto& entries = items();
     // Every cell at once with its grey placeholder; no picture is read here.

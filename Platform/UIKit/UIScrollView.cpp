@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "Platform/Dispatch/RunLoop.h"
+#include "Platform/QuartzCore/CAAnimation.h"
 #include "Platform/QuartzCore/CADamage.h"
+#include "Platform/QuartzCore/CADisplayLink.h"
 #include "Platform/UIKit/UIPanGestureRecognizer.h"
 #include "Platform/UIKit/UIPinchGestureRecognizer.h"
 
@@ -14,6 +16,7 @@ namespace {
 constexpr CGFloat flickSpeed = 300;
 constexpr double decelerationDuration = 0.3;
 constexpr double zoomAnimationDuration = 0.3;
+constexpr double offsetAnimationDuration = 0.3;
 
 // The scroll view's own pan and pinch work together, as on the platform.
 class OwnRecognizers : public UIGestureRecognizerDelegate {
@@ -35,6 +38,8 @@ UIScrollView::UIScrollView(const CGRect& frame) : UIView(frame) {
     CADamage::setMovesWithBounds(*layer(), true);
     installRecognizers();
 }
+
+UIScrollView::~UIScrollView() { stopOffsetAnimation(); }
 
 // The recognisers act only through this view's touches, so they may hold `this`.
 void UIScrollView::installRecognizers() {
@@ -83,6 +88,11 @@ CGPoint UIScrollView::clampToWholePoints(CGPoint offset) const {
 }
 
 void UIScrollView::setContentOffset(const CGPoint& offset) {
+    stopOffsetAnimation();
+    moveContentOffset(offset);
+}
+
+void UIScrollView::moveContentOffset(const CGPoint& offset) {
     CGRect b = bounds();
     if (b.origin == offset) return;
     b.origin = offset;
@@ -91,14 +101,42 @@ void UIScrollView::setContentOffset(const CGPoint& offset) {
 }
 
 void UIScrollView::setContentOffset(const CGPoint& offset, bool animated) {
-    setContentOffset(offset);
-    if (!animated) return;
     std::weak_ptr<UIScrollView> weak = std::static_pointer_cast<UIScrollView>(sharedOrNull());
-    RunLoop::main().schedule(0.3, [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        if (auto d = self->scrollDelegate.lock()) d->scrollViewDidEndScrollingAnimation(*self);
+    // Already there, nothing moves and nothing is told; a view nobody holds has no frames to wait for.
+    if (!animated || offset == contentOffset() || weak.expired()) {
+        setContentOffset(offset);
+        return;
+    }
+    stopOffsetAnimation();
+    offsetFrom_ = contentOffset();
+    offsetTo_ = offset;
+    offsetStart_ = RunLoop::main().now();
+    // The offset itself moves frame by frame, so that cells come into view along the way.
+    offsetLink_ = CADisplayLink::create([weak](CADisplayLink&) {
+        if (auto self = weak.lock()) self->stepOffsetAnimation();
     });
+    offsetLink_->addToRunLoop();
+}
+
+void UIScrollView::stepOffsetAnimation() {
+    const auto link = offsetLink_;
+    const double fraction = (RunLoop::main().now() - offsetStart_) / offsetAnimationDuration;
+    const double progress = CAMediaTimingProgress(CAMediaTimingFunctionName::easeInEaseOut, fraction);
+    const bool arrived = fraction >= 1;
+    moveContentOffset(arrived ? offsetTo_
+                              : CGPoint{offsetFrom_.x + (offsetTo_.x - offsetFrom_.x) * progress,
+                                        offsetFrom_.y + (offsetTo_.y - offsetFrom_.y) * progress});
+    // The delegate may have moved the content itself, which ends this animation untold.
+    if (!arrived || offsetLink_ != link) return;
+    stopOffsetAnimation();
+    if (auto d = scrollDelegate.lock()) d->scrollViewDidEndScrollingAnimation(*this);
+}
+
+void UIScrollView::stopOffsetAnimation() {
+    if (!offsetLink_) return;
+    auto link = std::move(offsetLink_);
+    offsetLink_.reset();
+    link->invalidate();
 }
 
 void UIScrollView::scrollRectToVisible(const CGRect& rect, bool animated) {

@@ -8,6 +8,7 @@
 
 #include "Platform/UIKit/UIView.h"
 
+class CADisplayLink;
 class UIScrollView;
 class UIPanGestureRecognizer;
 class UIPinchGestureRecognizer;
@@ -30,6 +31,7 @@ class UIScrollView : public UIView {
 public:
     UIScrollView() : UIScrollView(CGRect{}) {}
     explicit UIScrollView(const CGRect& frame);
+    ~UIScrollView() override;
 
     std::weak_ptr<UIScrollViewDelegate> scrollDelegate;
     void setDelegate(const std::shared_ptr<UIScrollViewDelegate>& delegate) { scrollDelegate = delegate; }
@@ -37,7 +39,10 @@ public:
     CGSize contentSize() const { return contentSize_; }
     void setContentSize(const CGSize& size);
     CGPoint contentOffset() const { return bounds().origin; }
+    // Moves at once, ending any animated move under way.
     void setContentOffset(const CGPoint& offset);
+    // Animated: the offset travels there on the run loop's clock, telling the delegate it
+    // scrolled at each frame and that the animation ended once it has arrived.
     void setContentOffset(const CGPoint& offset, bool animated);
     UIEdgeInsets contentInset() const { return contentInset_; }
     void setContentInset(const UIEdgeInsets& inset);
@@ -82,6 +87,9 @@ private:
     // Where a drag released at this velocity comes to rest (paged or projected).
     CGPoint restingOffset(const CGPoint& velocity) const;
     void decelerate(const CGPoint& target);
+    void moveContentOffset(const CGPoint& offset);
+    void stepOffsetAnimation();
+    void stopOffsetAnimation();
     void applyZoom(CGFloat scale);
     CGPoint clampOffset(CGPoint offset) const;
     // The offset clamped and put on whole points, inside the range where it has room for that.
@@ -97,6 +105,11 @@ private:
     bool zooming_ = false;
     bool dragging_ = false;
     bool decelerating_ = false;
+    // The animated move under way, if any.
+    std::shared_ptr<CADisplayLink> offsetLink_;
+    CGPoint offsetFrom_;
+    CGPoint offsetTo_;
+    double offsetStart_ = 0;
     std::shared_ptr<UIPanGestureRecognizer> pan_;
     std::shared_ptr<UIPinchGestureRecognizer> pinch_;
     std::shared_ptr<class UIGestureRecognizerDelegate> ownRecognizers_;

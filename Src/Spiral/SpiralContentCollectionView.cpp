@@ -175,10 +175,11 @@ void SpiralContentCollectionView::didSelectItemAt(UICollectionView&, const Index
     const int row = indexPath.item;
     auto item = isPlaceholderRow(row) ? nullptr : metaDataModels[static_cast<std::size_t>(row)];
     if (!canChooseRow(isPlaceholderRow(row), item.get())) return;
-    scrollToItem(indexPath, UICollectionViewScrollPositionCenteredHorizontally, true);
     // The offset rule reads the strip's left edge, which a set centred there may leave in the
-    // group before: the lit tab is the chosen set's.
-    if (auto owner = underLineDelegate.lock()) owner->selectTab(groupOf(item.get()));
+    // group before: the lit tab is the chosen set's, also while the strip slides to it.
+    chosenGroup = groupOf(item.get());
+    scrollToItem(indexPath, UICollectionViewScrollPositionCenteredHorizontally, true);
+    if (auto owner = underLineDelegate.lock()) owner->selectTab(*chosenGroup);
     updateCellBorder(IndexPath{selectedRow, 0}, 1);
     selectedRow = row;
     updateCellBorder(IndexPath{selectedRow, 0}, 2);
@@ -195,7 +196,12 @@ void SpiralContentCollectionView::didSelectItemAt(UICollectionView&, const Index
 
 void SpiralContentCollectionView::scrollViewDidScroll(UIScrollView& scrollView) {
     UICollectionViewDelegate::scrollViewDidScroll(scrollView);
-    if (auto owner = underLineDelegate.lock()) owner->selectTab(visibleGroup(contentOffset().x));
+    if (auto owner = underLineDelegate.lock()) owner->selectTab(chosenGroup.value_or(visibleGroup(contentOffset().x)));
+}
+
+void SpiralContentCollectionView::scrollViewWillBeginDragging(UIScrollView& scrollView) {
+    UICollectionViewDelegate::scrollViewWillBeginDragging(scrollView);
+    chosenGroup.reset();
 }
 
 CGSize SpiralContentCollectionView::itemSize(const IndexPath&) {

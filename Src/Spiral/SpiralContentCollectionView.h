@@ -10,6 +10,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ public:
     std::weak_ptr<SpiralDelegate> spiralDelegate;
     std::weak_ptr<UnderLineDelegate> underLineDelegate;
     int selectedRow = 1;
+    // The chosen set's group, lit while the strip slides to that set and rests there; a drag or
+    // a tab press hands the tabs back to the offset rule.
+    std::optional<int> chosenGroup;
     const double cellGap = 12;
     double cellSize = 0;
     // The padded cell counts of Spiral ("none" included), Border and Wings.
@@ -67,6 +71,7 @@ public:
     void willDisplay(UICollectionView& collectionView, UICollectionViewCell& cell, const IndexPath& indexPath) override;
     void didSelectItemAt(UICollectionView& collectionView, const IndexPath& indexPath) override;
     void scrollViewDidScroll(UIScrollView& scrollView) override;
+    void scrollViewWillBeginDragging(UIScrollView& scrollView) override;
 
     static constexpr int kMinimumCells = 18;
 

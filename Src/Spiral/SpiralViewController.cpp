@@ -129,6 +129,7 @@ void SpiralViewController::selectTab(int group) {
 
 void SpiralViewController::scrollPickerToGroup(int group) {
     auto picker = requirePicker();
+    picker->chosenGroup.reset();
     picker->scrollToItem(IndexPath{picker->tabTargetRow(group), 0}, UICollectionViewScrollPositionCenteredHorizontally,
                          true);
 }

@@ -280,9 +280,12 @@ TEST_F(SpiralScreenTest, ChoosingASetLightsTheTabOfItsGroup) {
                           Case{0, screen->spiralUnderLineView}, Case{7, screen->borderUnderLineView},
                           Case{3, screen->spiralUnderLineView}}) {
         picker->didSelectItemAt(*picker, IndexPath{c.row, 0});
-        for (const auto& underline : {screen->spiralUnderLineView, screen->borderUnderLineView, screen->wingUnderLineView})
-            EXPECT_EQ(underline.lock()->isHidden(), underline.lock() != c.lit.lock()) << "row " << c.row;
-        settle();
+        // As the choice is made, and once the strip has slid to it.
+        for (const char* when : {"at once", "settled"}) {
+            for (const auto& underline : {screen->spiralUnderLineView, screen->borderUnderLineView, screen->wingUnderLineView})
+                EXPECT_EQ(underline.lock()->isHidden(), underline.lock() != c.lit.lock()) << "row " << c.row << " " << when;
+            settle();
+        }
     }
 }
 

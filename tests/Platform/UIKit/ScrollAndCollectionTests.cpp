@@ -1,6 +1,7 @@
 // Zooming scroll views and collection views with reuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -261,4 +262,104 @@ TEST_F(ScrollTest, AFingerLeavesTheContentOnWholePointsWithinItsRange) {
     scroll->setContentOffset({0, 20});
     fingers.drag({100, 150}, {100, 100}, 2);  // a flick coasting past the end stops there too
     EXPECT_EQ(scroll->contentOffset(), (CGPoint{0, 100}));
+}
+
+namespace {
+
+// Where the content was each time the delegate heard it scrolled, and the ends of animated moves.
+class OffsetWatch : public UIScrollViewDelegate {
+public:
+    std::vector<CGPoint> scrolled;
+    int animationsEnded = 0;
+    void scrollViewDidScroll(UIScrollView& view) override { scrolled.push_back(view.contentOffset()); }
+    void scrollViewDidEndScrollingAnimation(UIScrollView&) override { ++animationsEnded; }
+};
+
+}  // namespace
+
+TEST_F(ScrollTest, AnAnimatedOffsetTravelsOnTheClockAndEndsWhenItArrives) {
+    auto scroll = std::make_shared<UIScrollView>(CGRect{0, 0, 200, 200});
+    scroll->setContentSize({800, 200});
+    auto watch = std::make_shared<OffsetWatch>();
+    scroll->setDelegate(watch);
+    root->addSubview(scroll);
+
+    scroll->setContentOffset({600, 0}, true);
+    RunLoop::main().advance(0.15);
+    const CGPoint midway = scroll->contentOffset();
+    EXPECT_GT(midway.x, 0);
+    EXPECT_LT(midway.x, 600);
+    ASSERT_GT(watch->scrolled.size(), 2u) << "the delegate hears of each frame";
+    EXPECT_EQ(watch->scrolled.back(), midway);
+    EXPECT_TRUE(std::is_sorted(watch->scrolled.begin(), watch->scrolled.end(),
+                               [](const CGPoint& a, const CGPoint& b) { return a.x < b.x; }));
+    EXPECT_EQ(watch->animationsEnded, 0);
+
+    RunLoop::main().advance(0.2);
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{600, 0}));
+    EXPECT_EQ(watch->scrolled.back(), (CGPoint{600, 0}));
+    EXPECT_EQ(watch->animationsEnded, 1);
+    RunLoop::main().advance(1);
+    EXPECT_EQ(watch->animationsEnded, 1);
+}
+
+TEST_F(ScrollTest, AMoveNotAnimatedJumpsAndEndsAnAnimatedOneUntold) {
+    auto scroll = std::make_shared<UIScrollView>(CGRect{0, 0, 200, 200});
+    scroll->setContentSize({800, 200});
+    auto watch = std::make_shared<OffsetWatch>();
+    scroll->setDelegate(watch);
+    root->addSubview(scroll);
+
+    scroll->setContentOffset({400, 0}, false);
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{400, 0}));
+    scroll->setContentOffset({400, 0}, true);  // already there: nothing to animate
+    RunLoop::main().advance(0.5);
+    EXPECT_EQ(watch->scrolled, (std::vector<CGPoint>{{400, 0}}));
+    EXPECT_EQ(watch->animationsEnded, 0);
+
+    scroll->setContentOffset({0, 0}, true);
+    RunLoop::main().advance(0.1);
+    scroll->setContentOffset({100, 0});
+    RunLoop::main().advance(0.5);
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{100, 0}));
+    EXPECT_EQ(watch->animationsEnded, 0);
+
+    // A second animated move takes over from wherever the first one had got to.
+    scroll->setContentOffset({600, 0}, true);
+    RunLoop::main().advance(0.1);
+    scroll->setContentOffset({200, 0}, true);
+    RunLoop::main().advance(0.5);
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{200, 0}));
+    EXPECT_EQ(watch->animationsEnded, 1);
+
+    scroll->setContentOffset({600, 0}, true);
+    RunLoop::main().advance(0.1);
+    root.reset();
+    scroll.reset();  // gone mid-way: its frames stop with it
+    RunLoop::main().advance(0.5);
+    EXPECT_EQ(watch->animationsEnded, 1);
+}
+
+TEST_F(ScrollTest, AnAnimatedScrollToItemShowsTheCellsItPasses) {
+    auto source = std::make_shared<Source>();
+    auto layout = std::make_shared<UICollectionViewFlowLayout>();
+    layout->scrollDirection = UICollectionViewScrollDirection::horizontal;
+    auto collection = std::make_shared<UICollectionView>(CGRect{0, 0, 200, 100}, layout);
+    collection->registerClass([] { return std::make_shared<Cell>(); }, "Cell");
+    collection->dataSource = source;
+    collection->setDelegate(source);
+    root->addSubview(collection);
+    collection->layoutIfNeeded();
+
+    collection->scrollToItem({10, 0}, UICollectionViewScrollPositionCenteredHorizontally, true);
+    RunLoop::main().advance(0.15);
+    const CGFloat midway = collection->contentOffset().x;
+    ASSERT_GT(midway, 0);
+    ASSERT_LT(midway, 950);
+    // Items sit every 100 points from 10: the one under the middle of the view is on screen.
+    const int passing = static_cast<int>((midway + 100 - 10) / 100);
+    EXPECT_TRUE(collection->cellForItem({passing, 0}));
+    RunLoop::main().advance(0.2);
+    EXPECT_EQ(collection->contentOffset().x, 950);
+    EXPECT_TRUE(collection->cellForItem({10, 0}));
 }
