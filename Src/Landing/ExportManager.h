@@ -3,6 +3,8 @@
 // into the original asset as an edit with the application's adjustment data, or written to
 // the one share file. Success shows the save-success card; failures are alerts or log lines.
 // All three operations are called on the main thread, and the fields are only touched there.
+// A copy or an edit the user asked for holds a background task until it is in the library, so
+// that a quit meanwhile waits for it.
 
 #include "Platform/Foundation/URL.h"
 #include "Platform/Network/NSError.h"
@@ -49,7 +51,9 @@ protected:
     virtual bool hasEnoughFreeSpace() const;
 
 private:
-    void prepareEdit(const std::shared_ptr<PHContentEditingInput>& input);
-    void submitEdit(const std::shared_ptr<PHAsset>& asset, const std::shared_ptr<PHContentEditingOutput>& output);
+    // `hold` keeps a quit waiting until the edit is in the library or has failed.
+    void prepareEdit(const std::shared_ptr<PHContentEditingInput>& input, const std::shared_ptr<void>& hold);
+    void submitEdit(const std::shared_ptr<PHAsset>& asset, const std::shared_ptr<PHContentEditingOutput>& output,
+                    const std::shared_ptr<void>& hold);
     void editWasAccepted(const std::shared_ptr<PHContentEditingOutput>& output);
 };
