@@ -46,16 +46,20 @@ void reportUnwrittenEdit() {
     }
 }
 
-// Held from the user's tap until the picture is in the library or the save has failed: a quit
-// meanwhile waits for it. The steps carry it along; the last one to let it go ends the task.
-std::shared_ptr<void> holdUntilSaved() {
+}  // namespace
+
+// The save's steps carry the hold along; the last one to let it go ends the task.
+std::shared_ptr<void> ExportManager::holdUntilSaved() {
     auto application = UIApplication::shared();
     const auto task = application->beginBackgroundTask();
     return std::shared_ptr<void>(static_cast<void*>(nullptr),
                                  [application, task](void*) { application->endBackgroundTask(task); });
 }
 
-}  // namespace
+std::shared_ptr<std::shared_ptr<void>> ExportManager::holdUntilSaved(ExportCommand command) {
+    const bool saves = command == ExportCommand::save || command == ExportCommand::modify;
+    return std::make_shared<std::shared_ptr<void>>(saves ? holdUntilSaved() : nullptr);
+}
 
 bool ExportManager::hasEnoughFreeSpace() const {
     return CommonUtils::shared().hasEnoughFreeSpace();

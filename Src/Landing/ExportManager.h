@@ -9,6 +9,7 @@
 #include "Platform/Foundation/URL.h"
 #include "Platform/Network/NSError.h"
 #include "Platform/UIKit/UIImage.h"
+#include "Src/Landing/ExportCommand.h"
 
 #include <memory>
 #include <optional>
@@ -40,6 +41,13 @@ public:
     // The share file's URL; none when it could not be written.
     virtual std::optional<URL> makeShareFile(const UIImageRef& image);
     void modifyOriginal(const std::shared_ptr<PHAsset>& asset, const UIImageRef& image);
+
+    // While the returned hold lives a quit waits: from the user's tap on a save until the
+    // picture is in the library or the save has failed. Let go on any thread.
+    static std::shared_ptr<void> holdUntilSaved();
+    // A save sheet's hold from the tap on a choice that saves (empty for the others) until the
+    // editor has been told: let go through the cell, whichever copy of it runs.
+    static std::shared_ptr<std::shared_ptr<void>> holdUntilSaved(ExportCommand command);
 
     // Under the private temporary folder; each share replaces the file.
     static constexpr const char* kShareFilePath = "photo/temp/album1/img.jpg";

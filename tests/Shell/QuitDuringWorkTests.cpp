@@ -111,17 +111,34 @@ protected:
         return eventually([&] { return colour(server_->pixelAt(onScreen(point))); });
     }
 
+    // Shows it for a second on end: what slides in has come to rest, and a tap is taken.
+    bool showsSettled(CGPoint point, const std::function<bool(long)>& colour) {
+        auto since = std::chrono::steady_clock::now();
+        return eventually([&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (!colour(server_->pixelAt(onScreen(point)))) since = now;
+            return now - since > std::chrono::seconds(1);
+        });
+    }
+
     // The landing screen's removal tile, then the picker.
     void openPicker() {
         tap(kRemovalTile);
         ASSERT_TRUE(shows(kPickerTitleBar, [](long pixel) { return pixel == 0xffffff; })) << "the picker never showed";
     }
 
-    // The picker's first picture, then the removal editor on it.
+    // The picker's first picture once it shows, then the removal editor on it. A tap while the
+    // picker still slides in is lost: the user taps again.
     void openEditor(const Installation& at) {
         openPicker();
-        tap(kFirstPicture);
-        ASSERT_TRUE(logged(at, "Zoom: ")) << "the editor never showed";
+        const auto dark = [](long pixel) { return pixel >= 0 && (pixel & 0x808080) == 0; };
+        ASSERT_TRUE(shows(kFirstPicture, dark)) << "the picker's first picture never showed";
+        const auto editorShows = [&] { return contentsOf(at.root / "out").find("Zoom: ") != std::string::npos; };
+        for (int attempt = 0; attempt < 10 && !editorShows(); ++attempt) {
+            tap(kFirstPicture);
+            eventually(editorShows, std::chrono::seconds(10));
+        }
+        ASSERT_TRUE(editorShows()) << "the editor never showed";
     }
 
     void quit(Quit how) {
@@ -192,7 +209,7 @@ TEST_F(QuitDuringWork, RightAfterSaveAsCopyTheCopyIsInTheLibrary) {
         openEditor(at);
         tap(kSaveButton);
         const auto blue = [](long pixel) { return pixel > 0 && (pixel & 0xff) > 0xc0 && (pixel >> 16) < 0x80; };
-        ASSERT_TRUE(shows(kSaveAsCopy, blue)) << "the save sheet never showed";
+        ASSERT_TRUE(showsSettled(kSaveAsCopy, blue)) << "the save sheet never showed";
         tap(kSaveAsCopy);
         // The sheet goes once the tap is taken.
         ASSERT_TRUE(shows(kSaveAsCopy, [&](long pixel) { return !blue(pixel); }));
