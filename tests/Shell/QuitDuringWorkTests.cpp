@@ -173,7 +173,8 @@ TEST_F(QuitDuringWork, WhileThePickerMakesItsPictures) {
         const Installation at = install("quit-picker");
         seedReturningUser(at);
         fillLibrary(at, 6000, 4000, 48);
-        start(at, {kLinger});
+        // Each grid picture takes a second or so to decode: the quit always finds workers at it.
+        start(at, {kLinger, "QUIT_TEST_SCANLINE_MICROSECONDS=2000"});
         openPicker();
         quit(how);
         expectCleanEnd(at, std::string("the picker quit by ") + nameOf(how));
