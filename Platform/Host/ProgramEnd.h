@@ -10,6 +10,9 @@
 namespace ProgramEnd {
 
 // From main, before the application runs: from then on every call of exit ends as `now` does.
+// Such an exit (Xlib's, once the display is gone) does not wait for a save in flight: the save's
+// steps run on the main queue, and it is the main thread that calls exit, from inside the
+// window system, whose display can no longer be served.
 void takeOver();
 bool isTakenOver();
 
