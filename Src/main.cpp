@@ -2,6 +2,7 @@
 // the model runs and the video player need loads once the launch screen is up, and the trained
 // models are checked there before any editor can use them.
 #include "Platform/Host/DeferredModule.h"
+#include "Platform/Host/ProgramEnd.h"
 #include "Platform/UIKit/UIApplicationMain.h"
 #include "Platform/UIKit/UILaunchScreen.h"
 #include "Platform/Vision/VisionModels.h"
@@ -52,9 +53,10 @@ int main(int argc, char** argv) {
         if (presentLaunchScreen) presentLaunchScreen();
         loadDeferred();
     });
+    ProgramEnd::takeOver();
     const int status = UIApplicationMain(argc, argv, std::nullopt, "AppDelegate");
-    // A quit while the module still loads must not run the static destructors beneath it; a
-    // returning main reaches the C library's own exit, not the settling one of DeferredModule.
-    DeferredModule::settleBeforeExit(status);
-    return status;
+    // The host's quit has waited for the saves in flight; workers still making pictures for the
+    // screen are left as they are: no static destructor or library finalizer runs beneath them.
+    // A returning main would reach the C library's own exit, not ours.
+    ProgramEnd::now(status);
 }

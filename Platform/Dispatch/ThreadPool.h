@@ -5,7 +5,9 @@
 
 namespace ThreadPool {
 
-// Runs the block on a worker. The pool keeps one worker per processor.
+// Runs the block on a worker. The pool keeps one worker per processor. Workers are never
+// joined: the program ends beneath them without running destructors, so whatever a block
+// touches must live for the whole process, and work that must finish holds a background task.
 void submit(std::function<void()> block);
 
 // Marks the calling thread as waiting (group wait, sync): while it waits the pool

@@ -1,6 +1,7 @@
 #include "Platform/Host/DeferredModule.h"
 
 #include "Platform/Foundation/SHA256.h"
+#include "Platform/Host/ProgramEnd.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -104,8 +105,10 @@ void DeferredModule::settleBeforeExit(int status) {
 // come too late, as exit runs its handlers newest first and the module's statics register their
 // destructors while it loads; and the loader, still in dlopen, would hold exit's last step. The
 // executable exports this definition (CMakeLists.txt), so the libraries' calls reach it too.
+// Once the program has taken its end over, no exit runs the destructors beneath its workers.
 extern "C" void exit(int status) noexcept {
     DeferredModule::settleBeforeExit(status);
+    if (ProgramEnd::isTakenOver()) ProgramEnd::now(status);
     using Exit = void (*)(int);
     static const auto next = reinterpret_cast<Exit>(dlsym(RTLD_NEXT, "exit"));
     next(status);

@@ -18,8 +18,11 @@ constexpr double kSignalPoll = 0.1;
 void watchForStop(UIApplication& application) {
     RunLoop::main().schedule(kSignalPoll, [&application] {
         if (!stopRequested) return watchForStop(application);
-        application.terminate();
-        RunLoop::main().stop();
+        // A save the user asked for finishes first, as in the window.
+        application.whenBackgroundTasksEnd([&application] {
+            application.terminate();
+            RunLoop::main().stop();
+        });
     });
 }
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the application without a display: the main run loop on the steady clock until
-// SIGINT or SIGTERM, after which the application is told it terminates.
+// SIGINT or SIGTERM, after which the application is told it terminates once its background
+// tasks (a save in flight) have ended.
 
 class UIApplication;
 

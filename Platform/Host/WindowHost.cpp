@@ -22,6 +22,7 @@ struct WindowHost::Impl {
     SDL_Window* window = nullptr;
     bool sdlStarted = false;
     bool running = false;
+    bool closing = false;  // asked to close, waiting for the saves in flight
     bool exposed = true;
     UIApplication* application = nullptr;
     std::unique_ptr<HostRenderer> renderer;
@@ -52,6 +53,7 @@ struct WindowHost::Impl {
     void handle(const SDL_Event& event);
     void draw();
     void close();
+    void end();
     bool needsTurn() const { return exposed || renderer->needsFrame(UIWindow::keyWindow()); }
     void scheduleTurn(double delay, WindowHost& host);
     void sleep(double seconds, WindowHost& host);
@@ -134,6 +136,7 @@ int WindowHost::run(UIApplication& application) {
     if (!open()) return 1;
     impl_->application = &application;
     impl_->running = true;
+    impl_->closing = false;
     // Turns (pump the window system, draw what changed) come at the frame rate only while
     // something changes; otherwise the loop sleeps in SDL until an event, work or a timer.
     const Uint32 wakeEvent = impl_->wakeEvent = SDL_RegisterEvents(1);
@@ -169,6 +172,8 @@ void WindowHost::showFirstFrame() {
 }
 
 void WindowHost::Impl::handle(const SDL_Event& event) {
+    // The user has left: nothing they do in the window any more starts new work.
+    if (closing) return;
     switch (event.type) {
         case SDL_QUIT:
             close();
@@ -239,8 +244,19 @@ void WindowHost::Impl::draw() {
 }
 
 void WindowHost::Impl::close() {
-    if (!running) return;
+    if (!running || closing) return;
+    closing = true;
     input->cancel();
+    if (!application) return end();
+    // A save the user asked for finishes first; the loop keeps serving its steps meanwhile.
+    std::weak_ptr<bool> living = alive;
+    application->whenBackgroundTasksEnd([this, living] {
+        if (auto still = living.lock(); still && *still) end();
+    });
+}
+
+void WindowHost::Impl::end() {
+    if (!running) return;
     if (application) application->terminate();
     running = false;
     RunLoop::main().stop();

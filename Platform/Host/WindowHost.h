@@ -23,7 +23,8 @@ public:
     // Opens the window; false (with a console line) when SDL finds no usable display.
     bool open();
     // Runs the main loop until the window is closed or stop() is called; tells the
-    // application it terminates when the window closes. Returns the exit status.
+    // application it terminates when the window closes, once its background tasks (a save in
+    // flight) have ended. Returns the exit status.
     int run(UIApplication& application);
     void stop();
 

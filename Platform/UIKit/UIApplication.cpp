@@ -11,6 +11,8 @@
 #include "Platform/UIKit/UIWindow.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 
 namespace {
 std::shared_ptr<UIApplication>& sharedRef() {
@@ -21,6 +23,19 @@ std::shared_ptr<UIApplication>& sharedRef() {
 UIFactoryRegistry<UIApplication::DelegateFactory>& delegateClasses() {
     static UIFactoryRegistry<UIApplication::DelegateFactory> classes;
     return classes;
+}
+
+struct BackgroundTasks {
+    std::mutex lock;
+    std::set<UIBackgroundTaskIdentifier> held;
+    UIBackgroundTaskIdentifier last = UIBackgroundTaskInvalid;
+    std::vector<std::function<void()>> waiting;
+};
+
+// Never destroyed: a worker may end its task while the program ends.
+BackgroundTasks& backgroundTasks() {
+    static BackgroundTasks* tasks = new BackgroundTasks;
+    return *tasks;
 }
 
 UIApplication::Runner& runnerRef() {
@@ -68,6 +83,33 @@ void UIApplication::sendEvent(const UIEvent& event) {
     if (!event.allTouches().empty()) window = std::dynamic_pointer_cast<UIWindow>(event.allTouches().front()->window());
     if (!window) window = keyWindow();
     if (window) window->sendEvent(event);
+}
+
+UIBackgroundTaskIdentifier UIApplication::beginBackgroundTask() {
+    BackgroundTasks& tasks = backgroundTasks();
+    std::lock_guard<std::mutex> guard(tasks.lock);
+    tasks.held.insert(++tasks.last);
+    return tasks.last;
+}
+
+void UIApplication::endBackgroundTask(UIBackgroundTaskIdentifier task) {
+    BackgroundTasks& tasks = backgroundTasks();
+    std::vector<std::function<void()>> ready;
+    {
+        std::lock_guard<std::mutex> guard(tasks.lock);
+        if (tasks.held.erase(task) == 0) fatalError("UIApplication: ended a background task that was not begun");
+        if (tasks.held.empty()) ready.swap(tasks.waiting);
+    }
+    for (auto& block : ready) RunLoop::main().perform(std::move(block));
+}
+
+void UIApplication::whenBackgroundTasksEnd(std::function<void()> block) {
+    BackgroundTasks& tasks = backgroundTasks();
+    {
+        std::lock_guard<std::mutex> guard(tasks.lock);
+        if (!tasks.held.empty()) return tasks.waiting.push_back(std::move(block));
+    }
+    block();
 }
 
 void UIApplication::launch(std::shared_ptr<UIApplicationDelegate> delegate, const UIApplicationLaunchOptions& options) {

@@ -6,6 +6,7 @@
 #include "Platform/UIKit/UIApplicationDelegate.h"
 #include "Platform/UIKit/UIResponder.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,9 @@ class UIWindow;
 class UIWindowScene;
 
 enum class UIApplicationState { active, inactive, background };
+
+using UIBackgroundTaskIdentifier = std::uint64_t;
+inline constexpr UIBackgroundTaskIdentifier UIBackgroundTaskInvalid = 0;
 
 // The address of the application's own page in the system settings.
 inline const std::string UIApplicationOpenSettingsURLString = "app-settings:";
@@ -55,6 +59,11 @@ public:
     // Delivers a touch event to the key window.
     void sendEvent(const UIEvent& event);
 
+    // Work the user is owed even when they quit (a save): a quit waits until every task begun
+    // has ended. Any thread; each task is ended once.
+    UIBackgroundTaskIdentifier beginBackgroundTask();
+    void endBackgroundTask(UIBackgroundTaskIdentifier task);
+
     // --- Life cycle, driven by UIApplicationMain, the host and tests ---
     // didFinishLaunching, the first window scene's connection and activation.
     void launch(std::shared_ptr<UIApplicationDelegate> delegate, const UIApplicationLaunchOptions& options = {});
@@ -66,6 +75,10 @@ public:
     void enterForeground();
     // Tells the delegate and observers the application ends; scenes disconnect.
     void terminate();
+    // For the host's quit: runs the block on the main thread once no background task is held,
+    // at once when none is. The main loop keeps running meanwhile, as the tasks' steps may be
+    // posted to it.
+    void whenBackgroundTasksEnd(std::function<void()> block);
 
     // --- Entry support ---
     static void registerDelegateClass(const std::string& className, DelegateFactory factory);

@@ -7,6 +7,7 @@
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIStoryboard.h"
 #include "Src/Extensions/UIViewExtensions.h"
+#include "Src/Landing/ExportManager.h"
 #include "Src/Shell/Outlet.h"
 
 #include <functional>
@@ -120,14 +121,17 @@ void BackEraseExportViewController::dismissWithCommand(ExportCommand command) {
     if (!dim) fatalError("BackEraseExportViewController: dimBackgrounddelegate is not set");
     UIView::animate(kFadeDuration, [dim] { dim->hideDimBackground(); }, [](bool) {});
     auto sheet = std::static_pointer_cast<BackEraseExportViewController>(shared_from_this());
-    dismiss(true, [sheet, command] {
+    // The editor hears of the choice once the sheet has gone; a quit meanwhile waits for the save.
+    dismiss(true, [sheet, command, hold = ExportManager::holdUntilSaved(command)] {
         auto delegate = sheet->exportDelegate.lock();
-        if (!delegate) return;
-        switch (command) {
-        case ExportCommand::save: delegate->didSelectSaveAsCopy(); break;
-        case ExportCommand::modify: delegate->didSelectModifyOriginal(); break;
-        case ExportCommand::share: delegate->didSelectShare(); break;
-        case ExportCommand::none: break;
+        if (delegate) {
+            switch (command) {
+            case ExportCommand::save: delegate->didSelectSaveAsCopy(); break;
+            case ExportCommand::modify: delegate->didSelectModifyOriginal(); break;
+            case ExportCommand::share: delegate->didSelectShare(); break;
+            case ExportCommand::none: break;
+            }
         }
+        hold->reset();
     });
 }

@@ -48,6 +48,19 @@ void reportUnwrittenEdit() {
 
 }  // namespace
 
+// The save's steps carry the hold along; the last one to let it go ends the task.
+std::shared_ptr<void> ExportManager::holdUntilSaved() {
+    auto application = UIApplication::shared();
+    const auto task = application->beginBackgroundTask();
+    return std::shared_ptr<void>(static_cast<void*>(nullptr),
+                                 [application, task](void*) { application->endBackgroundTask(task); });
+}
+
+std::shared_ptr<std::shared_ptr<void>> ExportManager::holdUntilSaved(ExportCommand command) {
+    const bool saves = command == ExportCommand::save || command == ExportCommand::modify;
+    return std::make_shared<std::shared_ptr<void>>(saves ? holdUntilSaved() : nullptr);
+}
+
 bool ExportManager::hasEnoughFreeSpace() const {
     return CommonUtils::shared().hasEnoughFreeSpace();
 }
@@ -57,6 +70,7 @@ void ExportManager::saveAsCopy(const UIImageRef& image) {
         showNotEnoughStorage();
         return;
     }
+    auto hold = holdUntilSaved();
     editedImage = image;
     UIImageRef toSave = image;
     if (auto png = image ? image->pngData() : std::nullopt) {
@@ -65,7 +79,7 @@ void ExportManager::saveAsCopy(const UIImageRef& image) {
     auto self = shared_from_this();
     UIImageWriteToSavedPhotosAlbum(
         toSave,
-        [self](const UIImageRef& saved, const std::optional<NSError>& error, void* contextInfo) {
+        [self, hold](const UIImageRef& saved, const std::optional<NSError>& error, void* contextInfo) {
             self->saveCompleted(saved, error, contextInfo);
         },
         nullptr);
@@ -95,8 +109,9 @@ void ExportManager::modifyOriginal(const std::shared_ptr<PHAsset>& asset, const 
     if (!asset) return;
     std::weak_ptr<ExportManager> weak = shared_from_this();
     // The library answers on the main queue.
-    asset->requestContentEditingInput(std::nullopt, [weak](std::shared_ptr<PHContentEditingInput> input,
-                                                           const std::optional<std::string>& error) {
+    asset->requestContentEditingInput(std::nullopt, [weak, hold = holdUntilSaved()](
+                                                        std::shared_ptr<PHContentEditingInput> input,
+                                                        const std::optional<std::string>& error) {
         auto self = weak.lock();
         if (!self) return;
         if (!input) {
@@ -104,11 +119,11 @@ void ExportManager::modifyOriginal(const std::shared_ptr<PHAsset>& asset, const 
             reportUnwrittenEdit();
             return;
         }
-        self->prepareEdit(input);
+        self->prepareEdit(input, hold);
     });
 }
 
-void ExportManager::prepareEdit(const std::shared_ptr<PHContentEditingInput>& input) {
+void ExportManager::prepareEdit(const std::shared_ptr<PHContentEditingInput>& input, const std::shared_ptr<void>& hold) {
     auto identifier = Bundle::main().bundleIdentifier();
     if (!identifier) fatalError("Error: unable to get bundle identifier");
     auto adjustment = std::make_shared<PHAdjustmentData>(*identifier, kAdjustmentFormatVersion, Data::fromString(*identifier));
@@ -123,12 +138,13 @@ void ExportManager::prepareEdit(const std::shared_ptr<PHContentEditingInput>& in
         return;
     }
     std::weak_ptr<ExportManager> weak = shared_from_this();
-    DispatchQueue::main()->async([weak, asset = originalPhAsset, output = editedOutput] {
-        if (auto self = weak.lock()) self->submitEdit(asset, output);
+    DispatchQueue::main()->async([weak, asset = originalPhAsset, output = editedOutput, hold] {
+        if (auto self = weak.lock()) self->submitEdit(asset, output, hold);
     });
 }
 
-void ExportManager::submitEdit(const std::shared_ptr<PHAsset>& asset, const std::shared_ptr<PHContentEditingOutput>& output) {
+void ExportManager::submitEdit(const std::shared_ptr<PHAsset>& asset, const std::shared_ptr<PHContentEditingOutput>& output,
+                               const std::shared_ptr<void>& hold) {
     if (!asset) return;
     std::weak_ptr<ExportManager> weak = shared_from_this();
     PHPhotoLibrary::shared()->performChanges(
@@ -136,13 +152,13 @@ void ExportManager::submitEdit(const std::shared_ptr<PHAsset>& asset, const std:
             if (!weak.lock()) return;
             PHAssetChangeRequest::changeRequestForAsset(*asset)->setContentEditingOutput(output);
         },
-        [weak, output](bool success, const std::optional<NSError>& error) {
+        [weak, output, hold](bool success, const std::optional<NSError>& error) {
             if (!weak.lock()) return;
             if (!success) {
                 Log::print("Error: cannot edit asset: " + (error ? error->localizedDescription : std::string("nil")));
                 return;
             }
-            DispatchQueue::main()->async([weak, output] {
+            DispatchQueue::main()->async([weak, output, hold] {
                 if (auto self = weak.lock()) self->editWasAccepted(output);
             });
         });

@@ -4,6 +4,7 @@
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Src/Extensions/UIViewExtensions.h"
+#include "Src/Landing/ExportManager.h"
 #include "Src/Shell/Outlet.h"
 
 namespace {
@@ -76,8 +77,13 @@ void ExportViewController::shareButtonPressed(UIControl*) { closeSheet(ExportCom
 void ExportViewController::closeSheet(ExportCommand command) {
     auto container = requireOutlet(exportContainerView, "ExportViewController", "exportContainerView");
     auto self = std::static_pointer_cast<ExportViewController>(shared_from_this());
-    UIView::animate(kFadeDuration, [container] { container->setAlpha(0); }, [self, command](bool) {
-        self->dismiss(false, [self, command] { self->reportCommand(command); });
+    // The editor hears of the choice once the sheet has gone; a quit meanwhile waits for the save.
+    auto hold = ExportManager::holdUntilSaved(command);
+    UIView::animate(kFadeDuration, [container] { container->setAlpha(0); }, [self, command, hold](bool) {
+        self->dismiss(false, [self, command, hold] {
+            self->reportCommand(command);
+            hold->reset();
+        });
     });
 }
 

@@ -8,6 +8,7 @@
 #include "Platform/Photos/PHContentEditingOutput.h"
 #include "Platform/Photos/PHImageManager.h"
 #include "Platform/Photos/PHPhotoLibrary.h"
+#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIActivityViewController.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UILabel.h"
@@ -15,6 +16,9 @@
 #include "Src/Shell/SaveSuccessView.h"
 
 #include <sys/stat.h>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -73,6 +77,36 @@ TEST_F(ExportManagerTest, SaveAsCopyAddsAPictureAndAsksForAReviewOnlyAfterTheCar
     EXPECT_FALSE(successCard());
     EXPECT_EQ(delegate->saves, 1);
     EXPECT_TRUE(CommonUtils::shared().flagValue(ExportManager::kReviewSessionKey));
+}
+
+// A quit asked for meanwhile waits until the library has the copy or the edit; one whose editor
+// closed before the library answered holds it no longer.
+TEST_F(ExportManagerTest, AQuitWaitsUntilTheLibraryHasTheCopyOrTheEdit) {
+    auto asset = addOriginal("original.png", 30);
+    ASSERT_TRUE(asset);
+    const struct {
+        const char* save;
+        std::function<void()> start;
+        std::function<bool()> inLibrary;
+    } cases[] = {
+        {"a copy", [&] { manager->saveAsCopy(solidImage(10, 10, 77)); },
+         [] { return PHAsset::fetchAssets(PHAssetMediaType::image).count() == 2; }},
+        {"an edit", [&] { manager->modifyOriginal(asset, solidImage(12, 8, 200)); },
+         [&] { return shownRed(*asset) > 190; }},
+        {"an edit whose editor closed", [&] {
+             manager->modifyOriginal(asset, solidImage(12, 8, 100));
+             manager.reset();
+         },
+         [] { return true; }},
+    };
+    for (const auto& example : cases) {
+        example.start();
+        std::optional<bool> savedAtQuit;
+        UIApplication::shared()->whenBackgroundTasksEnd([&] { savedAtQuit = example.inLibrary(); });
+        EXPECT_FALSE(savedAtQuit) << example.save;
+        RunLoop::main().runUntilIdle();
+        EXPECT_EQ(savedAtQuit, std::optional<bool>(true)) << example.save;
+    }
 }
 
 TEST_F(ExportManagerTest, SaveAsCopyWithTooLittleSpaceSavesNothingAndTellsNobody) {

@@ -3,6 +3,7 @@
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/QuartzCore/CALayer.h"
 #include "Platform/UIKit/UIButton.h"
+#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIStoryboard.h"
 #include "Platform/UIKit/UIView.h"
 
@@ -42,8 +43,13 @@ TEST_F(ExportSheetTest, EachButtonReachesTheEditorOnlyAfterTheSheetHasGone) {
         tapped->sendActions(UIControlEventTouchUpInside);
         EXPECT_EQ(editor->dimHidden.size(), 1u) << "the fade starts with the tap";
         EXPECT_TRUE(editor->choices.empty()) << "nothing before the dismissal has completed";
+        bool quit = false;
+        UIApplication::shared()->whenBackgroundTasksEnd([&] { quit = true; });
+        const bool saves = entry.choice && std::string(entry.choice) != "share";
+        EXPECT_EQ(quit, !saves) << entry.title << ": a quit waits from the tap on a save";
 
         RunLoop::main().advance(1);
+        EXPECT_TRUE(quit) << entry.title << ": once the editor has been told";
         EXPECT_FALSE(editor->presentedViewController());
         if (entry.choice) {
             EXPECT_EQ(editor->choices, std::vector<std::string>{entry.choice});

@@ -132,6 +132,21 @@ bool DisplayServer::destroyWindow(const std::string& title) {
     return true;
 }
 
+bool DisplayServer::askToClose(const std::string& title) {
+    const Window window = windowNamed(title);
+    if (!window) return false;
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    request.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &request);
+    XSync(display_, False);
+    return true;
+}
+
 void DisplayServer::kill() {
     // Our own connection would only report the loss; the server's end is what is wanted.
     if (display_) XCloseDisplay(display_);

@@ -38,6 +38,9 @@ public:
     // What the server shows inside the rectangle, as a PNG file.
     bool saveScreenshot(const CGRect& frame, const std::string& path) const;
 
+    // The window manager's close request (WM_DELETE_WINDOW) to the top-level window with that
+    // title; false when there is none.
+    bool askToClose(const std::string& title);
     // Another client destroys the top-level window with that title; false when there is none.
     bool destroyWindow(const std::string& title);
     // The server goes away at once, as a display does when its session ends.

@@ -8,6 +8,8 @@
 #include "Platform/UIKit/UISceneConfiguration.h"
 #include "Platform/UIKit/UISceneDelegate.h"
 
+#include <thread>
+
 namespace {
 
 std::shared_ptr<CallLog> launchLog = std::make_shared<CallLog>();
@@ -109,6 +111,28 @@ TEST_F(Application, BackgroundForegroundAndTerminationAreToldInOrder) {
     application->terminate();
     EXPECT_EQ(*launchLog, (CallLog{"sceneWillResignActive", "applicationWillTerminate", "sceneDidDisconnect"}));
     EXPECT_TRUE(application->connectedScenes().empty());
+}
+
+// The host's quit: at once without a task, else on the main loop once the last one has ended,
+// also when a worker ends it.
+TEST_F(Application, AQuitWaitsForEveryBackgroundTask) {
+    auto application = UIApplication::shared();
+    int quits = 0;
+    application->whenBackgroundTasksEnd([&] { ++quits; });
+    EXPECT_EQ(quits, 1);
+
+    const auto first = application->beginBackgroundTask();
+    const auto second = application->beginBackgroundTask();
+    EXPECT_NE(first, second);
+    EXPECT_NE(first, UIBackgroundTaskInvalid);
+    application->whenBackgroundTasksEnd([&] { ++quits; });
+    application->endBackgroundTask(first);
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(quits, 1);
+    std::thread([&] { application->endBackgroundTask(second); }).join();
+    EXPECT_EQ(quits, 1) << "the quit goes on on the main thread";
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(quits, 2);
 }
 
 TEST_F(Application, OpenedURLsAreRecordedAndAnsweredOnALaterTurn) {
