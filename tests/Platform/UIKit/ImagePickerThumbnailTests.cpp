@@ -345,18 +345,19 @@ TEST(ImagePickerThumbnailPromise, FollowsTheDecodeTheGridWillMake) {
         Data(bytes).writeToFile(folder + "/" + name);
         return folder + "/" + name;
     };
-    constexpr std::size_t full = 1600 * 1200 * 4;  // the picture's own pixels, at full size
+    constexpr std::size_t full = 800 * 600 * 4;  // the picture's own pixels, at full size
     const std::size_t atMost = std::numeric_limits<std::size_t>::max();
+    const auto heicWithThumbnail = PictureFiles::heic(800, 600, 160);
     struct Row {
         const char* what;
         std::optional<PictureFiles::Bytes> file;
         std::size_t least, most;
     };
     const Row rows[] = {
-        {"jpeg", PictureFiles::jpeg(1600, 1200), 200 * 150 * 4, full / 4},
-        {"png", PictureFiles::png(1600, 1200, PictureFiles::PNGKind::rgb8), full, full * 4},
-        {"heic with a thumbnail", PictureFiles::heic(1600, 1200, 160), 160 * 120 * 4, full / 4},
-        {"heic without", PictureFiles::heic(1600, 1200), full, full * 4},
+        {"jpeg", PictureFiles::jpeg(800, 600), 200 * 150 * 4, full / 4},
+        {"png", PictureFiles::png(800, 600, PictureFiles::PNGKind::rgb8), full, full * 4},
+        {"heic with a thumbnail", heicWithThumbnail, 160 * 120 * 4, full / 4},
+        {"heic without", PictureFiles::heic(800, 600), full, full * 4},
         {"damaged", PictureFiles::Bytes(4096, 0x42), atMost, atMost},
     };
     for (const auto& row : rows) {
@@ -369,8 +370,9 @@ TEST(ImagePickerThumbnailPromise, FollowsTheDecodeTheGridWillMake) {
         if (row.least < atMost) EXPECT_GE(promise, row.file->size()) << "the file read whole is not counted";
     }
     // Only the start of a file is read for it: a HEIF's boxes there tell its thumbnail.
-    if (const auto heic = PictureFiles::heic(1600, 1200, 160); heic && heic->size() > 4096) {
-        EXPECT_EQ(CGImageDecodeSize::predicted(heic->data(), 4096, heic->size(), 100), (CGSize{160, 120}));
+    if (heicWithThumbnail && heicWithThumbnail->size() > 2048) {
+        EXPECT_EQ(CGImageDecodeSize::predicted(heicWithThumbnail->data(), 2048, heicWithThumbnail->size(), 100),
+                  (CGSize{160, 120}));
     }
     EXPECT_EQ(UIImagePickerThumbnailLoader::promiseOf(folder + "/missing.png", 100), 0u);
     const std::string fifo = folder + "/fifo.png";
