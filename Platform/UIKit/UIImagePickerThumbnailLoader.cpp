@@ -21,10 +21,11 @@ namespace {
 // Most headers sit in the first few kilobytes; a JPEG's metadata segments may push its frame
 // header further.
 constexpr std::size_t kHeaderRead = 64 << 10, kLongHeaderRead = 1 << 20;
-// What a decode holds at its peak per pixel of the picture it makes: the decoder's own buffer
-// (three or four bytes a pixel, planes of a HEIF) beside the four of the picture it is copied into,
-// as measured by the picker benchmark.
-constexpr std::size_t kDecodeBytesPerPixel = 10;
+// What a decode holds at its peak per pixel of the picture it makes, beside the file: the decoder's
+// own buffer (three or four bytes a pixel, a HEIF's planes) and the four of the picture it is
+// copied into. The picker's memory benchmark measures 8.0 for an 8-bit PNG and 8.3 for a HEIC; a
+// 16-bit PNG holds more.
+constexpr std::size_t kDecodeBytesPerPixel = 9;
 
 std::size_t readAt(int descriptor, std::uint8_t* into, std::size_t count) {
     std::size_t done = 0;
