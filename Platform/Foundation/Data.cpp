@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Data.h"
 
 #include "Platform/Foundation/DurableFile.h"
+#include "Platform/Foundation/RegularFile.h"
 #include "Platform/Foundation/URL.h"
 
 #include <cerrno>
@@ -28,20 +29,24 @@ Data::Data(const void* bytes, std::size_t count)
 Data Data::fromString(const std::string& text) { return Data(text.data(), text.size()); }
 
 std::optional<Data> Data::contentsOfFile(const std::string& path, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        report(error, reason("cannot open", path));
+    // Only a regular file is read: a FIFO or a device at the path would hold the reader for good.
+    const RegularFile file(path);
+    if (!file.isOpen()) {
+        report(error, "cannot open \"" + path + "\": " + file.problem());
         return std::nullopt;
     }
     std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(file.size()));
     std::uint8_t buffer[65536];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + count);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        report(error, reason("cannot read", path));
-        return std::nullopt;
+    for (;;) {
+        const ssize_t count = ::read(file.descriptor(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            report(error, reason("cannot read", path));
+            return std::nullopt;
+        }
+        if (count == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + count);
     }
     return Data(std::move(bytes));
 }

@@ -16,7 +16,8 @@ public:
     Data(const void* bytes, std::size_t count);
     static Data fromString(const std::string& text);
 
-    // Absent when the file cannot be read; the reason goes to *error when given.
+    // Absent when the file cannot be read or is no regular file (a FIFO, a socket or a device is
+    // refused at once, never waited on); the reason goes to *error when given.
     static std::optional<Data> contentsOfFile(const std::string& path, std::string* error = nullptr);
     static std::optional<Data> contentsOf(const URL& url, std::string* error = nullptr);
 

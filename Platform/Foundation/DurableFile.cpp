@@ -1,5 +1,7 @@
 #include "Platform/Foundation/DurableFile.h"
 
+#include "Platform/Foundation/RegularFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -134,16 +136,17 @@ bool write(const std::string& path, const void* bytes, std::size_t count, std::s
 }
 
 bool copy(const std::string& from, const std::string& to, std::string* error) {
-    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source < 0) {
-        report(error, "cannot open \"" + from + "\"");
+    // A FIFO or a device as the source is refused, not waited on.
+    const RegularFile file(from);
+    if (!file.isOpen()) {
+        report(error, "cannot open \"" + from + "\": " + file.problem());
         return false;
     }
+    const int source = file.descriptor();
     std::string temporary;
     const int descriptor = makeTemporary(to, &temporary);
     if (descriptor < 0) {
         report(error, "cannot create \"" + to + "\"");
-        ::close(source);
         return false;
     }
     std::vector<std::uint8_t> buffer(1 << 16);
@@ -160,7 +163,6 @@ bool copy(const std::string& from, const std::string& to, std::string* error) {
             break;
         }
     }
-    ::close(source);
     if (!ok) {
         report(error, "cannot copy \"" + from + "\" to \"" + to + "\"");
         ::close(descriptor);

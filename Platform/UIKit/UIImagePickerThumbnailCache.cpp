@@ -15,15 +15,16 @@ std::size_t bytesOf(const UIImageRef& picture) {
 }  // namespace
 
 UIImagePickerThumbnailCache& UIImagePickerThumbnailCache::shared() {
-    static UIImagePickerThumbnailCache cache(kSharedBudget);
-    return cache;
+    static auto* cache = new UIImagePickerThumbnailCache(kSharedBudget);
+    return *cache;
 }
 
 std::optional<UIImagePickerThumbnailCache::Key> UIImagePickerThumbnailCache::keyOf(const std::string& path, int side) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    const std::int64_t modified = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    return Key{path, modified, static_cast<std::uint64_t>(info.st_size), side};
+    const auto nanoseconds = [](const timespec& time) { return std::int64_t(time.tv_sec) * 1000000000 + time.tv_nsec; };
+    return Key{path, nanoseconds(info.st_mtim), static_cast<std::uint64_t>(info.st_size),
+               static_cast<std::uint64_t>(info.st_ino), nanoseconds(info.st_ctim), side};
 }
 
 UIImagePickerThumbnailCache::UIImagePickerThumbnailCache(std::size_t budgetBytes) : budget_(budgetBytes) {}

@@ -8,11 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace FifoInPlace {
 
@@ -33,5 +37,43 @@ auto withoutAWriter(const std::string& fifo, Read read) -> std::optional<decltyp
     result.wait();
     return std::nullopt;
 }
+
+// The same bound for readers the test cannot run on a thread of its own (a worker the main loop
+// waits for, the main thread itself): once it has passed, the FIFO is opened for writing now and
+// then until the watchdog goes, which lets every waiting reader go. fired() tells whether it had to.
+class Watchdog {
+public:
+    explicit Watchdog(std::string fifo) : fifo_(std::move(fifo)), thread_([this] { watch(); }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    bool fired() const { return fired_; }
+
+private:
+    void watch() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (wake_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; })) return;
+        fired_ = true;
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; })) {
+            const int writer = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) ::close(writer);
+        }
+    }
+
+    std::string fifo_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::atomic<bool> fired_{false};
+    std::thread thread_;
+};
 
 }  // namespace FifoInPlace

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Photos/PHImageManager.h"
 #include "Platform/Photos/PHPhotoLibrary.h"
+#include "tests/Support/FifoInPlace.h"
 
 namespace {
 
@@ -60,6 +61,23 @@ TEST_F(ImageManagerTest, AGoneAssetAnswersWithNoPictureAndAReason) {
     // A file that is no picture counts as gone as well.
     Data::fromString("garbage").writeToFile(pathOf("broken.png"));
     EXPECT_FALSE(requestSync(*assetNamed("broken.png"), {100, 100}, PHImageContentMode::aspectFit));
+}
+
+// An edit whose rendered picture is a FIFO answers at once, with no picture and a reason, as a
+// damaged one does.
+TEST_F(ImageManagerTest, AFifoAsTheRenderedEditAnswersAtOnceWithoutAPicture) {
+    addFile("photo.png", 10, 10, 50);
+    FileManager::defaultManager().createDirectory(pathOf(".edits/photo.png"), true);
+    const std::string fifo = pathOf(".edits/photo.png/rendered.jpg");
+    ASSERT_TRUE(FifoInPlace::make(fifo));
+    auto asset = assetNamed("photo.png");
+    ASSERT_TRUE(asset);
+    const auto refused = FifoInPlace::withoutAWriter(fifo, [&] {
+        PHImageResultInfo info;
+        return !requestSync(*asset, {100, 100}, PHImageContentMode::aspectFit, &info) && info.error.has_value();
+    });
+    ASSERT_TRUE(refused.has_value()) << "the request waited on the FIFO";
+    EXPECT_TRUE(*refused);
 }
 
 TEST_F(ImageManagerTest, AsynchronousRequestsAnswerOnTheMainQueueUnlessCancelled) {

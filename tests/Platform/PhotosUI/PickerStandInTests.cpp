@@ -11,6 +11,7 @@
 #include "Platform/UIKit/UIGraphics.h"
 #include "Platform/UIKit/UIImagePickerController.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "tests/Support/FifoInPlace.h"
 #include "tests/Support/RunLoopPump.h"
 
 #include <gtest/gtest.h>
@@ -198,4 +199,34 @@ TEST_F(PickerStandInTest, UnboundPhotoPickerGivesNoIdentifiers) {
     ASSERT_TRUE(picker->pick({0, 2}));
     ASSERT_EQ(recorder->finishes[0].size(), 2u);
     EXPECT_FALSE(recorder->finishes[0][0].assetIdentifier.has_value());
+}
+
+// An edit whose rendered picture is a FIFO: the grid leaves the photo's cell grey and a tap on it
+// answers at once without a picture, neither waiting for a writer.
+TEST_F(PickerStandInTest, ImagePickerDoesNotWaitOnAFifoAsARenderedEdit) {
+    const std::string edits = folder + "/.edits/b.png";
+    FileManager::defaultManager().createDirectory(edits, true);
+    const std::string fifo = edits + "/rendered.jpg";
+    ASSERT_TRUE(FifoInPlace::make(fifo));
+    FifoInPlace::Watchdog watchdog(fifo);
+
+    auto picker = std::make_shared<UIImagePickerController>();
+    auto recorder = std::make_shared<ImageRecorder>();
+    picker->delegate = recorder;
+    show(picker);
+    std::vector<std::shared_ptr<UIButton>> cells;
+    for (const auto& view : picker->view()->subviews())
+        if (std::dynamic_pointer_cast<UIScrollView>(view))
+            for (const auto& child : view->subviews())
+                if (auto cell = std::dynamic_pointer_cast<UIButton>(child)) cells.push_back(cell);
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_NE(cells[0]->currentImage(), nullptr);
+    EXPECT_EQ(cells[1]->currentImage(), nullptr);
+    EXPECT_FALSE(watchdog.fired()) << "the grid waited on the FIFO";
+
+    picker->pickItem(1);
+    RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(watchdog.fired()) << "the pick waited on the FIFO";
+    for (const auto& info : recorder->picks) EXPECT_EQ(info.originalImage, nullptr);
+    picker->dismiss(false);
 }

@@ -3,6 +3,8 @@
 
 #include "ControllerTestSupport.h"
 
+#include "Platform/CoreGraphics/CGImageDecodeSize.h"
+#include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/FileManager.h"
@@ -11,6 +13,7 @@
 #include "Platform/UIKit/UIImagePickerThumbnailCache.h"
 #include "Platform/UIKit/UIImagePickerThumbnailLoader.h"
 #include "Platform/UIKit/UIScrollView.h"
+#include "tests/Support/FifoInPlace.h"
 #include "tests/Support/PictureFiles.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -34,6 +38,13 @@ Colour colourAt(const UIImageRef& picture, double fx, double fy) {
     if (p[1] > 130 && p[0] < 90 && p[2] < 90) return Colour::green;
     return Colour::other;
 }
+
+struct PickRecorder : UIImagePickerControllerDelegate {
+    std::vector<UIImagePickerControllerInfo> picks;
+    void imagePickerController(UIImagePickerController&, const UIImagePickerControllerInfo& info) override {
+        picks.push_back(info);
+    }
+};
 
 class ImagePickerThumbnailTest : public ControllerTest {
 protected:
@@ -123,35 +134,66 @@ PictureFiles::Bytes paddedTo(PictureFiles::Bytes bytes, std::size_t size) {
     return bytes;
 }
 
-// A second picker finds the pictures made for the first; a file written since is read again.
-TEST_F(ImagePickerThumbnailTest, PicturesAreKeptForTheNextPickerUntilTheirFileChanges) {
+// A second picker finds the pictures made for the first; a file replaced since is read again, even
+// one that kept its size and modification time (written over in place, or renamed over it, with
+// the times put back as a copy or a restore that keeps them does).
+TEST_F(ImagePickerThumbnailTest, PicturesAreKeptForTheNextPickerUntilTheirFileIsReplaced) {
     const auto upright = PictureFiles::jpeg(300, 300), rotated = PictureFiles::jpeg(300, 300, 3);
     const std::size_t size = std::max(upright.size(), rotated.size()) + 16;
-    const std::string path = write("photo.jpg", paddedTo(upright, size));
-    useLibrary({{path, nullptr, false}});
-    close(openPicker());
+    for (const bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "written over in place" : "renamed over");
+        const std::string path = write(inPlace ? "in-place.jpg" : "renamed.jpg", paddedTo(upright, size));
+        useLibrary({{path, nullptr, false}});
+        close(openPicker());
+        auto again = std::make_shared<UIImagePickerController>();
+        ASSERT_NE(cellsOf(*again)[0]->currentImage(), nullptr) << "the kept picture was not shown as the grid was built";
+        host->present(again, false);
+        RunLoop::main().runUntilIdle();
+        close(again);
 
-    // The file's bytes go bad but its size and time stay: the kept picture shows, at once.
-    struct stat before {};
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    Data(PictureFiles::Bytes(std::size_t(before.st_size), 0)).writeToFile(path);
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    auto again = std::make_shared<UIImagePickerController>();
-    ASSERT_NE(cellsOf(*again)[0]->currentImage(), nullptr) << "the kept picture was not shown as the grid was built";
-    host->present(again, false);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        ASSERT_TRUE(Data(paddedTo(rotated, size)).writeToFile(path, nullptr, !inPlace));
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        ASSERT_EQ(after.st_size, before.st_size);
+        ASSERT_EQ(after.st_ino == before.st_ino, inPlace);
+
+        auto third = openPicker();
+        const auto picture = cellsOf(*third)[0]->currentImage();
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(colourAt(picture, 0.1, 0.95), Colour::green) << "the old picture was shown for the new file";
+        close(third);
+    }
+}
+
+// A FIFO where a photo should be: the grid leaves its cell grey and a tap answers at once
+// without a picture, neither waiting for a writer.
+TEST_F(ImagePickerThumbnailTest, AFifoInTheLibraryKeepsItsPlaceholderAndIsNotWaitedOn) {
+    const std::string photo = write("photo.jpg", PictureFiles::jpeg(64, 48));
+    const std::string fifo = folder + "/fifo.jpg";
+    ASSERT_TRUE(FifoInPlace::make(fifo));
+    useLibrary({{photo, nullptr, false}, {fifo, nullptr, false}});
+    auto recorder = std::make_shared<PickRecorder>();
+    FifoInPlace::Watchdog watchdog(fifo);
+
+    auto picker = std::make_shared<UIImagePickerController>();
+    picker->delegate = recorder;
+    host->present(picker, false);
     RunLoop::main().runUntilIdle();
-    close(again);
+    const auto cells = cellsOf(*picker);
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_NE(cells[0]->currentImage(), nullptr);
+    EXPECT_EQ(cells[1]->currentImage(), nullptr);
+    EXPECT_FALSE(watchdog.fired()) << "the grid waited on the FIFO";
 
-    // A new picture under the same name, same size, a later time: it is made anew.
-    Data(paddedTo(rotated, size)).writeToFile(path);
-    const timespec later[2] = {before.st_atim, {before.st_mtim.tv_sec + 10, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
-    auto third = openPicker();
-    const auto picture = cellsOf(*third)[0]->currentImage();
-    ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(colourAt(picture, 0.1, 0.95), Colour::green) << "the old picture was shown for the new file";
-    close(third);
+    picker->pickItem(1);
+    RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(watchdog.fired()) << "the pick waited on the FIFO";
+    for (const auto& info : recorder->picks) EXPECT_EQ(info.originalImage, nullptr);
+    close(picker);
 }
 
 TEST_F(ImagePickerThumbnailTest, APickerClosedOrGoneBeforeItsPicturesArriveIsLeftAlone) {
@@ -244,6 +286,101 @@ TEST_F(ImagePickerThumbnailTest, CellsInViewComeFirstAndScrollingBringsTheNewOne
     EXPECT_EQ(stopped.made, range(0, 6));
 }
 
+// Holds the work given to it until the test runs it, so that what is in flight together shows.
+class HeldQueue final : public DispatchQueue {
+public:
+    void async(Block block) override { blocks_.push_back(std::move(block)); }
+    void asyncAfter(double, Block block) override { async(std::move(block)); }
+    void sync(Block block) override { block(); }
+    const std::string& label() const override { return label_; }
+    bool empty() const { return blocks_.empty(); }
+    // Runs what is held now; what that leads to is held for the next call.
+    void runHeld() {
+        auto blocks = std::move(blocks_);
+        blocks_.clear();
+        for (auto& block : blocks) block();
+    }
+
+private:
+    std::vector<Block> blocks_;
+    std::string label_ = "held";
+};
+
+// Each path names what its decode promises: "300#1" promises 300 bytes. The budget is 400.
+TEST_F(ImagePickerThumbnailTest, DecodesInFlightKeepWithinTheBudgetAndOneLargerGoesAlone) {
+    const std::vector<std::size_t> promises{300, 300, 40, 40, 40, 40, 40, 40, 900, 40, 40};
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < promises.size(); ++i) paths.push_back(std::to_string(promises[i]) + "#" + std::to_string(i));
+    const auto workers = std::make_shared<HeldQueue>();
+    std::vector<std::size_t> made;
+    auto loader = std::make_shared<UIImagePickerThumbnailLoader>(
+        paths, 8, nullptr,
+        [&](const std::string& path, int) {
+            made.push_back(std::stoul(path.substr(path.find('#') + 1)));
+            return UIImage::create(CGImage::createUnfilled(8, 8));
+        },
+        4, [](const std::string& path, int) { return std::size_t(std::stoul(path)); }, 400, workers);
+    loader->start();
+    std::vector<std::vector<std::size_t>> together;
+    while (!workers->empty()) {
+        made.clear();
+        workers->runHeld();
+        together.push_back(made);
+        RunLoop::main().runUntilIdle();
+    }
+    // The second large one waits for the first, then goes beside small ones; small ones go four
+    // at a time; the one over the budget waits until nothing is in flight and has it to itself.
+    const std::vector<std::vector<std::size_t>> expected{{0}, {1, 2, 3}, {4, 5, 6, 7}, {8}, {9, 10}};
+    EXPECT_EQ(together, expected);
+}
+
+// What a decode promises follows how the picture is decoded for the grid: a JPEG reduced, a HEIF
+// from a stored thumbnail large enough, a PNG or a HEIF without one at full size, each with its
+// file. A FIFO promises nothing (it is not read) and is not waited on; a header that cannot be
+// read promises more than any budget.
+TEST(ImagePickerThumbnailPromise, FollowsTheDecodeTheGridWillMake) {
+    const std::string folder = FileManager::defaultManager().homeDirectory() + "/Promises";
+    FileManager::defaultManager().createDirectory(folder, true);
+    const auto save = [&](const std::string& name, const PictureFiles::Bytes& bytes) {
+        Data(bytes).writeToFile(folder + "/" + name);
+        return folder + "/" + name;
+    };
+    constexpr std::size_t full = 800 * 600 * 4;  // the picture's own pixels, at full size
+    const std::size_t atMost = std::numeric_limits<std::size_t>::max();
+    const auto heicWithThumbnail = PictureFiles::heic(800, 600, 160);
+    struct Row {
+        const char* what;
+        std::optional<PictureFiles::Bytes> file;
+        std::size_t least, most;
+    };
+    const Row rows[] = {
+        {"jpeg", PictureFiles::jpeg(800, 600), 200 * 150 * 4, full / 4},
+        {"png", PictureFiles::png(800, 600, PictureFiles::PNGKind::rgb8), full, full * 4},
+        {"heic with a thumbnail", heicWithThumbnail, 160 * 120 * 4, full / 4},
+        {"heic without", PictureFiles::heic(800, 600), full, full * 4},
+        {"damaged", PictureFiles::Bytes(4096, 0x42), atMost, atMost},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (!row.file) continue;  // no HEVC encoder here
+        const std::string path = save(std::string(row.what) + ".bin", *row.file);
+        const std::size_t promise = UIImagePickerThumbnailLoader::promiseOf(path, 100);
+        EXPECT_GE(promise, row.least);
+        EXPECT_LE(promise, row.most);
+        if (row.least < atMost) EXPECT_GE(promise, row.file->size()) << "the file read whole is not counted";
+    }
+    // Only the start of a file is read for it: a HEIF's boxes there tell its thumbnail.
+    if (heicWithThumbnail && heicWithThumbnail->size() > 2048) {
+        EXPECT_EQ(CGImageDecodeSize::predicted(heicWithThumbnail->data(), 2048, heicWithThumbnail->size(), 100),
+                  (CGSize{160, 120}));
+    }
+    EXPECT_EQ(UIImagePickerThumbnailLoader::promiseOf(folder + "/missing.png", 100), 0u);
+    const std::string fifo = folder + "/fifo.png";
+    ASSERT_TRUE(FifoInPlace::make(fifo));
+    EXPECT_EQ(FifoInPlace::withoutAWriter(fifo, [&] { return UIImagePickerThumbnailLoader::promiseOf(fifo, 100); }),
+              std::optional<std::size_t>(0));
+}
+
 }  // namespace
 
 namespace {
@@ -252,7 +389,7 @@ namespace {
 TEST(ImagePickerThumbnailCache, KeepsTheRecentlyUsedWithinItsBudget) {
     const auto picture = [] { return UIImage::create(CGImage::createUnfilled(16, 16)); };  // 1 KiB
     UIImagePickerThumbnailCache cache(2048);
-    const auto key = [](const char* path) { return UIImagePickerThumbnailCache::Key{path, 1, 100, 16}; };
+    const auto key = [](const char* path) { return UIImagePickerThumbnailCache::Key{path, 1, 100, 7, 1, 16}; };
     cache.insert(key("a"), picture());
     cache.insert(key("b"), picture());
     ASSERT_TRUE(cache.find(key("a")));  // a is now the more recent
@@ -260,14 +397,29 @@ TEST(ImagePickerThumbnailCache, KeepsTheRecentlyUsedWithinItsBudget) {
     EXPECT_TRUE(cache.find(key("a")));
     EXPECT_FALSE(cache.find(key("b")));
     EXPECT_TRUE(cache.find(key("c")));
-    // The same file at another time or size, or for another side, is another picture.
-    EXPECT_FALSE(cache.find({"a", 2, 100, 16}));
-    EXPECT_FALSE(cache.find({"a", 1, 101, 16}));
-    EXPECT_FALSE(cache.find({"a", 1, 100, 32}));
+    // The same file at another time or size, another file under its name, or another side is
+    // another picture.
+    EXPECT_FALSE(cache.find({"a", 2, 100, 7, 1, 16}));
+    EXPECT_FALSE(cache.find({"a", 1, 101, 7, 1, 16}));
+    EXPECT_FALSE(cache.find({"a", 1, 100, 8, 1, 16}));
+    EXPECT_FALSE(cache.find({"a", 1, 100, 7, 2, 16}));
+    EXPECT_FALSE(cache.find({"a", 1, 100, 7, 1, 32}));
 
     UIImagePickerThumbnailCache small(512);
     small.insert(key("large"), picture());
     EXPECT_TRUE(small.find(key("large")));
+}
+
+// A picture made again for the same key takes its old one's place in the total, not a second one:
+// two pictures within the budget stay, however often one of them was made.
+TEST(ImagePickerThumbnailCache, APictureMadeAgainIsCountedOnce) {
+    const auto picture = [] { return UIImage::create(CGImage::createUnfilled(16, 16)); };  // 1 KiB
+    const auto key = [](const char* path) { return UIImagePickerThumbnailCache::Key{path, 1, 100, 7, 1, 16}; };
+    UIImagePickerThumbnailCache cache(2048);
+    for (int i = 0; i < 3; ++i) cache.insert(key("a"), picture());
+    cache.insert(key("b"), picture());
+    EXPECT_TRUE(cache.find(key("a")));
+    EXPECT_TRUE(cache.find(key("b")));
 }
 
 }  // namespace
