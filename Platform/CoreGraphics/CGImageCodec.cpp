@@ -108,25 +108,9 @@ CGImageRef decodeProfiledWide(Format format, const std::uint8_t* bytes, std::siz
     return toImage(wideInSRGB(decoded, *conversion));
 }
 
-// The decoder rounds a reduced side up.
-std::uint32_t reduced(std::uint32_t side, std::uint32_t denominator) { return (side + denominator - 1) / denominator; }
-
 std::uint64_t pixelsAt(const CGImageFormats::Header& header, std::uint32_t denominator) {
-    return std::uint64_t(reduced(header.width, denominator)) * reduced(header.height, denominator);
-}
-
-// How far a JPEG decodes reduced (1, 2, 4 or 8; 0 when not even 1/8 fits the pixel budget). Over the
-// budget, the smallest reduction that fits keeps the sides as large as they may be: at least a
-// quarter of the budget's pixels, so well over the 2,048 px the editors use on the longer side.
-// Shown small, as far as keeps the shorter side at minimumSide.
-std::uint32_t jpegDenominator(const CGImageFormats::Header& header, int minimumSide) {
-    std::uint32_t denominator = 1;
-    while (pixelsAt(header, denominator) > CGImageFormats::kMaxPixels)
-        if ((denominator *= 2) > 8) return 0;
-    const std::uint32_t shorter = std::min(header.width, header.height);
-    while (minimumSide > 0 && denominator < 8 && reduced(shorter, denominator * 2) >= std::uint32_t(minimumSide))
-        denominator *= 2;
-    return denominator;
+    return std::uint64_t(CGImageFormats::reducedSide(header.width, denominator)) *
+           CGImageFormats::reducedSide(header.height, denominator);
 }
 
 // A colour JPEG decodes to three channels either way.
@@ -162,7 +146,8 @@ std::optional<CGDecodedImage> CGImageCodec::decode(const std::uint8_t* bytes, st
     const auto header = CGImageFormats::readHeader(*format, bytes, count);
     if (!header || header->width == 0 || header->height == 0) return std::nullopt;
     if (*format == Format::jpeg && !CGImageFormats::jpegDataCanFill(bytes, count)) return std::nullopt;
-    const std::uint32_t denominator = *format == Format::jpeg ? jpegDenominator(*header, minimumSide) : 1;
+    const std::uint32_t denominator =
+        *format == Format::jpeg ? CGImageFormats::jpegDenominator(*header, minimumSide) : 1;
     if (denominator == 0 || pixelsAt(*header, denominator) > CGImageFormats::kMaxPixels) return std::nullopt;
     CGImageRef image;
     // Whether the decoder brought the colours into sRGB already.

@@ -16,19 +16,13 @@ namespace {
 using CGImageFormats::Format;
 using CGImageFormats::Header;
 
-std::uint32_t reduced(std::uint32_t side, std::uint32_t denominator) { return (side + denominator - 1) / denominator; }
-
-// As the codec reduces a JPEG: first under the pixel budget, then as far as the shorter side allows.
+// As the codec reduces a JPEG. One too large even at 1/8 is refused before any pixel is made: it
+// weighs no more than its 1/8.
 Header reducedJPEG(const Header& header, int minimumSide) {
-    std::uint32_t denominator = 1;
-    while (denominator < 8 &&
-           std::uint64_t(reduced(header.width, denominator)) * reduced(header.height, denominator) >
-               CGImageFormats::kMaxPixels)
-        denominator *= 2;
-    const std::uint32_t shorter = std::min(header.width, header.height);
-    while (minimumSide > 0 && denominator < 8 && reduced(shorter, denominator * 2) >= std::uint32_t(minimumSide))
-        denominator *= 2;
-    return {reduced(header.width, denominator), reduced(header.height, denominator)};
+    const std::uint32_t fitted = CGImageFormats::jpegDenominator(header, minimumSide);
+    const std::uint32_t denominator = fitted == 0 ? 8 : fitted;
+    return {CGImageFormats::reducedSide(header.width, denominator),
+            CGImageFormats::reducedSide(header.height, denominator)};
 }
 
 struct ContextDeleter {

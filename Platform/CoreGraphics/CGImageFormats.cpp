@@ -302,4 +302,21 @@ std::optional<std::pair<std::size_t, std::size_t>> chunk(Format format, const st
     return std::nullopt;
 }
 
+std::uint32_t reducedSide(std::uint32_t side, std::uint32_t denominator) {
+    return (side + denominator - 1) / denominator;
+}
+
+std::uint32_t jpegDenominator(const Header& header, int minimumSide) {
+    const auto pixelsAt = [&](std::uint32_t d) {
+        return std::uint64_t(reducedSide(header.width, d)) * reducedSide(header.height, d);
+    };
+    std::uint32_t denominator = 1;
+    while (pixelsAt(denominator) > kMaxPixels)
+        if ((denominator *= 2) > 8) return 0;
+    const std::uint32_t shorter = std::min(header.width, header.height);
+    while (minimumSide > 0 && denominator < 8 && reducedSide(shorter, denominator * 2) >= std::uint32_t(minimumSide))
+        denominator *= 2;
+    return denominator;
+}
+
 }  // namespace CGImageFormats

@@ -28,6 +28,14 @@ struct Header {
 // The size the header promises; none when the header is damaged or cut off.
 std::optional<Header> readHeader(Format format, const std::uint8_t* bytes, std::size_t count);
 
+// A side decoded at 1/denominator: the decoder rounds it up.
+std::uint32_t reducedSide(std::uint32_t side, std::uint32_t denominator);
+// How far a JPEG decodes reduced (1, 2, 4 or 8; 0 when not even 1/8 fits the pixel budget). Over the
+// budget, the smallest reduction that fits keeps the sides as large as they may be: at least a
+// quarter of the budget's pixels, so well over the 2,048 px the editors use on the longer side.
+// Shown small, as far as keeps the shorter side at minimumSide.
+std::uint32_t jpegDenominator(const Header& header, int minimumSide);
+
 // Walks a JPEG's marker segments before its first scan, handing each one's marker and data (after
 // the length) to `visit` until it returns false; false when the segments are damaged or cut off.
 bool forEachJPEGSegment(const std::uint8_t* bytes, std::size_t count,
