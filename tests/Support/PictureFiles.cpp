@@ -1,5 +1,7 @@
 #include "tests/Support/PictureFiles.h"
 
+#include "tests/Support/JPEGRowWriter.h"
+
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <libheif/heif.h>
@@ -70,34 +72,12 @@ Bytes withExifOrientation(Bytes jpeg, int orientation) {
 // libjpeg at quality 95, each row filled in turn.
 template <typename FillRow>
 Bytes compressJPEG(int width, int height, int components, J_COLOR_SPACE space, FillRow fillRow) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = components;
-    info.in_color_space = space;
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, space == JCS_CMYK ? JCS_CMYK : JCS_YCbCr);
-    jpeg_set_quality(&info, 95, TRUE);
-    // An Adobe marker says the ink values are stored inverted, as photo tools write them.
-    info.write_Adobe_marker = space == JCS_CMYK;
-    jpeg_start_compress(&info, TRUE);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * components);
-    for (int y = 0; y < height; ++y) {
-        fillRow(y, row.data());
-        JSAMPROW line = row.data();
-        jpeg_write_scanlines(&info, &line, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    return writeJPEGRows(width, height, components, space, [space](jpeg_compress_struct& info) {
+        jpeg_set_colorspace(&info, space == JCS_CMYK ? JCS_CMYK : JCS_YCbCr);
+        jpeg_set_quality(&info, 95, TRUE);
+        // An Adobe marker says the ink values are stored inverted, as photo tools write them.
+        info.write_Adobe_marker = space == JCS_CMYK;
+    }, fillRow);
 }
 
 Bytes cmykJPEG(int width, int height) {

@@ -1,8 +1,7 @@
 #include "tests/Support/ProfiledPictures.h"
 
-#include <cstdio>  // before libjpeg's header, which needs FILE
+#include "tests/Support/JPEGRowWriter.h"
 
-#include <jpeglib.h>
 #include <lcms2.h>
 #include <tiffio.h>
 #include <tiffio.hxx>
@@ -85,37 +84,21 @@ Bytes renamed(Bytes icc, std::uint8_t id) {
 }
 
 Bytes cmykJPEG(int width, int height, const Bytes& inks, CMYKForm form) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, form == CMYKForm::adobeYCCK ? JCS_YCCK : JCS_CMYK);
-    jpeg_set_quality(&info, 95, TRUE);
     const bool adobe = form != CMYKForm::plain;
-    info.write_Adobe_marker = adobe;
-    jpeg_start_compress(&info, TRUE);
-    Bytes row(static_cast<std::size_t>(width) * 4);
-    for (int y = 0; y < height; ++y) {
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            const std::uint8_t ink = inks[static_cast<std::size_t>(y) * row.size() + i];
-            row[i] = adobe ? static_cast<std::uint8_t>(255 - ink) : ink;
-        }
-        JSAMPROW line = row.data();
-        jpeg_write_scanlines(&info, &line, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    return writeJPEGRows(
+        width, height, 4, JCS_CMYK,
+        [&](jpeg_compress_struct& info) {
+            jpeg_set_colorspace(&info, form == CMYKForm::adobeYCCK ? JCS_YCCK : JCS_CMYK);
+            jpeg_set_quality(&info, 95, TRUE);
+            info.write_Adobe_marker = adobe;
+        },
+        [&](int y, std::uint8_t* row) {
+            for (std::size_t i = 0; i < rowBytes; ++i) {
+                const std::uint8_t ink = inks[static_cast<std::size_t>(y) * rowBytes + i];
+                row[i] = adobe ? static_cast<std::uint8_t>(255 - ink) : ink;
+            }
+        });
 }
 
 Bytes storedInks(const Bytes& jpeg) {

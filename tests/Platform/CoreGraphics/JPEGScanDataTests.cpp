@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "PixelProbe.h"
 #include "Platform/CoreGraphics/CGImageCodec.h"
 #include "Platform/CoreGraphics/CGImageFormats.h"
+#include "tests/Support/JPEGRowWriter.h"
 
 namespace {
 
@@ -31,28 +30,17 @@ struct Encoding {
 // libjpeg, a row at a time: the pixels of a 108 MP picture are never held.
 template <typename FillRow>
 Bytes encode(int width, int height, const Encoding& e, FillRow fillRow) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = e.components;
-    info.in_color_space = e.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, e.quality, TRUE);
-    info.write_JFIF_header = FALSE;
-    info.optimize_coding = e.fittedTables;
-    info.arith_code = e.arithmetic;
-    info.restart_in_rows = e.restartRows;
-    info.comp_info[0].h_samp_factor = e.lumaH;
-    info.comp_info[0].v_samp_factor = e.lumaV;
-    if (e.progressive) jpeg_simple_progression(&info);
     std::vector<jpeg_scan_info> scans;
-    if (e.scanPerComponent) {
+    const auto configure = [&](jpeg_compress_struct& info) {
+        jpeg_set_quality(&info, e.quality, TRUE);
+        info.write_JFIF_header = FALSE;
+        info.optimize_coding = e.fittedTables;
+        info.arith_code = e.arithmetic;
+        info.restart_in_rows = e.restartRows;
+        info.comp_info[0].h_samp_factor = e.lumaH;
+        info.comp_info[0].v_samp_factor = e.lumaV;
+        if (e.progressive) jpeg_simple_progression(&info);
+        if (!e.scanPerComponent) return;
         for (int pass = 0; pass < (e.progressive ? 2 : 1); ++pass)
             for (int c = 0; c < e.components; ++c) {
                 jpeg_scan_info scan{};
@@ -64,19 +52,9 @@ Bytes encode(int width, int height, const Encoding& e, FillRow fillRow) {
             }
         info.scan_info = scans.data();
         info.num_scans = static_cast<int>(scans.size());
-    }
-    jpeg_start_compress(&info, TRUE);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * e.components);
-    for (int y = 0; y < height; ++y) {
-        fillRow(y, row.data());
-        JSAMPROW line = row.data();
-        jpeg_write_scanlines(&info, &line, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    };
+    return writeJPEGRows(width, height, e.components, e.components == 1 ? JCS_GRAYSCALE : JCS_RGB, configure,
+                         fillRow);
 }
 
 Bytes flat(int width, int height, const Encoding& e = {}) {
