@@ -51,6 +51,15 @@ std::vector<std::string> settingsFor(const Installation& at) {
             "BRELLUM_RESOURCES=" + (fs::path(QUELMORAVINT_EXECUTABLE).parent_path() / "Resources").string()};
 }
 
+void seedReturningUser(const Installation& at) {
+    const std::filesystem::path preferences = at.home / "Brellum" / "Library" / "Preferences";
+    std::filesystem::create_directories(preferences);
+    std::ofstream(preferences / "com.brellum.Quelmoravint.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>LAUNCH_COUNT</key><integer>1</integer><key>SHOULD_SHOW_ONBOARDING</key><false/>"
+           "</dict></plist>\n";
+}
+
 pid_t start(const Installation& at, const std::vector<std::string>& settings) {
     // The test's own environment, less what the settings give (the test runner sets a home too).
     const auto given = [&](const std::string& entry) {

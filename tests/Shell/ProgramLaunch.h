@@ -23,6 +23,8 @@ std::filesystem::path scratch(const std::string& name);
 Installation install(const std::string& name);
 // Headless, in the installation's home and models, on the build's bundle.
 std::vector<std::string> settingsFor(const Installation& at);
+// A returning user: the landing screen comes first, without onboarding.
+void seedReturningUser(const Installation& at);
 // Starts the program with the test's environment and the settings over it; its standard output
 // and error go to `out` and `err` in the installation's root. -1 when it could not be started.
 pid_t start(const Installation& at, const std::vector<std::string>& settings);

@@ -148,16 +148,6 @@ TEST(ProgramStart, AModelOrModuleThatCannotServeStopsItWithAMessage) {
 
 #if defined(DEFERRED_MODULE) && defined(SLOW_MODULE_LOAD) && defined(SLOW_MODULE_INIT)
 
-// A returning user: the landing screen comes first.
-void seedReturningUser(const Installation& at) {
-    const fs::path preferences = at.home / "Brellum" / "Library" / "Preferences";
-    fs::create_directories(preferences);
-    std::ofstream(preferences / "com.brellum.Quelmoravint.plist")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-           "<key>LAUNCH_COUNT</key><integer>1</integer><key>SHOULD_SHOW_ONBOARDING</key><false/>"
-           "</dict></plist>\n";
-}
-
 // The settings of a start whose module takes far longer to load than the tests' deadlines allow
 // the program; the file "loading" appears once the loader holds it.
 std::vector<std::string> slowlyLoading(const Installation& at) {

@@ -47,15 +47,6 @@ constexpr CGPoint kFirstPicture{64, 168};
 constexpr CGPoint kSaveButton{337, 69};
 constexpr CGPoint kSaveAsCopy{195, 592};
 
-void seedReturningUser(const Installation& at) {
-    const fs::path preferences = at.home / "Brellum" / "Library" / "Preferences";
-    fs::create_directories(preferences);
-    std::ofstream(preferences / "com.brellum.Quelmoravint.plist")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-           "<key>LAUNCH_COUNT</key><integer>1</integer><key>SHOULD_SHOW_ONBOARDING</key><false/>"
-           "</dict></plist>\n";
-}
-
 // The library's photos: one picture, under as many names as asked.
 void fillLibrary(const Installation& at, int width, int height, int count) {
     const auto jpeg = phonePhotoJPEG(width, height);
