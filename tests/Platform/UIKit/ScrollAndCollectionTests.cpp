@@ -79,6 +79,18 @@ protected:
         root->addSubview(scroll);
         return scroll;
     }
+    // A 200-by-100 horizontal collection on the root, fed and watched by the source, laid out.
+    std::shared_ptr<UICollectionView> horizontalCollection(const std::shared_ptr<Source>& source) {
+        auto layout = std::make_shared<UICollectionViewFlowLayout>();
+        layout->scrollDirection = UICollectionViewScrollDirection::horizontal;
+        auto collection = std::make_shared<UICollectionView>(CGRect{0, 0, 200, 100}, layout);
+        collection->registerClass([] { return std::make_shared<Cell>(); }, "Cell");
+        collection->dataSource = source;
+        collection->setDelegate(source);
+        root->addSubview(collection);
+        collection->layoutIfNeeded();
+        return collection;
+    }
     std::shared_ptr<UIView> root;
 };
 
@@ -227,14 +239,7 @@ TEST_F(ScrollTest, CollectionViewShowsOnlyVisibleCellsAndReusesThem) {
 
 TEST_F(ScrollTest, TapSelectsButADragDoesNotAndScrollToItemCentres) {
     auto source = std::make_shared<Source>();
-    auto layout = std::make_shared<UICollectionViewFlowLayout>();
-    layout->scrollDirection = UICollectionViewScrollDirection::horizontal;
-    auto collection = std::make_shared<UICollectionView>(CGRect{0, 0, 200, 100}, layout);
-    collection->registerClass([] { return std::make_shared<Cell>(); }, "Cell");
-    collection->dataSource = source;
-    collection->setDelegate(source);
-    root->addSubview(collection);
-    collection->layoutIfNeeded();
+    auto collection = horizontalCollection(source);
 
     EXPECT_EQ(collection->contentSize().width, 10 + 20 * 80 + 19 * 20 + 10);
     TouchSynthesis fingers(root);
@@ -342,14 +347,7 @@ TEST_F(ScrollTest, AMoveNotAnimatedJumpsAndEndsAnAnimatedOneUntold) {
 
 TEST_F(ScrollTest, AnAnimatedScrollToItemShowsTheCellsItPasses) {
     auto source = std::make_shared<Source>();
-    auto layout = std::make_shared<UICollectionViewFlowLayout>();
-    layout->scrollDirection = UICollectionViewScrollDirection::horizontal;
-    auto collection = std::make_shared<UICollectionView>(CGRect{0, 0, 200, 100}, layout);
-    collection->registerClass([] { return std::make_shared<Cell>(); }, "Cell");
-    collection->dataSource = source;
-    collection->setDelegate(source);
-    root->addSubview(collection);
-    collection->layoutIfNeeded();
+    auto collection = horizontalCollection(source);
 
     collection->scrollToItem({10, 0}, UICollectionViewScrollPositionCenteredHorizontally, true);
     RunLoop::main().advance(0.15);
