@@ -124,7 +124,10 @@ TEST_F(BlurEditorWindowTest, TileBlurCompareStrengthAndSavedCopy) {
                      },
                      [this] { click(editor()->saveButtonButton.lock()); }});
     chooseSaveAsCopy(steps, "07-export-sheet");
-    expectSavedCopy(steps, "08-saved", [canvas] { return canvas()->renderedImage()->cgImage(); });
+    // The review card may already be over the editor once the copy is in the library.
+    expectSavedCopy(steps, "08-saved", [] {
+        return visibleOrBeneath<BackgroundBlurEditingVC>()->canvasView.lock()->drawingCanvas->renderedImage()->cgImage();
+    });
     play(std::move(steps));
 }
 

@@ -111,9 +111,12 @@ TEST_F(DoubleExposureWindowTest, TileDemoOverlayCatalogueOverlayDragOpacityAndSa
                          click(editor()->saveButton.lock());
                      }});
     chooseSaveAsCopy(steps, "07-export-sheet");
-    expectSavedCopy(steps, "08-saved", [canvas] { return canvas()->renderedImage()->cgImage(); },
-                    [](const CGImage&, const CGImage& rendered) {
-                        auto photo = editor()->projectModel->originalImageModel->image->cgImage();
+    // The review card may already be over the editor once the copy is in the library.
+    const auto saving = [] { return visibleOrBeneath<DoubleExpoVC>(); };
+    const auto rendered = [saving] { return saving()->canvasContainerView.lock()->renderedImage()->cgImage(); };
+    expectSavedCopy(steps, "08-saved", rendered,
+                    [saving](const CGImage&, const CGImage& rendered) {
+                        auto photo = saving()->projectModel->originalImageModel->image->cgImage();
                         // A screen blend only lightens: inside the face no channel is darker than the photo's.
                         const CGRect face = personFace();
                         int darker = 0;

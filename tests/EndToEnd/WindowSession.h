@@ -28,6 +28,15 @@ std::shared_ptr<T> visible() {
     return std::dynamic_pointer_cast<T>(visibleController());
 }
 
+// The visible controller if it is of type T, else the nearest T that presented what is shown: the
+// editor under the review card that may come up over it once a copy is saved.
+template <typename T>
+std::shared_ptr<T> visibleOrBeneath() {
+    for (auto controller = visibleController(); controller; controller = controller->presentingViewController())
+        if (auto match = std::dynamic_pointer_cast<T>(controller)) return match;
+    return nullptr;
+}
+
 // The first view under root, depth first, that is of type T, shown and passes the check.
 template <typename T>
 std::shared_ptr<T> findView(const std::shared_ptr<UIView>& root, const std::function<bool(T&)>& check = nullptr) {
